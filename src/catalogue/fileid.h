@@ -1,0 +1,40 @@
+// File identifiers: a path split into its parts, and the operations on them.
+// On this platform the separator is "/", there are no drive letters (drive
+// is always blank), case is kept, and the internal form is UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+struct FileId {
+    char drive = ' ';          // always blank here
+    std::string directory;     // without the final "/", but "/" for the root; may be empty
+    std::string name;          // before the last "." of the last component
+    bool has_extension = false;
+    std::string extension;     // after the last "."; empty when none
+};
+
+void ParseFileId(std::string_view path, FileId& id);
+std::string BuildPath(const FileId& id, bool withDirectory);
+bool NormaliseFileId(FileId& id, bool strict);
+std::string CurrentDirectoryOf(char drive);
+bool IsValidFileName(const FileId& id);
+bool IsPlainName(std::string_view text, bool allowSeparators);
+bool IsShortName(std::string_view path);
+std::string ShortPath(std::string_view path);
+std::string LongFileName(std::string_view path);
+std::string NameForExternal(std::string_view program, std::string_view path);
+// The 8.3 form of one name component (the DOS name rule).
+std::string DosName83(std::string_view component);
+
+// Member names from archives: code page 437 to UTF-8, and the reverse
+// (false when a character has no place in code page 437).
+std::string Cp437ToUtf8(std::string_view bytes);
+bool Utf8ToCp437(std::string_view utf8, std::string& out);
+bool IsValidUtf8(std::string_view bytes);
+// A name as shown: control characters escaped ("\x1b"), never raw.
+std::string EscapeControls(std::string_view name);
+
+}  // namespace orvane

@@ -1,0 +1,46 @@
+// Message boxes by text and by number, with the program's normalisation:
+// a final "." when the text has no closing punctuation, the help sentence
+// unless the text already asks the user to do something, and the program's
+// caption. Every box carries a help topic.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/ui.h"
+
+namespace orvane {
+
+// An argument of a formatted text: a string or a number.
+using FormatArg = std::variant<std::string_view, std::int64_t>;
+
+// Formats a text with the placeholders "%s", "%Fs", "%d", "%ld", "%u", "%lu",
+// "%x", "%lx", "%c" and "%%", with optional flags and width ("%5d", "%-8s",
+// "%08lx"). The format is never handed to printf: a placeholder without an
+// argument prints nothing, a surplus argument is ignored, and a number given
+// for "%s" or a string for "%d" prints as it is.
+std::string FormatText(std::string_view format, std::initializer_list<FormatArg> args);
+
+// The text as the message boxes show it (steps 1 to 3 of the normalisation).
+std::string NormaliseMessageText(std::string_view text);
+
+MsgResult ShowError(int helpTopic, Owner owner, std::string_view text, int textNumber = 0);
+MsgResult ShowError(int helpTopic, Owner owner, int textNumber);
+MsgResult ShowMessage(int helpTopic, Owner owner, std::string_view text, MsgIcon icon,
+                      MsgButtons buttons, int defaultButton = 1, int textNumber = 0);
+MsgResult ShowMessage(int helpTopic, Owner owner, int textNumber, MsgIcon icon,
+                      MsgButtons buttons, int defaultButton = 1);
+// Without normalisation; the caption is given.
+MsgResult ShowMessageRaw(int helpTopic, Owner owner, std::string_view text, std::string_view caption,
+                         MsgIcon icon, MsgButtons buttons, int defaultButton = 1, int textNumber = 0);
+// Text number `format` filled with `args`, then as ShowMessage.
+MsgResult ShowFormatted(int helpTopic, Owner owner, MsgIcon icon, MsgButtons buttons, int format,
+                        std::initializer_list<FormatArg> args, int defaultButton = 1);
+
+// Stops the program with text 560 naming the module and line; exit code 1.
+[[noreturn]] void InternalError(const char* module, int line);
+
+}  // namespace orvane

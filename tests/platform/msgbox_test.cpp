@@ -1,0 +1,73 @@
+#include "platform/msgbox.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/misc.h"
+#include "platform/texts.h"
+#include "support/scripted_ui.h"
+
+namespace orvane {
+namespace {
+
+using testing::ScriptedUi;
+
+TEST(MessageText, Normalisation) {
+    const std::string help = LoadText(310);
+    struct Case { const char* in; std::string out; };
+    const Case cases[] = {
+        {"IO Error", std::string("IO Error.") + help},
+        {"Really?", std::string("Really?") + help},
+        {"Done.", std::string("Done.") + help},
+        {"PLEASE insert the disk", "PLEASE insert the disk."},
+        {"Please try again?", "Please try again?"},
+        {"", std::string(".") + help},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NormaliseMessageText(c.in), c.out) << c.in;
+}
+
+TEST(MessageText, FormatPlaceholders) {
+    EXPECT_EQ(FormatText("Could not open %Fs.", {std::string_view("a.zip")}), "Could not open a.zip.");
+    EXPECT_EQ(FormatText("%s line %d", {std::string_view("list"), std::int64_t{42}}), "list line 42");
+    EXPECT_EQ(FormatText("[%5d|%-4s|%08lx|%u%%]", {std::int64_t{7}, std::string_view("ab"), std::int64_t{0xBEEF},
+                                                  std::int64_t{3}}),
+              "[    7|ab  |0000beef|3%]");
+    // Missing arguments print nothing; a format from outside cannot reach printf.
+    EXPECT_EQ(FormatText("%s and %n %s", {}), " and %n ");
+}
+
+TEST(MessageBoxes, RecordNumberTopicCaptionAndIcon) {
+    ResetServices();
+    ScriptedUi ui;
+    Services().busy = true;
+    Services().helpContext = 5;
+    ShowError(93, nullptr, 560);
+    ASSERT_TRUE(ui.shown(560, 93)) << ui.transcript();
+    const MessageBox* box = ui.last();
+    EXPECT_EQ(box->caption, "Orvane");
+    EXPECT_EQ(box->icon, MsgIcon::Error);
+    EXPECT_FALSE(Services().busy) << "a message box ends the busy state";
+    EXPECT_EQ(Services().helpContext, 5) << "the help context is restored";
+}
+
+TEST(MessageBoxes, QuestionsTakeTheScriptedAnswer) {
+    ScriptedUi ui;
+    ui.answer(MsgResult::No);
+    EXPECT_EQ(ShowMessage(1, nullptr, "Continue?", MsgIcon::Question, MsgButtons::YesNo), MsgResult::No);
+    EXPECT_EQ(ShowMessage(1, nullptr, "Continue?", MsgIcon::Question, MsgButtons::YesNo, 2), MsgResult::No);
+    EXPECT_EQ(ShowMessage(1, nullptr, "Continue?", MsgIcon::Question, MsgButtons::YesNo, 1), MsgResult::Yes);
+}
+
+TEST(MessageBoxes, InternalErrorStopsTheProgram) {
+    ScriptedUi ui;
+    try {
+        InternalError("listzip", 123);
+        FAIL() << "InternalError returned";
+    } catch (const testing::ProgramStopped& stop) {
+        EXPECT_EQ(stop.exitCode, 1);
+    }
+    ASSERT_TRUE(ui.shown(560, 62));
+    EXPECT_EQ(ui.last()->text, "Orvane internal error in file listzip line 123");
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,1 @@
+# orvane-engine and orvane_adapters.

@@ -1,0 +1,1 @@
+# orvane_methods: the compression methods.

@@ -73,4 +73,9 @@ enum SortCommand : int {
     SORT_TYPE = 41, SORT_PACKED = 103, SORT_RATIO = 104, SORT_PATH = 105,
 };
 
+// The live record, read by every layer by field name, and the built-in
+// defaults it starts from.
+OptionsRecord& Options();
+const OptionsRecord& DefaultOptions();
+
 }  // namespace orvane

@@ -1,0 +1,231 @@
+// The zip engine's run: read the old archive, collect the files, decide
+// what changes, write a complete new archive to a temporary file, put it in
+// the old one's place, and for a move delete what went in.
+//
+// Nothing is written before every check that can refuse the run has passed
+// (the old archive's structure, the names, the ZIP format's 4 GiB and
+// 65,535-entry limits). Untouched members are copied byte for byte.
+#include "engine/zip.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/zipcompress.h"
+#include "engine/ziprecords.h"
+#include "engine/zipreplace.h"
+#include "engine/zipwrite.h"
+
+namespace orvane::zip {
+
+namespace {
+
+ZipHooks g_hooks;
+
+void Decide(ZipRun& run) {
+    const ZipJob& job = run.job;
+    if (run.members.empty() && job.action != ACTION_ADD) run.ctx.warn(job.archive, " not found or empty");
+
+    run.realArchive = RealArchivePath(job.archive);
+    if (run.realArchive.empty()) run.ctx.fatal(ZIP_CREATE, job.archive);
+    run.tempDirectory = job.tempDir.empty() ? DirectoryOf(run.realArchive) : job.tempDir;
+
+    if (job.action != ACTION_DELETE) {
+        for (auto& m : run.members) {
+            if (!m->mark) continue;
+            FileInfo info;
+            bool directory = m->isDirectory();
+            bool exists = TakeFileInfo(m->diskName, info, directory) && info.directory == directory;
+            if (!exists) {
+                m->mark = false;
+                continue;
+            }
+            m->diskSize = info.size;
+            bool update = job.action == ACTION_UPDATE || job.action == ACTION_FRESHEN;
+            if (update && info.dosDateTime <= m->dosDateTime) {
+                m->mark = false;
+                m->trash = true;
+            }
+        }
+    }
+
+    if (job.action == ACTION_DELETE || job.action == ACTION_FRESHEN) {
+        run.found.clear();
+    } else {
+        std::vector<Found> kept;
+        for (Found& f : run.found) {
+            FileInfo info;
+            bool directory = f.diskName.back() == '/';
+            if (!TakeFileInfo(f.diskName, info, directory) || info.directory != directory) continue;
+            f.size = info.size;
+            kept.push_back(std::move(f));
+        }
+        run.found = std::move(kept);
+    }
+
+    bool any = !run.found.empty();
+    for (auto& m : run.members) any = any || m->mark;
+    if (!any) run.ctx.fatal(ZIP_NONE, job.archive);
+}
+
+// The ZIP format holds no file of 4 GiB or more, no archive past 4 GiB and
+// no more than 65,535 entries: such a run is refused before anything is
+// written, instead of producing an archive that readers would misread.
+void CheckLimits(ZipRun& run) {
+    const ZipJob& job = run.job;
+    std::size_t entries = run.found.size();
+    std::uint64_t certain = run.prefixLength + kEndSize + run.comment.size();
+    for (auto& m : run.members) {
+        if (job.action == ACTION_DELETE && m->mark) continue;
+        ++entries;
+        if (m->mark) {
+            if (m->diskSize > kZipLimit) run.ctx.fatal(ZIP_PARMS, m->diskName + " is 4 GiB or more");
+            certain += kLocalSize + m->rawName.size();
+        } else {
+            certain += MemberSpan(*m);
+        }
+        certain += kCentralSize + m->rawName.size() + m->centralExtra.size() + m->comment.size();
+    }
+    for (const Found& f : run.found) {
+        if (f.size > kZipLimit) run.ctx.fatal(ZIP_PARMS, f.diskName + " is 4 GiB or more");
+        certain += kLocalSize + kCentralSize + 2 * f.archiveName.size();
+    }
+    if (entries > kMaxEntries) run.ctx.fatal(ZIP_PARMS, "more than 65,535 entries");
+    if (certain > kZipLimit) run.ctx.fatal(ZIP_PARMS, "archive would pass 4 GiB");
+}
+
+void CheckWritable(ZipRun& run) {
+    const ZipJob& job = run.job;
+    if (run.archiveExists) {
+        int fd = ::open(run.realArchive.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) run.ctx.fatal(ZIP_CREATE, job.archive);
+        ::close(fd);
+    } else if (::access(DirectoryOf(run.realArchive).c_str(), W_OK | X_OK) != 0) {
+        run.ctx.fatal(ZIP_CREATE, job.archive);
+    }
+    if ((!run.members.empty() || run.prefixLength) && run.archiveFd < 0) run.ctx.fatal(ZIP_NAME, job.archive);
+}
+
+std::uint64_t ProgressTotal(const ZipRun& run) {
+    if (run.job.action == ACTION_DELETE) return 0;
+    std::uint64_t total = 0;
+    for (const Found& f : run.found) total += f.size;
+    for (auto& m : run.members) total += m->mark ? m->diskSize : m->compressedSize;
+    return total;
+}
+
+void Texts(ZipRun& run, std::string_view verb, std::string_view name) {
+    std::string status(verb);
+    status += BaseName(name);
+    run.ctx.text(kTextStatusOnly, status);
+    std::string log(verb);
+    log += name;
+    run.ctx.text(kTextLogOnly, log);
+}
+
+void Execute(ZipRun& run) {
+    const ZipJob& job = run.job;
+    ReadOldArchive(run);
+    CollectFiles(run);
+    Decide(run);
+    if (g_hooks.afterDecide) g_hooks.afterDecide();
+    CheckLimits(run);
+    CheckWritable(run);
+
+    TempFile temp;
+    if (!temp.create(run.tempDirectory)) run.ctx.fatal(ZIP_TEMP, run.tempDirectory + "/_ZXXXXXX");
+    ::fchmod(temp.fd(), ArchiveMode(run));
+    if (run.archiveExists) ::fchown(temp.fd(), run.archiveStat.st_uid, run.archiveStat.st_gid);
+    OutArchive out;
+    out.attach(temp.fd());
+
+    if (run.prefixLength) CopyOldBytes(run, out, 0, run.prefixLength, job.archive);
+    run.ctx.setTotal(ProgressTotal(run));
+
+    std::vector<Entry*> written;
+    for (auto& m : run.members) {
+        Entry& e = *m;
+        if (!e.mark) {
+            CopyMember(run, out, e);
+            written.push_back(&e);
+        } else if (job.action != ACTION_DELETE) {
+            Texts(run, "updating ", e.name);
+            if (g_hooks.beforeCompress) g_hooks.beforeCompress(e.name);
+            if (CompressOne(run, out, e) == ZIP_OPEN) {
+                run.ctx.warn("could not open for reading: ", e.diskName);
+                run.ctx.warn("will just copy entry over: ", e.name);
+                run.warned = true;
+                e.mark = false;
+                CopyMember(run, out, e);
+            }
+            written.push_back(&e);
+        } else {
+            run.ctx.text(kTextBoth, "deleting " + e.name);
+        }
+    }
+    for (Found& f : run.found) {
+        auto e = std::make_unique<Entry>();
+        e->diskName = f.diskName;
+        e->name = f.archiveName;
+        e->dosNames = f.dosNames;
+        e->isNew = true;
+        e->mark = true;
+        Texts(run, "  Adding ", e->name);
+        if (g_hooks.beforeCompress) g_hooks.beforeCompress(e->name);
+        if (CompressOne(run, out, *e) == ZIP_OPEN) {
+            run.ctx.warn("could not open for reading: ", f.diskName);
+            run.warned = true;
+            continue;
+        }
+        written.push_back(e.get());
+        run.members.push_back(std::move(e));
+    }
+    if (job.action != ACTION_DELETE) run.ctx.finalPosition();
+
+    // The central directory and the end record.
+    std::uint64_t centralStart = out.pos();
+    for (Entry* e : written)
+        if (!out.put(CentralHeaderBytes(*e))) run.ctx.fatal(ZIP_TEMP, temp.path());
+    std::uint64_t centralSize = out.pos() - centralStart;
+    if (out.pos() > kZipLimit) run.ctx.fatal(ZIP_PARMS, "archive would pass 4 GiB");
+    if (!out.put(EndRecordBytes(written.size(), centralSize, centralStart, run.comment)) || !out.flush())
+        run.ctx.fatal(ZIP_TEMP, temp.path());
+    if (run.archiveFd >= 0) {
+        ::close(run.archiveFd);
+        run.archiveFd = -1;
+    }
+
+    ReplaceArchive(run, temp);
+    if (job.move) DeleteMovedFiles(run, written);
+}
+
+}  // namespace
+
+ZipHooks& Hooks() { return g_hooks; }
+void ResetZipHooks() { g_hooks = ZipHooks{}; }
+
+ZipRun::~ZipRun() {
+    if (archiveFd >= 0) ::close(archiveFd);
+}
+
+int RunZipJob(const ZipJob& job, ZipHost& host) {
+    ZipContext ctx(host);
+    ZipRun run(ctx);
+    run.job = job;
+    try {
+        try {
+            Execute(run);
+        } catch (const std::bad_alloc&) {
+            ctx.fatal(ZIP_MEMORY, "was adding files to zip file");
+        }
+    } catch (const ZipUnwind& u) {
+        return u.code;
+    }
+    return run.warned ? ZIP_OPEN : ZIP_OK;
+}
+
+}  // namespace orvane::zip

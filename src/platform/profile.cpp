@@ -354,7 +354,7 @@ int GetProfileInt(std::string_view file, std::string_view section, std::string_v
     const CacheEntry& e = Load(path);
     const Line* l = FindKey(e.parsed, Lower(Trim(section)), Lower(Trim(key)));
     if (!l || l->value.empty()) return defaultValue;
-    std::string_view v = l->value;
+    std::string_view v = Trim(l->value);
     bool negative = false;
     if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
         negative = v.front() == '-';

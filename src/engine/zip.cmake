@@ -18,6 +18,5 @@ target_sources(orvane-engine PRIVATE
   zipreplace.cpp
   zipmove.cpp
   zipmethod_standin.cpp
-  zipstandin_names.cpp
 )
-target_link_libraries(orvane-engine PRIVATE ZLIB::ZLIB)
+target_link_libraries(orvane-engine PRIVATE orvane_catalogue ZLIB::ZLIB)

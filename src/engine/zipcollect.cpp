@@ -166,6 +166,9 @@ Outcome Expand(ZipRun& run, const std::string& spec) {
     bool wild = HasWildcards(pattern);
     bool any = false;
     if (!wild && ProcessName(run, spec) == Outcome::Ok) any = true;
+    // "." and ".." name the directory itself, not a name to look for below.
+    if (!wild && (pattern == "." || pattern == ".." || pattern.empty()))
+        return any ? Outcome::Ok : Outcome::NotMatched;
     std::vector<DirItem> items;
     if (!ListDirectory(run, dir, items)) return any ? Outcome::Ok : Outcome::NotMatched;
     for (const DirItem& item : items) {

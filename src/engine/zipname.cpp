@@ -99,8 +99,10 @@ std::string ArchiveName(const ZipRun& run, std::string_view diskName) {
     return n;
 }
 
-std::string MemberNameUtf8(std::string_view raw, std::uint16_t flags, std::uint16_t versionMadeBy,
-                           std::span<const std::uint8_t> extra) {
+namespace {
+
+std::string DecodeMemberName(std::string_view raw, std::uint16_t flags, std::uint16_t versionMadeBy,
+                             std::span<const std::uint8_t> extra) {
     if (IsAscii(raw)) return std::string(raw);
     if (flags & kFlagUtf8) return IsValidUtf8(raw) ? std::string(raw) : Cp437ToUtf8(raw);
     std::span<const std::uint8_t> up;
@@ -112,6 +114,17 @@ std::string MemberNameUtf8(std::string_view raw, std::uint16_t flags, std::uint1
     }
     if ((versionMadeBy >> 8) == kHostUnix && IsValidUtf8(raw)) return std::string(raw);
     return Cp437ToUtf8(raw);
+}
+
+}  // namespace
+
+std::string MemberNameUtf8(std::string_view raw, std::uint16_t flags, std::uint16_t versionMadeBy,
+                           std::span<const std::uint8_t> extra) {
+    // Inside member names "\" separates directories as "/" does.
+    std::string name = DecodeMemberName(raw, flags, versionMadeBy, extra);
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    return name;
 }
 
 StoredName EncodeName(std::string_view utf8) {

@@ -3,4 +3,5 @@ orvane_gtest(zip_engine_test
   SOURCES
     zipsupport.cpp
     zip_create_test.cpp
-  LIBS orvane-engine ZLIB::ZLIB GTest::gtest_main)
+    zip_update_test.cpp
+  LIBS orvane-engine orvane_catalogue ZLIB::ZLIB GTest::gtest_main)

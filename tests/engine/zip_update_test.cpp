@@ -1,0 +1,436 @@
+// Changing existing archives: what is not touched stays byte for byte, and
+// the decisions (update, freshen, delete, move) follow the disk files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "catalogue/fileid.h"
+#include "support/testdata.h"
+#include "zipsupport.h"
+
+namespace fs = std::filesystem;
+using namespace orvane::testing;
+using namespace orvane::zip;
+
+namespace {
+
+// Every member of `before` except those named in `changed` is in `after`
+// with exactly the same local header, data and descriptor bytes.
+void ExpectUntouched(const RawZip& before, const RawZip& after, const std::vector<std::string>& changed) {
+    for (const RawMember& m : before.members) {
+        if (std::find(changed.begin(), changed.end(), m.name) != changed.end()) continue;
+        const RawMember* n = after.find(m.name);
+        ASSERT_NE(n, nullptr) << m.name;
+        EXPECT_EQ(n->localBytes, m.localBytes) << m.name;
+        EXPECT_EQ(n->centralExtra, m.centralExtra) << m.name;
+        EXPECT_EQ(n->comment, m.comment) << m.name;
+        EXPECT_EQ(n->madeBy, m.madeBy) << m.name;
+        EXPECT_EQ(n->externalAttr, m.externalAttr) << m.name;
+    }
+}
+
+void ExpectPeersAccept(const fs::path& zip) {
+    ToolResult s = RunTool({"7zz", "t", zip.string()});
+    EXPECT_EQ(s.status, 0) << s.output;
+    ToolResult u = RunTool({"unzip", "-tq", zip.string()});
+    EXPECT_EQ(u.status, 0) << u.output;
+}
+
+// The first file member, by the name a user would type for it.
+std::string FirstFileMember(const RawZip& z, std::string& raw) {
+    for (const auto& m : z.members) {
+        if (m.name.empty() || m.name.back() == '/') continue;
+        raw = m.name;
+        std::string name = orvane::IsValidUtf8(m.name) ? m.name : orvane::Cp437ToUtf8(m.name);
+        std::replace(name.begin(), name.end(), '\\', '/');
+        return name;
+    }
+    return {};
+}
+
+// Archives made by zip, by 7zz and by ourselves.
+const char* kFixtures[] = {"zip/deflate-normal.zip", "zip/7z-utf8-flag.zip", "zip/with-comment.zip",
+                           "zip/stored.zip",         "zip/flat-noextra.zip", "zip/comment-6000.zip",
+                           "zip/unicode-infozip.zip", "zip/dos-cp437-names.zip", "zip/7z-bzip2.zip",
+                           "zip/sfx-unzipsfx-adjusted.zip"};
+
+class FixtureUpdate : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FixtureUpdate, AddUpdateFreshenDeleteKeepUntouchedMembers) {
+    TempDir tmp;
+    fs::path zip = tmp / "a.zip";
+    fs::copy_file(DataPath(GetParam()), zip);
+    RawZip original = ReadRawZip(zip);
+    ASSERT_TRUE(original.ok) << original.error;
+    std::string prefix = ReadFile(zip).substr(0, original.prefix);
+    ChangeDir cd(tmp.path());
+
+    // Add a new file.
+    WriteFile(tmp / "new file.txt", TextOfSize(5000, 11));
+    ZipOutcome o = RunZip(Job(zip, ACTION_ADD, {"new file.txt"}));
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    RawZip added = ReadRawZip(zip);
+    ASSERT_TRUE(added.ok) << added.error;
+    EXPECT_EQ(added.members.size(), original.members.size() + 1);
+    ExpectUntouched(original, added, {});
+    EXPECT_NE(added.find("new file.txt"), nullptr);
+    EXPECT_EQ(added.comment, original.comment);
+    EXPECT_EQ(ReadFile(zip).substr(0, original.prefix), prefix);
+    EXPECT_EQ(added.prefix, original.prefix);
+
+    // Update one member from a newer disk file, by its stored path.
+    std::string victimRaw;
+    std::string victim = FirstFileMember(original, victimRaw);
+    ASSERT_FALSE(victim.empty());
+    std::string fresh = TextOfSize(3000, 12);
+    WriteFile(tmp / victim, fresh);
+    auto job = Job(zip, ACTION_UPDATE, {victim});
+    job.storePaths = true;
+    o = RunZip(job);
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    RawZip updated = ReadRawZip(zip);
+    ASSERT_TRUE(updated.ok) << updated.error;
+    ExpectUntouched(added, updated, {victimRaw});
+    const RawMember* v = updated.find(victimRaw);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->usize, fresh.size());
+    EXPECT_EQ(updated.members.size(), added.members.size());
+    // The member keeps its place in the archive's order.
+    EXPECT_EQ(updated.members[0].name, added.members[0].name);
+
+    // Freshen: nothing is newer now, so nothing to do, and nothing added.
+    WriteFile(tmp / "never.txt", "x");
+    job = Job(zip, ACTION_FRESHEN, {victim, "never.txt"});
+    job.storePaths = true;
+    o = RunZip(job);
+    EXPECT_EQ(o.result, ZIP_NONE) << o.host.transcript();
+    EXPECT_EQ(ReadRawZip(zip).members.size(), updated.members.size());
+
+    // Delete the new file again.
+    o = RunZip(Job(zip, ACTION_DELETE, {"new file.txt"}));
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    RawZip deleted = ReadRawZip(zip);
+    ASSERT_TRUE(deleted.ok) << deleted.error;
+    EXPECT_EQ(deleted.find("new file.txt"), nullptr);
+    ExpectUntouched(updated, deleted, {"new file.txt"});
+    EXPECT_EQ(ReadFile(zip).substr(0, original.prefix), prefix);
+    if (std::string(GetParam()).find("bzip2") == std::string::npos) ExpectPeersAccept(zip);
+    else EXPECT_EQ(RunTool({"7zz", "t", zip.string()}).status, 0);
+    EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureUpdate, ::testing::ValuesIn(kFixtures));
+
+TEST(ZipUpdate, OurOwnArchiveKeepsUntouchedMembers) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    for (int i = 0; i < 20; ++i) WriteFile(tmp / ("f" + std::to_string(i) + ".txt"), TextOfSize(1000 + i * 500, i));
+    ZipOutcome o = RunZip(Job(tmp / "own.zip", ACTION_ADD, {"*.txt"}));
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    RawZip before = ReadRawZip(tmp / "own.zip");
+    ASSERT_EQ(before.members.size(), 20u);
+    WriteFile(tmp / "f7.txt", "changed");
+    SetMtime(tmp / "f7.txt", LocalSeconds(2030, 1, 1, 0, 0, 0));
+    o = RunZip(Job(tmp / "own.zip", ACTION_UPDATE, {"*.txt"}));
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    RawZip after = ReadRawZip(tmp / "own.zip");
+    ExpectUntouched(before, after, {"f7.txt"});
+    EXPECT_EQ(after.find("f7.txt")->usize, 7u);
+    ExpectPeersAccept(tmp / "own.zip");
+}
+
+TEST(ZipUpdate, EqualDosTimeLeavesTheMember) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    WriteFile(tmp / "a.txt", "first");
+    SetMtime(tmp / "a.txt", LocalSeconds(2022, 5, 6, 7, 8, 9));
+    ASSERT_EQ(RunZip(Job(tmp / "t.zip", ACTION_ADD, {"a.txt"})).result, 0);
+    std::string before = ReadFile(tmp / "t.zip");
+    // Same two-second step (9 s rounds up to 10 s, so does 10 s).
+    SetMtime(tmp / "a.txt", LocalSeconds(2022, 5, 6, 7, 8, 10));
+    ZipOutcome o = RunZip(Job(tmp / "t.zip", ACTION_UPDATE, {"a.txt"}));
+    EXPECT_EQ(o.result, ZIP_NONE);
+    ASSERT_EQ(o.host.of(HostMessage::Error).size(), 1u);
+    EXPECT_EQ(o.host.of(HostMessage::Error)[0], "Error: Nothing to do! (" + (tmp / "t.zip").string() + ")");
+    EXPECT_EQ(o.host.log.back().param, 7002);
+    EXPECT_EQ(ReadFile(tmp / "t.zip"), before);
+    // One second later is the next step: now it is newer.
+    SetMtime(tmp / "a.txt", LocalSeconds(2022, 5, 6, 7, 8, 11));
+    o = RunZip(Job(tmp / "t.zip", ACTION_UPDATE, {"a.txt"}));
+    EXPECT_EQ(o.result, 0) << o.host.transcript();
+    EXPECT_NE(ReadFile(tmp / "t.zip"), before);
+}
+
+TEST(ZipUpdate, MoveDeletesOnlyWhatIsSafelyInTheArchive) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    WriteFile(tmp / "same.txt", "same content");
+    WriteFile(tmp / "differs.txt", "old content");
+    SetMtime(tmp / "same.txt", LocalSeconds(2022, 1, 1, 0, 0, 0));
+    SetMtime(tmp / "differs.txt", LocalSeconds(2022, 1, 1, 0, 0, 0));
+    ASSERT_EQ(RunZip(Job(tmp / "m.zip", ACTION_ADD, {"same.txt", "differs.txt"})).result, 0);
+    RawZip before = ReadRawZip(tmp / "m.zip");
+    // Same DOS time, but different bytes: the member says nothing about
+    // this file, so a move must not delete it.
+    WriteFile(tmp / "differs.txt", "new content");
+    SetMtime(tmp / "differs.txt", LocalSeconds(2022, 1, 1, 0, 0, 0));
+    WriteFile(tmp / "dir/new.txt", "new");
+    auto job = Job(tmp / "m.zip", ACTION_UPDATE, {"same.txt", "differs.txt", "dir"});
+    job.move = true;
+    job.recurse = true;
+    job.storePaths = true;
+    ZipOutcome o = RunZip(job);
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    RawZip after = ReadRawZip(tmp / "m.zip");
+    ExpectUntouched(before, after, {});
+    EXPECT_NE(after.find("dir/new.txt"), nullptr);
+    EXPECT_NE(after.find("dir/"), nullptr);
+    EXPECT_FALSE(fs::exists(tmp / "same.txt"));      // up to date, same bytes
+    EXPECT_TRUE(fs::exists(tmp / "differs.txt"));    // up to date by time only
+    EXPECT_TRUE(o.host.hasWarning("differs.txt"));
+    EXPECT_FALSE(fs::exists(tmp / "dir/new.txt"));   // written by this run
+    EXPECT_FALSE(fs::exists(tmp / "dir"));           // empty now
+    EXPECT_EQ(ReadFile(tmp / "differs.txt"), "new content");
+}
+
+TEST(ZipUpdate, FreshenReplacesOnlyNewerMembersAndNeverAdds) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    WriteFile(tmp / "a.txt", "a1");
+    WriteFile(tmp / "b.txt", "b1");
+    SetMtime(tmp / "a.txt", LocalSeconds(2020, 1, 1, 0, 0, 0));
+    SetMtime(tmp / "b.txt", LocalSeconds(2020, 1, 1, 0, 0, 0));
+    ASSERT_EQ(RunZip(Job(tmp / "f.zip", ACTION_ADD, {"a.txt", "b.txt"})).result, 0);
+    WriteFile(tmp / "a.txt", "a2 newer");
+    WriteFile(tmp / "c.txt", "not a member");
+    ZipOutcome o = RunZip(Job(tmp / "f.zip", ACTION_FRESHEN, {"*.*"}));
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    RawZip z = ReadRawZip(tmp / "f.zip");
+    ASSERT_EQ(z.members.size(), 2u);
+    EXPECT_EQ(z.find("a.txt")->usize, 8u);
+    EXPECT_EQ(z.find("b.txt")->usize, 2u);
+    EXPECT_EQ(z.find("c.txt"), nullptr);
+}
+
+TEST(ZipUpdate, ArchiveIsLeftOutOfItsOwnWildcard) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    WriteFile(tmp / "one.txt", "1");
+    WriteFile(tmp / "two.dat", "2");
+    ASSERT_EQ(RunZip(Job(tmp / "self.zip", ACTION_ADD, {"one.txt"})).result, 0);
+    ZipOutcome o = RunZip(Job(tmp / "self.zip", ACTION_ADD, {"*.*"}));
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    RawZip z = ReadRawZip(tmp / "self.zip");
+    EXPECT_EQ(z.members.size(), 2u);
+    EXPECT_EQ(z.find("self.zip"), nullptr);
+    // Also when the archive is named through another path (a link).
+    fs::create_symlink(tmp / "self.zip", tmp / "link.zip");
+    o = RunZip(Job(tmp / "link.zip", ACTION_ADD, {"*.zip"}));
+    EXPECT_EQ(o.result, ZIP_NONE) << o.host.transcript();
+    EXPECT_TRUE(fs::is_symlink(tmp / "link.zip"));
+}
+
+TEST(ZipUpdate, StorePathsOffWithRecurseKeepsThePathBelowTheBase) {
+    TempDir tmp;
+    WriteFile(tmp / "work/a.txt", "a");
+    WriteFile(tmp / "work/sub/b.txt", "b");
+    WriteFile(tmp / "work/sub/deeper/c.txt", "c");
+    WriteFile(tmp / "work/sub/skip.dat", "d");
+    auto job = Job(tmp / "r.zip", ACTION_ADD, {(tmp / "work/*.txt").string()});
+    job.recurse = true;
+    ZipOutcome o = RunZip(job);
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    RawZip z = ReadRawZip(tmp / "r.zip");
+    ASSERT_EQ(z.members.size(), 3u) << o.host.transcript();
+    EXPECT_NE(z.find("a.txt"), nullptr);
+    EXPECT_NE(z.find("sub/b.txt"), nullptr);
+    EXPECT_NE(z.find("sub/deeper/c.txt"), nullptr);
+}
+
+TEST(ZipUpdate, TwoDiskFilesWithOneArchiveNameStopBeforeWriting) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    WriteFile(tmp / "x/a.txt", "x");
+    WriteFile(tmp / "y/a.txt", "y");
+    ZipOutcome o = RunZip(Job(tmp / "dup.zip", ACTION_ADD, {"x/a.txt", "y/a.txt"}));
+    EXPECT_EQ(o.result, ZIP_PARMS);
+    EXPECT_TRUE(o.host.hasWarning("name in zip file repeated: a.txt"));
+    EXPECT_TRUE(o.host.hasWarning("  first full name: x/a.txt"));
+    EXPECT_TRUE(o.host.hasWarning(" second full name: y/a.txt"));
+    ASSERT_EQ(o.host.of(HostMessage::Error).size(), 1u);
+    EXPECT_EQ(o.host.of(HostMessage::Error)[0], "Error: Invalid ZIP request (cannot repeat names in zip file)");
+    EXPECT_FALSE(fs::exists(tmp / "dup.zip"));
+    EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
+    // The same file named twice is one file.
+    o = RunZip(Job(tmp / "dup.zip", ACTION_ADD, {"x/a.txt", "x/a.txt"}));
+    EXPECT_EQ(o.result, 0) << o.host.transcript();
+}
+
+TEST(ZipUpdate, FileRemovedAfterCollectionIsAWarningAndResult18) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    WriteFile(tmp / "keep.txt", "kept member");
+    SetMtime(tmp / "keep.txt", LocalSeconds(2020, 1, 1, 0, 0, 0));
+    ASSERT_EQ(RunZip(Job(tmp / "v.zip", ACTION_ADD, {"keep.txt"})).result, 0);
+    RawZip before = ReadRawZip(tmp / "v.zip");
+    WriteFile(tmp / "keep.txt", "newer, but gone before it is read");
+    WriteFile(tmp / "gone.txt", "gone");
+    WriteFile(tmp / "stays.txt", "stays");
+    Hooks().afterDecide = [&] {
+        fs::remove(tmp / "keep.txt");
+        fs::remove(tmp / "gone.txt");
+    };
+    ZipOutcome o = RunZip(Job(tmp / "v.zip", ACTION_ADD, {"keep.txt", "gone.txt", "stays.txt"}));
+    ResetZipHooks();
+    EXPECT_EQ(o.result, ZIP_OPEN) << o.host.transcript();
+    EXPECT_TRUE(o.host.hasWarning("Warning: could not open for reading: keep.txt"));
+    EXPECT_TRUE(o.host.hasWarning("Warning: will just copy entry over: keep.txt"));
+    EXPECT_TRUE(o.host.hasWarning("Warning: could not open for reading: gone.txt"));
+    EXPECT_TRUE(o.host.of(HostMessage::Error).empty());
+    RawZip after = ReadRawZip(tmp / "v.zip");
+    ASSERT_TRUE(after.ok);
+    ExpectUntouched(before, after, {});
+    EXPECT_EQ(after.find("gone.txt"), nullptr);
+    EXPECT_NE(after.find("stays.txt"), nullptr);
+    ExpectPeersAccept(tmp / "v.zip");
+}
+
+TEST(ZipUpdate, DeleteEverythingLeavesTheEndRecordAndComment) {
+    TempDir tmp;
+    fs::copy_file(DataPath("zip/with-comment.zip"), tmp / "c.zip");
+    RawZip before = ReadRawZip(tmp / "c.zip");
+    ASSERT_FALSE(before.comment.empty());
+    ZipOutcome o = RunZip(Job(tmp / "c.zip", ACTION_DELETE, {"*.*"}));
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    EXPECT_EQ(fs::file_size(tmp / "c.zip"), 22 + before.comment.size());
+    RawZip after = ReadRawZip(tmp / "c.zip");
+    ASSERT_TRUE(after.ok) << after.error;
+    EXPECT_TRUE(after.members.empty());
+    EXPECT_EQ(after.comment, before.comment);
+    // The texts name every member that went.
+    auto texts = o.host.of(HostMessage::Text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "deleting readme.txt"), texts.end());
+
+    // A self-extracting archive keeps its program.
+    fs::copy_file(DataPath("zip/sfx-unzipsfx-adjusted.zip"), tmp / "s.zip");
+    RawZip sfx = ReadRawZip(tmp / "s.zip");
+    o = RunZip(Job(tmp / "s.zip", ACTION_DELETE, {"*"}));
+    EXPECT_EQ(o.result, ZIP_NONE) << o.host.transcript();   // "*" matches no name with a dot
+    o = RunZip(Job(tmp / "s.zip", ACTION_DELETE, {"*.*"}));
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    EXPECT_EQ(fs::file_size(tmp / "s.zip"), sfx.prefix + 22 + sfx.comment.size());
+    EXPECT_EQ(ReadFile(tmp / "s.zip").substr(0, sfx.prefix), ReadFile(DataPath("zip/sfx-unzipsfx-adjusted.zip")).substr(0, sfx.prefix));
+}
+
+TEST(ZipUpdate, DeleteByPatternAndUnmatchedNames) {
+    TempDir tmp;
+    fs::copy_file(DataPath("zip/deflate-normal.zip"), tmp / "d.zip");
+    RawZip before = ReadRawZip(tmp / "d.zip");
+    ZipOutcome o = RunZip(Job(tmp / "d.zip", ACTION_DELETE, {"docs/*.*", "nosuch.txt"}));
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    EXPECT_TRUE(o.host.hasWarning("Warning: name not matched: nosuch.txt"));
+    RawZip after = ReadRawZip(tmp / "d.zip");
+    for (const auto& m : before.members) {
+        bool gone = m.name.rfind("docs/", 0) == 0;
+        EXPECT_EQ(after.find(m.name) == nullptr, gone) << m.name;
+    }
+    o = RunZip(Job(tmp / "d.zip", ACTION_DELETE, {"nosuch.txt"}));
+    EXPECT_EQ(o.result, ZIP_NONE);
+}
+
+TEST(ZipUpdate, ReplacedMemberLosesTheOldFilesTimestamps) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    WriteFile(tmp / "t.txt", "old");
+    SetMtime(tmp / "t.txt", LocalSeconds(2019, 2, 3, 4, 5, 6));
+    ASSERT_EQ(RunTool({"zip", "-q", "iz.zip", "t.txt"}, tmp.path()).status, 0);
+    ASSERT_NE(ReadRawZip(tmp / "iz.zip").members[0].centralExtra.find("UT"), std::string::npos);
+    WriteFile(tmp / "t.txt", "new text");
+    SetMtime(tmp / "t.txt", LocalSeconds(2024, 6, 7, 8, 9, 10));
+    ZipOutcome o = RunZip(Job(tmp / "iz.zip", ACTION_UPDATE, {"t.txt"}));
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    fs::create_directories(tmp / "out");
+    ASSERT_EQ(RunTool({"unzip", "-q", (tmp / "iz.zip").string(), "-d", (tmp / "out").string()}).status, 0);
+    EXPECT_EQ(ReadFile(tmp / "out/t.txt"), "new text");
+    struct stat st;
+    ASSERT_EQ(::stat((tmp / "out/t.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, LocalSeconds(2024, 6, 7, 8, 9, 10));
+}
+
+TEST(ZipUpdate, NothingToDoAndUnmatchedSpecifications) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    ZipOutcome o = RunZip(Job(tmp / "n.zip", ACTION_ADD, {"*.none", "missing.txt"}));
+    EXPECT_EQ(o.result, ZIP_NONE);
+    EXPECT_TRUE(o.host.hasWarning("Warning: name not matched: *.none"));
+    EXPECT_TRUE(o.host.hasWarning("Warning: name not matched: missing.txt"));
+    EXPECT_FALSE(fs::exists(tmp / "n.zip"));
+    o = RunZip(Job(tmp / "n.zip", ACTION_UPDATE, {"missing.txt"}));
+    EXPECT_TRUE(o.host.hasWarning((tmp / "n.zip").string() + " not found or empty"));
+}
+
+TEST(ZipUpdate, WildcardsMatchTheDosWayAndLiteralNamesStayLiteral) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    for (const char* n : {"a.txt", "b.TXT", "noext", "c.dat", "star*.txt"}) WriteFile(tmp / n, n);
+    struct Case {
+        const char* spec;
+        std::vector<std::string> members;
+    } cases[] = {
+        {"*.txt", {"a.txt", "star*.txt"}},
+        {"*", {"noext"}},
+        {"?.dat", {"c.dat"}},
+        {"star*.txt", {"star*.txt"}},   // names an existing file: that file only
+    };
+    for (const Case& c : cases) {
+        fs::remove(tmp / "w.zip");
+        ZipOutcome o = RunZip(Job(tmp / "w.zip", ACTION_ADD, {c.spec}));
+        ASSERT_EQ(o.result, 0) << c.spec << "\n" << o.host.transcript();
+        RawZip z = ReadRawZip(tmp / "w.zip");
+        std::vector<std::string> names;
+        for (const auto& m : z.members) names.push_back(m.name);
+        EXPECT_EQ(names, c.members) << c.spec;
+    }
+    ZipOutcome o = RunZip(Job(tmp / "w.zip", ACTION_ADD, {"d*r/x.txt"}));
+    EXPECT_EQ(o.result, ZIP_PARMS);
+    EXPECT_EQ(o.host.of(HostMessage::Error)[0], "Error: Invalid ZIP request (d*r/x.txt)");
+}
+
+TEST(ZipUpdate, SymlinkedDirectoriesAreNotDescended) {
+    TempDir tmp;
+    WriteFile(tmp / "tree/real/a.txt", "a");
+    WriteFile(tmp / "outside/secret.txt", "s");
+    fs::create_directory_symlink(tmp / "outside", tmp / "tree/link");
+    fs::create_symlink(tmp / "tree/real/a.txt", tmp / "tree/alias.txt");
+    ChangeDir cd(tmp / "tree");
+    auto job = Job(tmp / "l.zip", ACTION_ADD, {"."});
+    job.recurse = true;
+    job.storePaths = true;
+    ZipOutcome o = RunZip(job);
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    RawZip z = ReadRawZip(tmp / "l.zip");
+    std::vector<std::string> names;
+    for (const auto& m : z.members) names.push_back(m.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"alias.txt", "real/", "real/a.txt"}));
+}
+
+TEST(ZipUpdate, RecurseWithoutWildcardLooksInSubdirectoriesToo) {
+    TempDir tmp;
+    WriteFile(tmp / "w/notes.txt", "top");
+    WriteFile(tmp / "w/sub/notes.txt", "sub");
+    WriteFile(tmp / "w/sub/other.txt", "other");
+    ChangeDir cd(tmp / "w");
+    auto job = Job(tmp / "n.zip", ACTION_ADD, {"notes.txt"});
+    job.recurse = true;
+    job.storePaths = true;
+    ZipOutcome o = RunZip(job);
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    RawZip z = ReadRawZip(tmp / "n.zip");
+    std::vector<std::string> names;
+    for (const auto& m : z.members) names.push_back(m.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"notes.txt", "sub/notes.txt"}));
+}
+
+}  // namespace

@@ -28,13 +28,13 @@ ZipHooks g_hooks;
 
 void Decide(ZipRun& run) {
     const ZipJob& job = run.job;
-    if (run.members.empty() && job.action != ACTION_ADD) run.ctx.warn(job.archive, " not found or empty");
+    if (run.members.empty() && job.action != ZIP_ACTION_ADD) run.ctx.zipWarning(job.archive, " not found or empty");
 
     run.realArchive = RealArchivePath(job.archive);
-    if (run.realArchive.empty()) run.ctx.fatal(ZIP_CREATE, job.archive);
+    if (run.realArchive.empty()) run.ctx.failZip(ZIP_ERR_CREATE, job.archive);
     run.tempDirectory = job.tempDir.empty() ? DirectoryOf(run.realArchive) : job.tempDir;
 
-    if (job.action != ACTION_DELETE) {
+    if (job.action != ZIP_ACTION_DELETE) {
         for (auto& m : run.members) {
             if (!m->mark) continue;
             FileInfo info;
@@ -45,7 +45,7 @@ void Decide(ZipRun& run) {
                 continue;
             }
             m->diskSize = info.size;
-            bool update = job.action == ACTION_UPDATE || job.action == ACTION_FRESHEN;
+            bool update = job.action == ZIP_ACTION_UPDATE || job.action == ZIP_ACTION_FRESHEN;
             if (update && info.dosDateTime <= m->dosDateTime) {
                 m->mark = false;
                 m->trash = true;
@@ -53,7 +53,7 @@ void Decide(ZipRun& run) {
         }
     }
 
-    if (job.action == ACTION_DELETE || job.action == ACTION_FRESHEN) {
+    if (job.action == ZIP_ACTION_DELETE || job.action == ZIP_ACTION_FRESHEN) {
         run.found.clear();
     } else {
         std::vector<Found> kept;
@@ -69,7 +69,7 @@ void Decide(ZipRun& run) {
 
     bool any = !run.found.empty();
     for (auto& m : run.members) any = any || m->mark;
-    if (!any) run.ctx.fatal(ZIP_NONE, job.archive);
+    if (!any) run.ctx.failZip(ZIP_ERR_NOTHING, job.archive);
 }
 
 // The ZIP format holds no file of 4 GiB or more, no archive past 4 GiB and
@@ -80,10 +80,10 @@ void CheckLimits(ZipRun& run) {
     std::size_t entries = run.found.size();
     std::uint64_t certain = run.prefixLength + kEndSize + run.comment.size();
     for (auto& m : run.members) {
-        if (job.action == ACTION_DELETE && m->mark) continue;
+        if (job.action == ZIP_ACTION_DELETE && m->mark) continue;
         ++entries;
         if (m->mark) {
-            if (m->diskSize > kZipLimit) run.ctx.fatal(ZIP_PARMS, m->diskName + " is 4 GiB or more");
+            if (m->diskSize > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, m->diskName + " is 4 GiB or more");
             certain += kLocalSize + m->rawName.size();
         } else {
             certain += MemberSpan(*m);
@@ -91,27 +91,27 @@ void CheckLimits(ZipRun& run) {
         certain += kCentralSize + m->rawName.size() + m->centralExtra.size() + m->comment.size();
     }
     for (const Found& f : run.found) {
-        if (f.size > kZipLimit) run.ctx.fatal(ZIP_PARMS, f.diskName + " is 4 GiB or more");
+        if (f.size > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, f.diskName + " is 4 GiB or more");
         certain += kLocalSize + kCentralSize + 2 * f.archiveName.size();
     }
-    if (entries > kMaxEntries) run.ctx.fatal(ZIP_PARMS, "more than 65,535 entries");
-    if (certain > kZipLimit) run.ctx.fatal(ZIP_PARMS, "archive would pass 4 GiB");
+    if (entries > kMaxEntries) run.ctx.failZip(ZIP_ERR_REQUEST, "more than 65,535 entries");
+    if (certain > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, "archive would pass 4 GiB");
 }
 
 void CheckWritable(ZipRun& run) {
     const ZipJob& job = run.job;
     if (run.archiveExists) {
         int fd = ::open(run.realArchive.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) run.ctx.fatal(ZIP_CREATE, job.archive);
+        if (fd < 0) run.ctx.failZip(ZIP_ERR_CREATE, job.archive);
         ::close(fd);
     } else if (::access(DirectoryOf(run.realArchive).c_str(), W_OK | X_OK) != 0) {
-        run.ctx.fatal(ZIP_CREATE, job.archive);
+        run.ctx.failZip(ZIP_ERR_CREATE, job.archive);
     }
-    if ((!run.members.empty() || run.prefixLength) && run.archiveFd < 0) run.ctx.fatal(ZIP_NAME, job.archive);
+    if ((!run.members.empty() || run.prefixLength) && run.archiveFd < 0) run.ctx.failZip(ZIP_ERR_NO_ARCHIVE, job.archive);
 }
 
 std::uint64_t ProgressTotal(const ZipRun& run) {
-    if (run.job.action == ACTION_DELETE) return 0;
+    if (run.job.action == ZIP_ACTION_DELETE) return 0;
     std::uint64_t total = 0;
     for (const Found& f : run.found) total += f.size;
     for (auto& m : run.members) total += m->mark ? m->diskSize : m->compressedSize;
@@ -121,10 +121,10 @@ std::uint64_t ProgressTotal(const ZipRun& run) {
 void Texts(ZipRun& run, std::string_view verb, std::string_view name) {
     std::string status(verb);
     status += BaseName(name);
-    run.ctx.text(kTextStatusOnly, status);
+    run.ctx.text(status, TextRoute::StatusOnly);
     std::string log(verb);
     log += name;
-    run.ctx.text(kTextLogOnly, log);
+    run.ctx.text(log, TextRoute::LogOnly);
 }
 
 void Execute(ZipRun& run) {
@@ -137,14 +137,15 @@ void Execute(ZipRun& run) {
     CheckWritable(run);
 
     TempFile temp;
-    if (!temp.create(run.tempDirectory)) run.ctx.fatal(ZIP_TEMP, run.tempDirectory + "/_ZXXXXXX");
+    if (!temp.create(run.tempDirectory)) run.ctx.failZip(ZIP_ERR_TEMP, run.tempDirectory + "/_ZXXXXXX");
     ::fchmod(temp.fd(), ArchiveMode(run));
     if (run.archiveExists) ::fchown(temp.fd(), run.archiveStat.st_uid, run.archiveStat.st_gid);
     OutArchive out;
     out.attach(temp.fd());
 
     if (run.prefixLength) CopyOldBytes(run, out, 0, run.prefixLength, job.archive);
-    run.ctx.setTotal(ProgressTotal(run));
+    run.total = ProgressTotal(run);
+    run.ctx.setMeterRange(run.total);
 
     std::vector<Entry*> written;
     for (auto& m : run.members) {
@@ -152,19 +153,19 @@ void Execute(ZipRun& run) {
         if (!e.mark) {
             CopyMember(run, out, e);
             written.push_back(&e);
-        } else if (job.action != ACTION_DELETE) {
+        } else if (job.action != ZIP_ACTION_DELETE) {
             Texts(run, "updating ", e.name);
             if (g_hooks.beforeCompress) g_hooks.beforeCompress(e.name);
-            if (CompressOne(run, out, e) == ZIP_OPEN) {
-                run.ctx.warn("could not open for reading: ", e.diskName);
-                run.ctx.warn("will just copy entry over: ", e.name);
+            if (CompressOne(run, out, e) == ZIP_ERR_NOT_FOUND) {
+                run.ctx.zipWarning("could not open for reading: ", e.diskName);
+                run.ctx.zipWarning("will just copy entry over: ", e.name);
                 run.warned = true;
                 e.mark = false;
                 CopyMember(run, out, e);
             }
             written.push_back(&e);
         } else {
-            run.ctx.text(kTextBoth, "deleting " + e.name);
+            run.ctx.text("deleting " + e.name);
         }
     }
     for (Found& f : run.found) {
@@ -176,24 +177,24 @@ void Execute(ZipRun& run) {
         e->mark = true;
         Texts(run, "  Adding ", e->name);
         if (g_hooks.beforeCompress) g_hooks.beforeCompress(e->name);
-        if (CompressOne(run, out, *e) == ZIP_OPEN) {
-            run.ctx.warn("could not open for reading: ", f.diskName);
+        if (CompressOne(run, out, *e) == ZIP_ERR_NOT_FOUND) {
+            run.ctx.zipWarning("could not open for reading: ", f.diskName);
             run.warned = true;
             continue;
         }
         written.push_back(e.get());
         run.members.push_back(std::move(e));
     }
-    if (job.action != ACTION_DELETE) run.ctx.finalPosition();
+    if (job.action != ZIP_ACTION_DELETE) run.ctx.sendPosition(run.total / kProgressUnit);
 
     // The central directory and the end record.
     std::uint64_t centralStart = out.pos();
     for (Entry* e : written)
-        if (!out.put(CentralHeaderBytes(*e))) run.ctx.fatal(ZIP_TEMP, temp.path());
+        if (!out.put(CentralHeaderBytes(*e))) run.ctx.failZip(ZIP_ERR_TEMP, temp.path());
     std::uint64_t centralSize = out.pos() - centralStart;
-    if (out.pos() > kZipLimit) run.ctx.fatal(ZIP_PARMS, "archive would pass 4 GiB");
+    if (out.pos() > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, "archive would pass 4 GiB");
     if (!out.put(EndRecordBytes(written.size(), centralSize, centralStart, run.comment)) || !out.flush())
-        run.ctx.fatal(ZIP_TEMP, temp.path());
+        run.ctx.failZip(ZIP_ERR_TEMP, temp.path());
     if (run.archiveFd >= 0) {
         ::close(run.archiveFd);
         run.archiveFd = -1;
@@ -220,12 +221,12 @@ int RunZipJob(const ZipJob& job, ZipHost& host) {
         try {
             Execute(run);
         } catch (const std::bad_alloc&) {
-            ctx.fatal(ZIP_MEMORY, "was adding files to zip file");
+            ctx.failZip(ZIP_ERR_MEMORY, job.archive);
         }
     } catch (const ZipUnwind& u) {
         return u.code;
     }
-    return run.warned ? ZIP_OPEN : ZIP_OK;
+    return run.warned ? ZIP_ERR_NOT_FOUND : ZIP_OK;
 }
 
 }  // namespace orvane::zip

@@ -33,7 +33,7 @@ struct DirItem {
 };
 
 void CountStep(ZipRun& run) {
-    if (++run.listingSteps % kPumpEvery == 0) run.ctx.pump();
+    if (++run.listingSteps % kPumpEvery == 0) run.ctx.pumpOrAbort();
 }
 
 std::string Join(std::string_view dir, std::string_view name) {
@@ -79,7 +79,7 @@ void Candidate(ZipRun& run, const std::string& diskName, std::uint64_t size) {
     if (name.empty() || name == "/") {
         // A directory that names nothing below the base (the root, say)
         // has no entry of its own; a file must have a name.
-        if (run.job.storePaths && !directory) run.ctx.fatal(ZIP_LOGIC, "empty name without -j");
+        if (run.job.storePaths && !directory) run.ctx.failZip(ZIP_ERR_LOGIC, "empty name without -j");
         return;
     }
     CountStep(run);
@@ -87,7 +87,6 @@ void Candidate(ZipRun& run, const std::string& diskName, std::uint64_t size) {
         m->diskName = diskName;
         m->mark = true;
         m->dosNames = run.job.dosNames;
-        run.total += size;
         return;
     }
     // The archive itself is never added to itself.
@@ -98,7 +97,6 @@ void Candidate(ZipRun& run, const std::string& diskName, std::uint64_t size) {
         if (::stat(p.c_str(), &st) == 0 && SameFile(st, run.archiveStat)) return;
     }
     run.found.push_back(Found{diskName, std::move(name), run.job.dosNames, size});
-    run.total += size;
 }
 
 Outcome MarkMembers(ZipRun& run, std::string_view spec) {
@@ -130,7 +128,7 @@ void ProcessDirectory(ZipRun& run, const std::string& dir) {
 
 Outcome ProcessName(ZipRun& run, const std::string& name) {
     struct stat st;
-    if (run.job.action == ACTION_DELETE || ::stat(name.c_str(), &st) != 0)
+    if (run.job.action == ZIP_ACTION_DELETE || ::stat(name.c_str(), &st) != 0)
         return MarkMembers(run, name);
     if (S_ISREG(st.st_mode)) {
         Candidate(run, name, static_cast<std::uint64_t>(st.st_size));
@@ -196,27 +194,27 @@ bool Exists(const std::string& name) {
 }  // namespace
 
 void CollectFiles(ZipRun& run) {
-    if (run.job.action == ACTION_DELETE) run.job.storePaths = true;
+    if (run.job.action == ZIP_ACTION_DELETE) run.job.storePaths = true;
     for (const std::string& spec : run.job.names) {
         if (spec.empty()) continue;
         Outcome r;
         bool literal = Exists(spec);   // an existing name is never a pattern
         bool wild = !literal && HasWildcards(spec);
-        bool addLike = run.job.action == ACTION_ADD || run.job.action == ACTION_UPDATE;
+        bool addLike = run.job.action == ZIP_ACTION_ADD || run.job.action == ZIP_ACTION_UPDATE;
         if ((!run.job.recurse && !wild) || (literal && HasWildcards(spec)) || !addLike) {
             r = ProcessName(run, spec);
         } else {
             std::string dir, pattern;
             SplitSpec(spec, dir, pattern);
             // Wildcards are allowed in the last component only.
-            if (HasWildcards(dir)) run.ctx.fatal(ZIP_PARMS, spec);
+            if (HasWildcards(dir)) run.ctx.failZip(ZIP_ERR_REQUEST, spec);
             run.baseDir = dir;
             run.baseDirSet = true;
             r = Expand(run, spec);
             run.baseDir.clear();
             run.baseDirSet = false;
         }
-        if (r == Outcome::NotMatched) run.ctx.warn("name not matched: ", spec);
+        if (r == Outcome::NotMatched) run.ctx.zipWarning("name not matched: ", spec);
     }
 
     // Exact duplicates (the same file named twice) are dropped; two disk
@@ -234,10 +232,10 @@ void CollectFiles(ZipRun& run) {
                      [](const Found& a, const Found& b) { return a.archiveName < b.archiveName; });
     for (std::size_t i = 1; i < f.size(); ++i) {
         if (f[i].archiveName != f[i - 1].archiveName) continue;
-        run.ctx.warn("name in zip file repeated: ", f[i].archiveName);
-        run.ctx.warn("  first full name: ", f[i - 1].diskName);
-        run.ctx.warn(" second full name: ", f[i].diskName);
-        run.ctx.fatal(ZIP_PARMS, "cannot repeat names in zip file");
+        run.ctx.zipWarning("name in zip file repeated: ", f[i].archiveName);
+        run.ctx.zipWarning("  first full name: ", f[i - 1].diskName);
+        run.ctx.zipWarning(" second full name: ", f[i].diskName);
+        run.ctx.failZip(ZIP_ERR_REQUEST, "cannot repeat names in zip file");
     }
 }
 

@@ -41,8 +41,8 @@ bool HasStoredSuffix(std::string_view name) {
 }
 
 // Reads the input file for the compressor: keeps the CRC and the count,
-// takes the progress steps, and stops (as if at the end) on a read error, a
-// file that grew to 4 GiB, or an abort from the pump; the caller looks at
+// takes the progress steps (an abort unwinds from here), and stops as if at
+// the end on a read error or a file that grew to 4 GiB; the caller looks at
 // why it stopped.
 class FileSource final : public methods::ByteSource {
 public:
@@ -65,22 +65,16 @@ public:
             return 0;
         }
         crc = Crc32(crc, {buf, got});
-        try {
-            run_.ctx.step(got);
-        } catch (const ZipUnwind& u) {
-            unwind = u.code;
-            return 0;
-        }
+        run_.ctx.progress(got);
         return got;
     }
 
-    bool stopped() const { return readError || tooBig || unwind != 0; }
+    bool stopped() const { return readError || tooBig; }
 
     std::uint32_t crc = 0;
     std::uint64_t count = 0;
     bool readError = false;
     bool tooBig = false;
-    int unwind = 0;
 
 private:
     ZipRun& run_;
@@ -106,20 +100,20 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
     bool directory = e.isDirectory() || (!e.diskName.empty() && e.diskName.back() == '/');
 
     FileInfo info;
-    if (!TakeFileInfo(e.diskName, info, directory)) return ZIP_OPEN;
-    if (directory != info.directory) return ZIP_OPEN;
+    if (!TakeFileInfo(e.diskName, info, directory)) return ZIP_ERR_NOT_FOUND;
+    if (directory != info.directory) return ZIP_ERR_NOT_FOUND;
 
     Input input;
     if (!directory) {
         input.fd = ::open(e.diskName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (input.fd < 0) return ZIP_OPEN;
+        if (input.fd < 0) return ZIP_ERR_NOT_FOUND;
         struct stat st;
         // Only a regular file is read: what was found may have been swapped
         // for a FIFO or a device since.
-        if (::fstat(input.fd, &st) != 0 || !S_ISREG(st.st_mode)) return ZIP_OPEN;
+        if (::fstat(input.fd, &st) != 0 || !S_ISREG(st.st_mode)) return ZIP_ERR_NOT_FOUND;
         ::fcntl(input.fd, F_SETFL, ::fcntl(input.fd, F_GETFL) & ~O_NONBLOCK);
         info.size = static_cast<std::uint64_t>(st.st_size);
-        if (info.size > kZipLimit) run.ctx.fatal(ZIP_PARMS, e.diskName + " is 4 GiB or more");
+        if (info.size > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, e.diskName + " is 4 GiB or more");
     }
 
     bool stored = directory || info.size == 0 || run.job.method == 0 || HasStoredSuffix(e.diskName);
@@ -153,10 +147,10 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
     e.flags = e.localFlags = static_cast<std::uint16_t>(kFlagDescriptor | nameFlags);
     e.localOffset = out.pos();
     e.descriptorLength = 0;
-    if (out.pos() > kZipLimit) run.ctx.fatal(ZIP_PARMS, "archive would pass 4 GiB");
+    if (out.pos() > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, "archive would pass 4 GiB");
 
     std::vector<std::uint8_t> header = LocalHeaderBytes(e);
-    if (!out.put(header)) run.ctx.fatal(ZIP_TEMP, zipping);
+    if (!out.put(header)) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
     std::uint64_t dataStart = out.pos();
 
     if (!directory) {
@@ -166,41 +160,39 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
             while (true) {
                 std::size_t n = src.read(buf.data(), buf.size());
                 if (n == 0) break;
-                if (!out.write(buf.data(), n)) run.ctx.fatal(ZIP_TEMP, zipping);
+                if (!out.write(buf.data(), n)) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
             }
         } else {
             DeflateOutcome r = DeflateStream(src, out, run.job.level);
-            if (src.unwind) throw ZipUnwind{src.unwind};
-            if (r.badLevel) run.ctx.fatal(ZIP_LOGIC, "bad pack level");
-            if (r.status == methods::Status::NoMemory) run.ctx.fatal(ZIP_MEMORY, zipping);
-            if (r.status == methods::Status::SinkError) run.ctx.fatal(ZIP_TEMP, zipping);
+            if (r.badLevel) run.ctx.failZip(ZIP_ERR_LOGIC, "bad pack level");
+            if (r.status == methods::Status::NoMemory) run.ctx.failZip(ZIP_ERR_MEMORY, zipping);
+            if (r.status == methods::Status::SinkError) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
             e.method = r.method;
             e.flags = e.localFlags = static_cast<std::uint16_t>(e.flags | r.flagBits);
             e.internalAttributes = r.text ? 1 : 0;
         }
-        if (src.unwind) throw ZipUnwind{src.unwind};
         // A file that cannot be read to its end is not stored cut short.
-        if (src.readError) run.ctx.fatal(ZIP_READ, zipping);
-        if (src.tooBig) run.ctx.fatal(ZIP_PARMS, e.diskName + " is 4 GiB or more");
+        if (src.readError) run.ctx.failZip(ZIP_ERR_READ, zipping);
+        if (src.tooBig) run.ctx.failZip(ZIP_ERR_REQUEST, e.diskName + " is 4 GiB or more");
         e.crc = src.crc;
         e.size = static_cast<std::uint32_t>(src.count);
         std::uint64_t csize = out.pos() - dataStart;
-        if (csize > kZipLimit || out.pos() > kZipLimit) run.ctx.fatal(ZIP_PARMS, "archive would pass 4 GiB");
+        if (csize > kZipLimit || out.pos() > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, "archive would pass 4 GiB");
         e.compressedSize = static_cast<std::uint32_t>(csize);
     }
     e.versionNeeded = e.method == 8 ? 20 : 10;
     e.flags = e.localFlags = static_cast<std::uint16_t>(e.flags & ~kFlagDescriptor);
 
     header = LocalHeaderBytes(e);
-    if (!out.patch(e.localOffset, header)) run.ctx.fatal(ZIP_TEMP, zipping);
+    if (!out.patch(e.localOffset, header)) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
     std::uint64_t expected = e.localOffset + header.size() + e.compressedSize;
     if (out.pos() != expected) {
         char line[80];
         std::snprintf(line, sizeof line, " s=%llu, actual=%llu ",
                       static_cast<unsigned long long>(expected),
                       static_cast<unsigned long long>(out.pos()));
-        run.ctx.text(kTextBoth, line);
-        run.ctx.fatal(ZIP_LOGIC, "incorrect compressed size");
+        run.ctx.text(line);
+        run.ctx.failZip(ZIP_ERR_LOGIC, "incorrect compressed size");
     }
     e.wrote = true;
     target = std::move(e);

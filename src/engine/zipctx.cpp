@@ -7,8 +7,6 @@ namespace orvane::zip {
 
 namespace {
 
-constexpr std::uint64_t kStepBytes = 10240;
-
 struct ResultInfo {
     int code;
     std::string_view text;
@@ -16,18 +14,18 @@ struct ResultInfo {
 };
 
 constexpr ResultInfo kResults[] = {
-    {ZIP_EOF, "Unexpected end of zip file", 7004},
-    {ZIP_FORMAT, "Zip file structure invalid", 7004},
-    {ZIP_MEMORY, "Out of memory", 7001},
-    {ZIP_LOGIC, "Internal logic error", 7000},
-    {ZIP_TEMP, "Temporary file failure - possible cause: disk full", 7004},
-    {ZIP_READ, "Input file read failure", 7004},
-    {ZIP_NONE, "Nothing to do!", 7002},
-    {ZIP_NAME, "Missing or empty zip file", 0},
-    {ZIP_WRITE, "Output file write failure - possible cause: disk full", 7004},
-    {ZIP_CREATE, "Could not create output file", 7004},
-    {ZIP_PARMS, "Invalid ZIP request", 7003},
-    {ZIP_OPEN, "File not found or no read permission", 7004},
+    {ZIP_ERR_EOF, "Unexpected end of zip file", 7004},
+    {ZIP_ERR_FORMAT, "Zip file structure invalid", 7004},
+    {ZIP_ERR_MEMORY, "Out of memory", 7001},
+    {ZIP_ERR_LOGIC, "Internal logic error", 7000},
+    {ZIP_ERR_TEMP, "Temporary file failure - possible cause: disk full", 7004},
+    {ZIP_ERR_READ, "Input file read failure", 7004},
+    {ZIP_ERR_NOTHING, "Nothing to do!", 7002},
+    {ZIP_ERR_NO_ARCHIVE, "Missing or empty zip file", 0},
+    {ZIP_ERR_WRITE, "Output file write failure - possible cause: disk full", 7004},
+    {ZIP_ERR_CREATE, "Could not create output file", 7004},
+    {ZIP_ERR_REQUEST, "Invalid ZIP request", 7003},
+    {ZIP_ERR_NOT_FOUND, "File not found or no read permission", 7004},
 };
 
 const ResultInfo* Find(int code) {
@@ -38,77 +36,78 @@ const ResultInfo* Find(int code) {
 
 }  // namespace
 
-std::string_view ZipResultText(int code) {
+std::string_view ZipErrorText(int code) {
     const ResultInfo* r = Find(code);
     return r ? r->text : std::string_view{};
 }
 
-int ZipResultClass(int code) {
+int ZipErrorClass(int code) {
     const ResultInfo* r = Find(code);
     return r ? r->errorClass : 0;
 }
 
-void ZipContext::setTotal(std::uint64_t totalBytes) {
-    total_ = totalBytes;
-    std::uint64_t range = totalBytes / kStepBytes;
-    range_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(range, 0xFFFFFFFFu));
+void ZipContext::setMeterRange(std::uint64_t totalBytes) {
+    range_ = totalBytes / kProgressUnit;
+    rangeSet_ = totalBytes != 0;
     host_.meterRange(range_);
     host_.progress(0);
 }
 
-void ZipContext::step(std::uint64_t bytes, bool force) {
-    count_ += bytes;
-    if (total_ == 0) return;
-    if (!force && count_ < reported_ + kStepBytes) return;
-    std::uint64_t pos = std::min<std::uint64_t>(count_ / kStepBytes, range_);
-    host_.progress(static_cast<std::uint32_t>(pos));
-    pump();
+void ZipContext::sendPosition(std::uint64_t units) { host_.progress(std::min(units, range_)); }
+
+void ZipContext::step(bool forced) {
+    if (!rangeSet_) return;
+    if (!forced && count_ < reported_ + kProgressUnit) return;
+    sendPosition(count_ / kProgressUnit);
+    pumpOrAbort();
     reported_ = count_;
 }
 
-void ZipContext::finalPosition() {
-    host_.progress(range_);
+void ZipContext::progress(std::uint64_t bytes) {
+    count_ += bytes;
+    step(false);
 }
 
-void ZipContext::pump() {
-    if (host_.pump()) fatal(ZIP_ABORT, {});
+void ZipContext::forceProgress() { step(true); }
+
+void ZipContext::pumpOrAbort() {
+    if (host_.pump()) fail(ZIP_ABORTED);
 }
 
-void ZipContext::text(int wParam, std::string_view text) {
-    step(0, true);
-    host_.text(wParam, text);
+void ZipContext::text(std::string_view text, TextRoute route) {
+    forceProgress();
+    host_.text(static_cast<int>(route), text);
 }
 
-void ZipContext::warn(std::string_view a, std::string_view b) {
+void ZipContext::warning(std::string_view text) { host_.warning(text); }
+
+void ZipContext::zipWarning(std::string_view what, std::string_view detail) {
     std::string line = "Warning: ";
-    line += a;
-    line += b;
+    line += what;
+    line += detail;
     host_.warning(line);
 }
 
-void ZipContext::fatal(int code, std::string_view detail) {
-    // Only the first error of a run reaches the host; one raised while the
-    // run is already unwinding goes straight back to the recovery point.
-    if (!failing_) {
-        failing_ = true;
-        if (code != ZIP_ABORT && !detail.empty()) {
-            std::string line = "Error: ";
-            line += ZipResultText(code);
-            line += " (";
-            line += detail;
-            line += ")";
-            host_.error(ZipResultClass(code), line);
-        }
-    }
+void ZipContext::fail(int code) {
+    failed_ = true;
     throw ZipUnwind{code};
 }
 
-void ZipContext::failWith(int code, int errorClass, std::string_view text) {
-    if (!failing_) {
-        failing_ = true;
-        host_.error(errorClass, text);
-    }
-    throw ZipUnwind{code};
+void ZipContext::fail(int code, int errorClass, std::string_view text) {
+    // Only the first error of a run reaches the host; one raised while the
+    // run is already unwinding goes straight back to the recovery point.
+    if (!failed_) host_.error(errorClass, text);
+    fail(code);
+}
+
+void ZipContext::failZip(int code, std::string_view detail) {
+    if (detail.empty() || code == ZIP_ABORTED) fail(code);
+    std::string line = "Error: ";
+    line += ZipErrorText(code);
+    line += " (";
+    line += detail;
+    line += ")";
+    fail(code, ZipErrorClass(code), line);
 }
 
 }  // namespace orvane::zip

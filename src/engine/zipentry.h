@@ -16,7 +16,7 @@
 
 namespace orvane::zip {
 
-enum ZipAction : int { ACTION_DELETE = 0, ACTION_ADD = 1, ACTION_UPDATE = 2, ACTION_FRESHEN = 3 };
+enum ZipAction : int { ZIP_ACTION_DELETE = 0, ZIP_ACTION_ADD = 1, ZIP_ACTION_UPDATE = 2, ZIP_ACTION_FRESHEN = 3 };
 
 // The request's options (a ZipRequest read into C++ types).
 struct ZipJob {
@@ -25,7 +25,7 @@ struct ZipJob {
     bool storePaths = false;
     int method = -1;      // -1 deflate (with the stored exceptions), 0 store everything
     int level = 5;        // 1..9, 0 only with method 0
-    int action = ACTION_ADD;
+    int action = ZIP_ACTION_ADD;
     std::string tempDir;  // empty: the archive's directory
     std::string archive;
     std::vector<std::string> names;
@@ -104,7 +104,7 @@ struct ZipRun {
     std::vector<Entry*> sorted;                    // by name, for lookups
 
     std::vector<Found> found;
-    std::uint64_t total = 0;        // bytes of the files to add
+    std::uint64_t total = 0;        // the progress total: bytes to read and to copy
     std::string baseDir;            // directory of the specification being expanded
     bool baseDirSet = false;
     unsigned listingSteps = 0;      // for the pump every 1,000 entries

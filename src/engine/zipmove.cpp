@@ -53,10 +53,10 @@ void DeleteMovedFiles(ZipRun& run, const std::vector<Entry*>& written) {
             continue;
         }
         if (!e->wrote && !SameContent(*e)) {
-            run.ctx.warn("not deleted, differs from its member: ", e->diskName);
+            run.ctx.zipWarning("not deleted, differs from its member: ", e->diskName);
             continue;
         }
-        if (::unlink(e->diskName.c_str()) != 0 && errno != ENOENT) run.ctx.fatal(ZIP_OPEN, kDeleting);
+        if (::unlink(e->diskName.c_str()) != 0 && errno != ENOENT) run.ctx.failZip(ZIP_ERR_NOT_FOUND, kDeleting);
     }
     std::sort(directories.begin(), directories.end(),
               [](const Entry* a, const Entry* b) { return a->diskName > b->diskName; });
@@ -64,7 +64,7 @@ void DeleteMovedFiles(ZipRun& run, const std::vector<Entry*>& written) {
         std::string path = d->diskName;
         if (path.size() > 1 && path.back() == '/') path.pop_back();
         if (::rmdir(path.c_str()) != 0 && errno != ENOTEMPTY && errno != EEXIST && errno != ENOENT)
-            run.ctx.fatal(ZIP_OPEN, kDeleting);
+            run.ctx.failZip(ZIP_ERR_NOT_FOUND, kDeleting);
     }
 }
 

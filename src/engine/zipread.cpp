@@ -94,8 +94,8 @@ struct Walk {
     ZipRun& run;
     Reader& in;
 
-    [[noreturn]] void shortRead() { run.ctx.fatal(in.ioError() ? ZIP_READ : ZIP_EOF, run.job.archive); }
-    [[noreturn]] void bad() { run.ctx.fatal(ZIP_FORMAT, run.job.archive); }
+    [[noreturn]] void shortRead() { run.ctx.failZip(in.ioError() ? ZIP_ERR_READ : ZIP_ERR_EOF, run.job.archive); }
+    [[noreturn]] void bad() { run.ctx.failZip(ZIP_ERR_FORMAT, run.job.archive); }
 
     void need(std::uint8_t* out, std::size_t n) {
         if (!in.read(out, n)) shortRead();
@@ -108,7 +108,7 @@ struct Walk {
     }
 
     [[noreturn]] void zip64(std::string_view name) {
-        run.ctx.warn("ZIP64 archives cannot be changed (not supported): ", name);
+        run.ctx.zipWarning("ZIP64 archives cannot be changed (not supported): ", name);
         bad();
     }
 };
@@ -148,7 +148,7 @@ void ReadLocal(Walk& w, std::size_t number) {
     e->localExtra.resize(lf.extraLength);
     w.need(e->localExtra.data(), lf.extraLength);
     if (lf.nameLength == 0) {
-        run.ctx.warn("zero-length name for entry #", std::to_string(number));
+        run.ctx.zipWarning("zero-length name for entry #", std::to_string(number));
         w.bad();
     }
     if (HasZip64Marks(lf.compressedSize, lf.size, e->localExtra)) w.zip64(e->rawName);
@@ -166,7 +166,7 @@ void ReadLocal(Walk& w, std::size_t number) {
         if (lf.compressedSize != 0) {
             if (!w.in.skip(lf.compressedSize)) w.shortRead();
             if (!w.in.read(d, 16) || Get32(d) != kDescriptorSig) {
-                run.ctx.warn("extended local header not found for ", e->rawName);
+                run.ctx.zipWarning("extended local header not found for ", e->rawName);
                 w.bad();
             }
         } else {
@@ -187,7 +187,7 @@ void ReadLocal(Walk& w, std::size_t number) {
                 w.in.seek(at + 1);
             }
             if (!found) {
-                run.ctx.warn("bad extended local header for ", e->rawName);
+                run.ctx.zipWarning("bad extended local header for ", e->rawName);
                 w.bad();
             }
         }
@@ -214,7 +214,7 @@ void ReadCentral(Walk& w, std::size_t index) {
     w.need(comment.data(), comment.size());
     (void)at;
     if (index >= run.members.size()) {
-        run.ctx.warn("extraneous central header signature");
+        run.ctx.zipWarning("extraneous central header signature");
         w.bad();
     }
     Entry& e = *run.members[index];
@@ -230,22 +230,22 @@ void ReadCentral(Walk& w, std::size_t index) {
     SharedBytes(cf.versionNeeded, cf.flags & 0x1FFF, cf.method, cf.dosDateTime, cf.crc,
                 cf.compressedSize, cf.size, cf.nameLength, central);
     if (std::memcmp(local, central, 24) != 0) {
-        run.ctx.warn("local and central headers differ for ", e.rawName);
+        run.ctx.zipWarning("local and central headers differ for ", e.rawName);
         for (int i = 0; i < 24; ++i) {
             if (local[i] == central[i]) continue;
             char line[64];
             std::snprintf(line, sizeof line, " offset %d--local = %02x, central = %02x", i,
                           local[i], central[i]);
-            run.ctx.warn(line);
+            run.ctx.zipWarning(line);
         }
         w.bad();
     }
     if (cf.localOffset != e.localOffset) {
-        run.ctx.warn("local offset in central header incorrect for ", e.rawName);
+        run.ctx.zipWarning("local offset in central header incorrect for ", e.rawName);
         w.bad();
     }
     if (name != e.rawName) {
-        run.ctx.warn("names in local and central differ for ", e.rawName);
+        run.ctx.zipWarning("names in local and central differ for ", e.rawName);
         w.bad();
     }
     e.versionMadeBy = cf.versionMadeBy;
@@ -278,9 +278,9 @@ void ReadOldArchive(ZipRun& run) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return;   // a new archive
-        run.ctx.fatal(ZIP_READ, path);
+        run.ctx.failZip(ZIP_ERR_READ, path);
     }
-    if (!S_ISREG(st.st_mode)) run.ctx.fatal(ZIP_CREATE, path);
+    if (!S_ISREG(st.st_mode)) run.ctx.failZip(ZIP_ERR_CREATE, path);
     run.archiveExists = true;
     run.archiveStat = st;
     // An empty file of that name becomes the new archive; it is replaced at
@@ -288,10 +288,10 @@ void ReadOldArchive(ZipRun& run) {
     if (st.st_size == 0) return;
 
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) run.ctx.fatal(ZIP_READ, path);
+    if (fd < 0) run.ctx.failZip(ZIP_ERR_READ, path);
     run.archiveFd = fd;
     struct stat fst;
-    if (::fstat(fd, &fst) != 0 || !S_ISREG(fst.st_mode)) run.ctx.fatal(ZIP_READ, path);
+    if (::fstat(fd, &fst) != 0 || !S_ISREG(fst.st_mode)) run.ctx.failZip(ZIP_ERR_READ, path);
     run.archiveStat = fst;
 
     Reader in(fd, static_cast<std::uint64_t>(fst.st_size));
@@ -314,11 +314,11 @@ void ReadOldArchive(ZipRun& run) {
     }
     if (s == kZip64EndSig || s == kZip64LocatorSig) w.zip64(path);
     if (s != kEndSig) {
-        run.ctx.warn("missing end signature--probably not a zip file");
+        run.ctx.zipWarning("missing end signature--probably not a zip file");
         w.bad();
     }
     if (centrals < run.members.size()) {
-        run.ctx.warn("central header missing for ", run.members[centrals]->rawName);
+        run.ctx.zipWarning("central header missing for ", run.members[centrals]->rawName);
         w.bad();
     }
     std::uint64_t endAt = in.pos() - 4;
@@ -326,21 +326,21 @@ void ReadOldArchive(ZipRun& run) {
     w.need(h, sizeof h);
     EndFields ef = DecodeEnd(h);
     if (ef.thisDisk != 0 || ef.centralDisk != 0 || ef.entriesOnDisk != ef.entriesTotal)
-        run.ctx.warn("multiple disk information ignored");
+        run.ctx.zipWarning("multiple disk information ignored");
     if (ef.entriesTotal != run.members.size()) {
-        run.ctx.warn("count in end of central directory incorrect");
+        run.ctx.zipWarning("count in end of central directory incorrect");
         w.bad();
     }
     if (ef.centralSize != endAt - centralStart)
-        run.ctx.warn("central directory size is incorrect (made by stzip?)");
+        run.ctx.zipWarning("central directory size is incorrect (made by stzip?)");
     if (ef.centralOffset != centralStart) {
-        run.ctx.warn("central directory start is incorrect");
+        run.ctx.zipWarning("central directory start is incorrect");
         w.bad();
     }
     run.centralOffset = centralStart;
     run.comment.resize(ef.commentLength);
     w.need(run.comment.data(), run.comment.size());
-    if (in.pos() < in.size()) run.ctx.warn("garbage at end of zip file ignored");
+    if (in.pos() < in.size()) run.ctx.zipWarning("garbage at end of zip file ignored");
 
     run.sorted.reserve(run.members.size());
     for (auto& m : run.members) run.sorted.push_back(m.get());

@@ -33,12 +33,12 @@ std::string BaseOf(const std::string& path) {
 // it into place; 0 on success, else the result code.
 int CopyBeside(ZipRun& run, const std::string& from, const std::string& target) {
     TempFile beside;
-    if (!beside.create(DirectoryOf(target))) return ZIP_CREATE;
+    if (!beside.create(DirectoryOf(target))) return ZIP_ERR_CREATE;
     ::fchmod(beside.fd(), ArchiveMode(run));
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        run.ctx.warn("replace: can't open ", from);
-        return ZIP_TEMP;
+        run.ctx.zipWarning("replace: can't open ", from);
+        return ZIP_ERR_TEMP;
     }
     std::vector<std::uint8_t> buf(1 << 18);
     long long copied = 0;
@@ -47,7 +47,7 @@ int CopyBeside(ZipRun& run, const std::string& from, const std::string& target) 
         ssize_t n = ::read(in, buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            result = ZIP_WRITE;
+            result = ZIP_ERR_WRITE;
             break;
         }
         if (n == 0) break;
@@ -59,8 +59,8 @@ int CopyBeside(ZipRun& run, const std::string& from, const std::string& target) 
             ssize_t k = want ? ::write(beside.fd(), buf.data() + done, want) : 0;
             if (k < 0 && errno == EINTR) continue;
             if (k <= 0) {
-                run.ctx.text(kTextBoth, " fcopy: write error");
-                result = ZIP_TEMP;
+                run.ctx.text(" fcopy: write error");
+                result = ZIP_ERR_TEMP;
                 break;
             }
             done += static_cast<std::size_t>(k);
@@ -68,10 +68,10 @@ int CopyBeside(ZipRun& run, const std::string& from, const std::string& target) 
         }
     }
     ::close(in);
-    if (result == ZIP_OK && ::fsync(beside.fd()) != 0) result = ZIP_WRITE;
-    if (result == ZIP_OK && !beside.close()) result = ZIP_WRITE;
+    if (result == ZIP_OK && ::fsync(beside.fd()) != 0) result = ZIP_ERR_WRITE;
+    if (result == ZIP_OK && !beside.close()) result = ZIP_ERR_WRITE;
     if (result != ZIP_OK) return result;   // the partial copy goes with `beside`
-    if (::rename(beside.path().c_str(), target.c_str()) != 0) return ZIP_CREATE;
+    if (::rename(beside.path().c_str(), target.c_str()) != 0) return ZIP_ERR_CREATE;
     beside.release();
     SyncDirectory(DirectoryOf(target));
     return ZIP_OK;
@@ -133,7 +133,7 @@ mode_t ArchiveMode(const ZipRun& run) {
 }
 
 void ReplaceArchive(ZipRun& run, TempFile& temp) {
-    if (::fsync(temp.fd()) != 0 || !temp.close()) run.ctx.fatal(ZIP_TEMP, temp.path());
+    if (::fsync(temp.fd()) != 0 || !temp.close()) run.ctx.failZip(ZIP_ERR_TEMP, temp.path());
     const std::string& target = run.realArchive;
     int result = ZIP_OK;
     if (!g_hooks.forceCopy) {
@@ -143,14 +143,14 @@ void ReplaceArchive(ZipRun& run, TempFile& temp) {
             return;
         }
         if (errno != EXDEV) {
-            run.ctx.warn("replace: could not rename ", temp.path());
-            result = ZIP_CREATE;
+            run.ctx.zipWarning("replace: could not rename ", temp.path());
+            result = ZIP_ERR_CREATE;
         }
     }
     if (result == ZIP_OK) {
         // The temporary directory is on another file system: the archive is
         // copied next to the old one first, then renamed over it.
-        run.ctx.text(kTextBoth, run.archiveExists ? "replacing old ZIP file" : "copying ZIP file");
+        run.ctx.text(run.archiveExists ? "replacing old ZIP file" : "copying ZIP file");
         result = CopyBeside(run, temp.path(), target);
         if (result == ZIP_OK) {
             ::unlink(temp.path().c_str());
@@ -168,7 +168,7 @@ void ReplaceArchive(ZipRun& run, TempFile& temp) {
     temp.release();
     std::string text = "Could NOT create/update ZIP file.\nProbable cause: disk full.\nNew ZIP file left on disk as ";
     text += left;
-    run.ctx.failWith(result, 7006, text);
+    run.ctx.fail(result, 7006, text);
 }
 
 }  // namespace orvane::zip

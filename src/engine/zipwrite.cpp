@@ -144,13 +144,13 @@ void CopyOldBytes(ZipRun& run, OutArchive& out, std::uint64_t from, std::uint64_
         std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlock));
         ssize_t n = ::pread(run.archiveFd, buf.data(), want, static_cast<off_t>(from));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) run.ctx.fatal(ZIP_READ, detail);
-        if (n == 0) run.ctx.fatal(ZIP_EOF, detail);
+        if (n < 0) run.ctx.failZip(ZIP_ERR_READ, detail);
+        if (n == 0) run.ctx.failZip(ZIP_ERR_EOF, detail);
         std::size_t got = static_cast<std::size_t>(n);
-        if (!out.write(buf.data(), got)) run.ctx.fatal(ZIP_TEMP, detail);
+        if (!out.write(buf.data(), got)) run.ctx.failZip(ZIP_ERR_TEMP, detail);
         from += got;
         length -= got;
-        run.ctx.step(got);
+        run.ctx.progress(got);
     }
 }
 

@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 using namespace orvane::testing;
-using orvane::zip::ACTION_ADD;
+using orvane::zip::ZIP_ACTION_ADD;
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(ZipCreate, NewArchiveReadsBackInEveryPeerTool) {
     Tree t;
     MakeTree(tmp / "src", t);
     ChangeDir cd(tmp / "src");
-    auto job = Job(tmp / "out.zip", ACTION_ADD, {"docs", "data", "bin", "ro.txt", "intl", "inner.zip"});
+    auto job = Job(tmp / "out.zip", ZIP_ACTION_ADD, {"docs", "data", "bin", "ro.txt", "intl", "inner.zip"});
     job.recurse = true;
     job.storePaths = true;
     ZipOutcome o = RunZip(job);
@@ -171,7 +171,7 @@ TEST(ZipCreate, DosNamesAreShortAndMadeByDos) {
     WriteFile(tmp / "src/ro.txt", "z");
     fs::permissions(tmp / "src/ro.txt", fs::perms(0444));
     ChangeDir cd(tmp / "src");
-    auto job = Job(tmp / "dos.zip", ACTION_ADD, {"Long Name.text", "sub dir/a+b.c", "ro.txt"});
+    auto job = Job(tmp / "dos.zip", ZIP_ACTION_ADD, {"Long Name.text", "sub dir/a+b.c", "ro.txt"});
     job.storePaths = true;
     job.dosNames = true;
     ZipOutcome o = RunZip(job);
@@ -207,7 +207,7 @@ TEST(ZipCreate, LevelsFlagsAndStoredFallback) {
     } cases[] = {{-1, 1, 4}, {-1, 5, 0}, {-1, 9, 2}, {0, 0, 0}};
     for (const Case& c : cases) {
         fs::path zip = tmp / ("l" + std::to_string(c.level) + ".zip");
-        auto job = Job(zip, ACTION_ADD, {"t.txt", "r100.bin", "noise.bin"});
+        auto job = Job(zip, ZIP_ACTION_ADD, {"t.txt", "r100.bin", "noise.bin"});
         job.method = c.method;
         job.level = c.level;
         ZipOutcome o = RunZip(job);
@@ -245,14 +245,14 @@ TEST(ZipCreate, NamesStoredWithoutPaths) {
     WriteFile(tmp / "w/a/one.txt", "1");
     WriteFile(tmp / "w/b/two.txt", "2");
     ChangeDir cd(tmp.path());
-    ZipOutcome o = RunZip(Job(tmp / "flat.zip", ACTION_ADD, {"w/a/one.txt", "/" + (tmp / "w/b/two.txt").string()}));
+    ZipOutcome o = RunZip(Job(tmp / "flat.zip", ZIP_ACTION_ADD, {"w/a/one.txt", "/" + (tmp / "w/b/two.txt").string()}));
     ASSERT_EQ(o.result, 0) << o.host.transcript();
     RawZip z = ReadRawZip(tmp / "flat.zip");
     ASSERT_EQ(z.members.size(), 2u);
     EXPECT_NE(z.find("one.txt"), nullptr);
     EXPECT_NE(z.find("two.txt"), nullptr);
 
-    auto job = Job(tmp / "paths.zip", ACTION_ADD, {"w/a/one.txt", (tmp / "w/b/two.txt").string()});
+    auto job = Job(tmp / "paths.zip", ZIP_ACTION_ADD, {"w/a/one.txt", (tmp / "w/b/two.txt").string()});
     job.storePaths = true;
     o = RunZip(job);
     ASSERT_EQ(o.result, 0) << o.host.transcript();

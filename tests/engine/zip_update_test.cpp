@@ -68,7 +68,7 @@ TEST_P(FixtureUpdate, AddUpdateFreshenDeleteKeepUntouchedMembers) {
 
     // Add a new file.
     WriteFile(tmp / "new file.txt", TextOfSize(5000, 11));
-    ZipOutcome o = RunZip(Job(zip, ACTION_ADD, {"new file.txt"}));
+    ZipOutcome o = RunZip(Job(zip, ZIP_ACTION_ADD, {"new file.txt"}));
     ASSERT_EQ(o.result, 0) << o.host.transcript();
     RawZip added = ReadRawZip(zip);
     ASSERT_TRUE(added.ok) << added.error;
@@ -85,7 +85,7 @@ TEST_P(FixtureUpdate, AddUpdateFreshenDeleteKeepUntouchedMembers) {
     ASSERT_FALSE(victim.empty());
     std::string fresh = TextOfSize(3000, 12);
     WriteFile(tmp / victim, fresh);
-    auto job = Job(zip, ACTION_UPDATE, {victim});
+    auto job = Job(zip, ZIP_ACTION_UPDATE, {victim});
     job.storePaths = true;
     o = RunZip(job);
     ASSERT_EQ(o.result, 0) << o.host.transcript();
@@ -101,14 +101,14 @@ TEST_P(FixtureUpdate, AddUpdateFreshenDeleteKeepUntouchedMembers) {
 
     // Freshen: nothing is newer now, so nothing to do, and nothing added.
     WriteFile(tmp / "never.txt", "x");
-    job = Job(zip, ACTION_FRESHEN, {victim, "never.txt"});
+    job = Job(zip, ZIP_ACTION_FRESHEN, {victim, "never.txt"});
     job.storePaths = true;
     o = RunZip(job);
-    EXPECT_EQ(o.result, ZIP_NONE) << o.host.transcript();
+    EXPECT_EQ(o.result, ZIP_ERR_NOTHING) << o.host.transcript();
     EXPECT_EQ(ReadRawZip(zip).members.size(), updated.members.size());
 
     // Delete the new file again.
-    o = RunZip(Job(zip, ACTION_DELETE, {"new file.txt"}));
+    o = RunZip(Job(zip, ZIP_ACTION_DELETE, {"new file.txt"}));
     ASSERT_EQ(o.result, 0) << o.host.transcript();
     RawZip deleted = ReadRawZip(zip);
     ASSERT_TRUE(deleted.ok) << deleted.error;
@@ -126,13 +126,13 @@ TEST(ZipUpdate, OurOwnArchiveKeepsUntouchedMembers) {
     TempDir tmp;
     ChangeDir cd(tmp.path());
     for (int i = 0; i < 20; ++i) WriteFile(tmp / ("f" + std::to_string(i) + ".txt"), TextOfSize(1000 + i * 500, i));
-    ZipOutcome o = RunZip(Job(tmp / "own.zip", ACTION_ADD, {"*.txt"}));
+    ZipOutcome o = RunZip(Job(tmp / "own.zip", ZIP_ACTION_ADD, {"*.txt"}));
     ASSERT_EQ(o.result, 0) << o.host.transcript();
     RawZip before = ReadRawZip(tmp / "own.zip");
     ASSERT_EQ(before.members.size(), 20u);
     WriteFile(tmp / "f7.txt", "changed");
     SetMtime(tmp / "f7.txt", LocalSeconds(2030, 1, 1, 0, 0, 0));
-    o = RunZip(Job(tmp / "own.zip", ACTION_UPDATE, {"*.txt"}));
+    o = RunZip(Job(tmp / "own.zip", ZIP_ACTION_UPDATE, {"*.txt"}));
     ASSERT_EQ(o.result, 0) << o.host.transcript();
     RawZip after = ReadRawZip(tmp / "own.zip");
     ExpectUntouched(before, after, {"f7.txt"});
@@ -145,19 +145,19 @@ TEST(ZipUpdate, EqualDosTimeLeavesTheMember) {
     ChangeDir cd(tmp.path());
     WriteFile(tmp / "a.txt", "first");
     SetMtime(tmp / "a.txt", LocalSeconds(2022, 5, 6, 7, 8, 9));
-    ASSERT_EQ(RunZip(Job(tmp / "t.zip", ACTION_ADD, {"a.txt"})).result, 0);
+    ASSERT_EQ(RunZip(Job(tmp / "t.zip", ZIP_ACTION_ADD, {"a.txt"})).result, 0);
     std::string before = ReadFile(tmp / "t.zip");
     // Same two-second step (9 s rounds up to 10 s, so does 10 s).
     SetMtime(tmp / "a.txt", LocalSeconds(2022, 5, 6, 7, 8, 10));
-    ZipOutcome o = RunZip(Job(tmp / "t.zip", ACTION_UPDATE, {"a.txt"}));
-    EXPECT_EQ(o.result, ZIP_NONE);
+    ZipOutcome o = RunZip(Job(tmp / "t.zip", ZIP_ACTION_UPDATE, {"a.txt"}));
+    EXPECT_EQ(o.result, ZIP_ERR_NOTHING);
     ASSERT_EQ(o.host.of(HostMessage::Error).size(), 1u);
     EXPECT_EQ(o.host.of(HostMessage::Error)[0], "Error: Nothing to do! (" + (tmp / "t.zip").string() + ")");
     EXPECT_EQ(o.host.log.back().param, 7002);
     EXPECT_EQ(ReadFile(tmp / "t.zip"), before);
     // One second later is the next step: now it is newer.
     SetMtime(tmp / "a.txt", LocalSeconds(2022, 5, 6, 7, 8, 11));
-    o = RunZip(Job(tmp / "t.zip", ACTION_UPDATE, {"a.txt"}));
+    o = RunZip(Job(tmp / "t.zip", ZIP_ACTION_UPDATE, {"a.txt"}));
     EXPECT_EQ(o.result, 0) << o.host.transcript();
     EXPECT_NE(ReadFile(tmp / "t.zip"), before);
 }
@@ -169,14 +169,14 @@ TEST(ZipUpdate, MoveDeletesOnlyWhatIsSafelyInTheArchive) {
     WriteFile(tmp / "differs.txt", "old content");
     SetMtime(tmp / "same.txt", LocalSeconds(2022, 1, 1, 0, 0, 0));
     SetMtime(tmp / "differs.txt", LocalSeconds(2022, 1, 1, 0, 0, 0));
-    ASSERT_EQ(RunZip(Job(tmp / "m.zip", ACTION_ADD, {"same.txt", "differs.txt"})).result, 0);
+    ASSERT_EQ(RunZip(Job(tmp / "m.zip", ZIP_ACTION_ADD, {"same.txt", "differs.txt"})).result, 0);
     RawZip before = ReadRawZip(tmp / "m.zip");
     // Same DOS time, but different bytes: the member says nothing about
     // this file, so a move must not delete it.
     WriteFile(tmp / "differs.txt", "new content");
     SetMtime(tmp / "differs.txt", LocalSeconds(2022, 1, 1, 0, 0, 0));
     WriteFile(tmp / "dir/new.txt", "new");
-    auto job = Job(tmp / "m.zip", ACTION_UPDATE, {"same.txt", "differs.txt", "dir"});
+    auto job = Job(tmp / "m.zip", ZIP_ACTION_UPDATE, {"same.txt", "differs.txt", "dir"});
     job.move = true;
     job.recurse = true;
     job.storePaths = true;
@@ -201,10 +201,10 @@ TEST(ZipUpdate, FreshenReplacesOnlyNewerMembersAndNeverAdds) {
     WriteFile(tmp / "b.txt", "b1");
     SetMtime(tmp / "a.txt", LocalSeconds(2020, 1, 1, 0, 0, 0));
     SetMtime(tmp / "b.txt", LocalSeconds(2020, 1, 1, 0, 0, 0));
-    ASSERT_EQ(RunZip(Job(tmp / "f.zip", ACTION_ADD, {"a.txt", "b.txt"})).result, 0);
+    ASSERT_EQ(RunZip(Job(tmp / "f.zip", ZIP_ACTION_ADD, {"a.txt", "b.txt"})).result, 0);
     WriteFile(tmp / "a.txt", "a2 newer");
     WriteFile(tmp / "c.txt", "not a member");
-    ZipOutcome o = RunZip(Job(tmp / "f.zip", ACTION_FRESHEN, {"*.*"}));
+    ZipOutcome o = RunZip(Job(tmp / "f.zip", ZIP_ACTION_FRESHEN, {"*.*"}));
     ASSERT_EQ(o.result, 0) << o.host.transcript();
     RawZip z = ReadRawZip(tmp / "f.zip");
     ASSERT_EQ(z.members.size(), 2u);
@@ -218,16 +218,16 @@ TEST(ZipUpdate, ArchiveIsLeftOutOfItsOwnWildcard) {
     ChangeDir cd(tmp.path());
     WriteFile(tmp / "one.txt", "1");
     WriteFile(tmp / "two.dat", "2");
-    ASSERT_EQ(RunZip(Job(tmp / "self.zip", ACTION_ADD, {"one.txt"})).result, 0);
-    ZipOutcome o = RunZip(Job(tmp / "self.zip", ACTION_ADD, {"*.*"}));
+    ASSERT_EQ(RunZip(Job(tmp / "self.zip", ZIP_ACTION_ADD, {"one.txt"})).result, 0);
+    ZipOutcome o = RunZip(Job(tmp / "self.zip", ZIP_ACTION_ADD, {"*.*"}));
     ASSERT_EQ(o.result, 0) << o.host.transcript();
     RawZip z = ReadRawZip(tmp / "self.zip");
     EXPECT_EQ(z.members.size(), 2u);
     EXPECT_EQ(z.find("self.zip"), nullptr);
     // Also when the archive is named through another path (a link).
     fs::create_symlink(tmp / "self.zip", tmp / "link.zip");
-    o = RunZip(Job(tmp / "link.zip", ACTION_ADD, {"*.zip"}));
-    EXPECT_EQ(o.result, ZIP_NONE) << o.host.transcript();
+    o = RunZip(Job(tmp / "link.zip", ZIP_ACTION_ADD, {"*.zip"}));
+    EXPECT_EQ(o.result, ZIP_ERR_NOTHING) << o.host.transcript();
     EXPECT_TRUE(fs::is_symlink(tmp / "link.zip"));
 }
 
@@ -237,7 +237,7 @@ TEST(ZipUpdate, StorePathsOffWithRecurseKeepsThePathBelowTheBase) {
     WriteFile(tmp / "work/sub/b.txt", "b");
     WriteFile(tmp / "work/sub/deeper/c.txt", "c");
     WriteFile(tmp / "work/sub/skip.dat", "d");
-    auto job = Job(tmp / "r.zip", ACTION_ADD, {(tmp / "work/*.txt").string()});
+    auto job = Job(tmp / "r.zip", ZIP_ACTION_ADD, {(tmp / "work/*.txt").string()});
     job.recurse = true;
     ZipOutcome o = RunZip(job);
     ASSERT_EQ(o.result, 0) << o.host.transcript();
@@ -253,8 +253,8 @@ TEST(ZipUpdate, TwoDiskFilesWithOneArchiveNameStopBeforeWriting) {
     ChangeDir cd(tmp.path());
     WriteFile(tmp / "x/a.txt", "x");
     WriteFile(tmp / "y/a.txt", "y");
-    ZipOutcome o = RunZip(Job(tmp / "dup.zip", ACTION_ADD, {"x/a.txt", "y/a.txt"}));
-    EXPECT_EQ(o.result, ZIP_PARMS);
+    ZipOutcome o = RunZip(Job(tmp / "dup.zip", ZIP_ACTION_ADD, {"x/a.txt", "y/a.txt"}));
+    EXPECT_EQ(o.result, ZIP_ERR_REQUEST);
     EXPECT_TRUE(o.host.hasWarning("name in zip file repeated: a.txt"));
     EXPECT_TRUE(o.host.hasWarning("  first full name: x/a.txt"));
     EXPECT_TRUE(o.host.hasWarning(" second full name: y/a.txt"));
@@ -263,7 +263,7 @@ TEST(ZipUpdate, TwoDiskFilesWithOneArchiveNameStopBeforeWriting) {
     EXPECT_FALSE(fs::exists(tmp / "dup.zip"));
     EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
     // The same file named twice is one file.
-    o = RunZip(Job(tmp / "dup.zip", ACTION_ADD, {"x/a.txt", "x/a.txt"}));
+    o = RunZip(Job(tmp / "dup.zip", ZIP_ACTION_ADD, {"x/a.txt", "x/a.txt"}));
     EXPECT_EQ(o.result, 0) << o.host.transcript();
 }
 
@@ -272,7 +272,7 @@ TEST(ZipUpdate, FileRemovedAfterCollectionIsAWarningAndResult18) {
     ChangeDir cd(tmp.path());
     WriteFile(tmp / "keep.txt", "kept member");
     SetMtime(tmp / "keep.txt", LocalSeconds(2020, 1, 1, 0, 0, 0));
-    ASSERT_EQ(RunZip(Job(tmp / "v.zip", ACTION_ADD, {"keep.txt"})).result, 0);
+    ASSERT_EQ(RunZip(Job(tmp / "v.zip", ZIP_ACTION_ADD, {"keep.txt"})).result, 0);
     RawZip before = ReadRawZip(tmp / "v.zip");
     WriteFile(tmp / "keep.txt", "newer, but gone before it is read");
     WriteFile(tmp / "gone.txt", "gone");
@@ -281,9 +281,9 @@ TEST(ZipUpdate, FileRemovedAfterCollectionIsAWarningAndResult18) {
         fs::remove(tmp / "keep.txt");
         fs::remove(tmp / "gone.txt");
     };
-    ZipOutcome o = RunZip(Job(tmp / "v.zip", ACTION_ADD, {"keep.txt", "gone.txt", "stays.txt"}));
+    ZipOutcome o = RunZip(Job(tmp / "v.zip", ZIP_ACTION_ADD, {"keep.txt", "gone.txt", "stays.txt"}));
     ResetZipHooks();
-    EXPECT_EQ(o.result, ZIP_OPEN) << o.host.transcript();
+    EXPECT_EQ(o.result, ZIP_ERR_NOT_FOUND) << o.host.transcript();
     EXPECT_TRUE(o.host.hasWarning("Warning: could not open for reading: keep.txt"));
     EXPECT_TRUE(o.host.hasWarning("Warning: will just copy entry over: keep.txt"));
     EXPECT_TRUE(o.host.hasWarning("Warning: could not open for reading: gone.txt"));
@@ -301,7 +301,7 @@ TEST(ZipUpdate, DeleteEverythingLeavesTheEndRecordAndComment) {
     fs::copy_file(DataPath("zip/with-comment.zip"), tmp / "c.zip");
     RawZip before = ReadRawZip(tmp / "c.zip");
     ASSERT_FALSE(before.comment.empty());
-    ZipOutcome o = RunZip(Job(tmp / "c.zip", ACTION_DELETE, {"*.*"}));
+    ZipOutcome o = RunZip(Job(tmp / "c.zip", ZIP_ACTION_DELETE, {"*.*"}));
     ASSERT_EQ(o.result, 0) << o.host.transcript();
     EXPECT_EQ(fs::file_size(tmp / "c.zip"), 22 + before.comment.size());
     RawZip after = ReadRawZip(tmp / "c.zip");
@@ -315,9 +315,9 @@ TEST(ZipUpdate, DeleteEverythingLeavesTheEndRecordAndComment) {
     // A self-extracting archive keeps its program.
     fs::copy_file(DataPath("zip/sfx-unzipsfx-adjusted.zip"), tmp / "s.zip");
     RawZip sfx = ReadRawZip(tmp / "s.zip");
-    o = RunZip(Job(tmp / "s.zip", ACTION_DELETE, {"*"}));
-    EXPECT_EQ(o.result, ZIP_NONE) << o.host.transcript();   // "*" matches no name with a dot
-    o = RunZip(Job(tmp / "s.zip", ACTION_DELETE, {"*.*"}));
+    o = RunZip(Job(tmp / "s.zip", ZIP_ACTION_DELETE, {"*"}));
+    EXPECT_EQ(o.result, ZIP_ERR_NOTHING) << o.host.transcript();   // "*" matches no name with a dot
+    o = RunZip(Job(tmp / "s.zip", ZIP_ACTION_DELETE, {"*.*"}));
     ASSERT_EQ(o.result, 0) << o.host.transcript();
     EXPECT_EQ(fs::file_size(tmp / "s.zip"), sfx.prefix + 22 + sfx.comment.size());
     EXPECT_EQ(ReadFile(tmp / "s.zip").substr(0, sfx.prefix), ReadFile(DataPath("zip/sfx-unzipsfx-adjusted.zip")).substr(0, sfx.prefix));
@@ -327,7 +327,7 @@ TEST(ZipUpdate, DeleteByPatternAndUnmatchedNames) {
     TempDir tmp;
     fs::copy_file(DataPath("zip/deflate-normal.zip"), tmp / "d.zip");
     RawZip before = ReadRawZip(tmp / "d.zip");
-    ZipOutcome o = RunZip(Job(tmp / "d.zip", ACTION_DELETE, {"docs/*.*", "nosuch.txt"}));
+    ZipOutcome o = RunZip(Job(tmp / "d.zip", ZIP_ACTION_DELETE, {"docs/*.*", "nosuch.txt"}));
     ASSERT_EQ(o.result, 0) << o.host.transcript();
     EXPECT_TRUE(o.host.hasWarning("Warning: name not matched: nosuch.txt"));
     RawZip after = ReadRawZip(tmp / "d.zip");
@@ -335,8 +335,8 @@ TEST(ZipUpdate, DeleteByPatternAndUnmatchedNames) {
         bool gone = m.name.rfind("docs/", 0) == 0;
         EXPECT_EQ(after.find(m.name) == nullptr, gone) << m.name;
     }
-    o = RunZip(Job(tmp / "d.zip", ACTION_DELETE, {"nosuch.txt"}));
-    EXPECT_EQ(o.result, ZIP_NONE);
+    o = RunZip(Job(tmp / "d.zip", ZIP_ACTION_DELETE, {"nosuch.txt"}));
+    EXPECT_EQ(o.result, ZIP_ERR_NOTHING);
 }
 
 TEST(ZipUpdate, ReplacedMemberLosesTheOldFilesTimestamps) {
@@ -348,7 +348,7 @@ TEST(ZipUpdate, ReplacedMemberLosesTheOldFilesTimestamps) {
     ASSERT_NE(ReadRawZip(tmp / "iz.zip").members[0].centralExtra.find("UT"), std::string::npos);
     WriteFile(tmp / "t.txt", "new text");
     SetMtime(tmp / "t.txt", LocalSeconds(2024, 6, 7, 8, 9, 10));
-    ZipOutcome o = RunZip(Job(tmp / "iz.zip", ACTION_UPDATE, {"t.txt"}));
+    ZipOutcome o = RunZip(Job(tmp / "iz.zip", ZIP_ACTION_UPDATE, {"t.txt"}));
     ASSERT_EQ(o.result, 0) << o.host.transcript();
     fs::create_directories(tmp / "out");
     ASSERT_EQ(RunTool({"unzip", "-q", (tmp / "iz.zip").string(), "-d", (tmp / "out").string()}).status, 0);
@@ -361,12 +361,12 @@ TEST(ZipUpdate, ReplacedMemberLosesTheOldFilesTimestamps) {
 TEST(ZipUpdate, NothingToDoAndUnmatchedSpecifications) {
     TempDir tmp;
     ChangeDir cd(tmp.path());
-    ZipOutcome o = RunZip(Job(tmp / "n.zip", ACTION_ADD, {"*.none", "missing.txt"}));
-    EXPECT_EQ(o.result, ZIP_NONE);
+    ZipOutcome o = RunZip(Job(tmp / "n.zip", ZIP_ACTION_ADD, {"*.none", "missing.txt"}));
+    EXPECT_EQ(o.result, ZIP_ERR_NOTHING);
     EXPECT_TRUE(o.host.hasWarning("Warning: name not matched: *.none"));
     EXPECT_TRUE(o.host.hasWarning("Warning: name not matched: missing.txt"));
     EXPECT_FALSE(fs::exists(tmp / "n.zip"));
-    o = RunZip(Job(tmp / "n.zip", ACTION_UPDATE, {"missing.txt"}));
+    o = RunZip(Job(tmp / "n.zip", ZIP_ACTION_UPDATE, {"missing.txt"}));
     EXPECT_TRUE(o.host.hasWarning((tmp / "n.zip").string() + " not found or empty"));
 }
 
@@ -385,15 +385,15 @@ TEST(ZipUpdate, WildcardsMatchTheDosWayAndLiteralNamesStayLiteral) {
     };
     for (const Case& c : cases) {
         fs::remove(tmp / "w.zip");
-        ZipOutcome o = RunZip(Job(tmp / "w.zip", ACTION_ADD, {c.spec}));
+        ZipOutcome o = RunZip(Job(tmp / "w.zip", ZIP_ACTION_ADD, {c.spec}));
         ASSERT_EQ(o.result, 0) << c.spec << "\n" << o.host.transcript();
         RawZip z = ReadRawZip(tmp / "w.zip");
         std::vector<std::string> names;
         for (const auto& m : z.members) names.push_back(m.name);
         EXPECT_EQ(names, c.members) << c.spec;
     }
-    ZipOutcome o = RunZip(Job(tmp / "w.zip", ACTION_ADD, {"d*r/x.txt"}));
-    EXPECT_EQ(o.result, ZIP_PARMS);
+    ZipOutcome o = RunZip(Job(tmp / "w.zip", ZIP_ACTION_ADD, {"d*r/x.txt"}));
+    EXPECT_EQ(o.result, ZIP_ERR_REQUEST);
     EXPECT_EQ(o.host.of(HostMessage::Error)[0], "Error: Invalid ZIP request (d*r/x.txt)");
 }
 
@@ -404,7 +404,7 @@ TEST(ZipUpdate, SymlinkedDirectoriesAreNotDescended) {
     fs::create_directory_symlink(tmp / "outside", tmp / "tree/link");
     fs::create_symlink(tmp / "tree/real/a.txt", tmp / "tree/alias.txt");
     ChangeDir cd(tmp / "tree");
-    auto job = Job(tmp / "l.zip", ACTION_ADD, {"."});
+    auto job = Job(tmp / "l.zip", ZIP_ACTION_ADD, {"."});
     job.recurse = true;
     job.storePaths = true;
     ZipOutcome o = RunZip(job);
@@ -422,7 +422,7 @@ TEST(ZipUpdate, RecurseWithoutWildcardLooksInSubdirectoriesToo) {
     WriteFile(tmp / "w/sub/notes.txt", "sub");
     WriteFile(tmp / "w/sub/other.txt", "other");
     ChangeDir cd(tmp / "w");
-    auto job = Job(tmp / "n.zip", ACTION_ADD, {"notes.txt"});
+    auto job = Job(tmp / "n.zip", ZIP_ACTION_ADD, {"notes.txt"});
     job.recurse = true;
     job.storePaths = true;
     ZipOutcome o = RunZip(job);

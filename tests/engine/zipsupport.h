@@ -23,8 +23,8 @@ public:
     void text(int wParam, std::string_view t) override { log.push_back({HostMessage::Text, wParam, std::string(t)}); }
     void warning(std::string_view t) override { log.push_back({HostMessage::Warning, 0, std::string(t)}); }
     void error(int cls, std::string_view t) override { log.push_back({HostMessage::Error, cls, std::string(t)}); }
-    void progress(std::uint32_t p) override { log.push_back({HostMessage::Progress, static_cast<int>(p), {}}); }
-    void meterRange(std::uint32_t r) override { log.push_back({HostMessage::Range, static_cast<int>(r), {}}); }
+    void progress(std::uint64_t p) override { log.push_back({HostMessage::Progress, static_cast<int>(p), {}}); }
+    void meterRange(std::uint64_t r) override { log.push_back({HostMessage::Range, static_cast<int>(r), {}}); }
     bool pump() override {
         ++pumps;
         return abortAfter >= 0 && pumps > abortAfter;

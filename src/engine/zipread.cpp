@@ -179,7 +179,8 @@ void ReadLocal(Walk& w, std::size_t number) {
             while ((c = w.in.get()) >= 0) {
                 if (c != 'P') continue;
                 std::uint64_t at = w.in.pos() - 1;
-                if (!w.in.read(d, 16)) break;
+                d[0] = 'P';
+                if (!w.in.read(d + 1, 15)) break;
                 if (Get32(d) == kDescriptorSig && Get32(d + 8) == at - dataStart) {
                     found = true;
                     break;

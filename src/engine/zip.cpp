@@ -84,7 +84,8 @@ void CheckLimits(ZipRun& run) {
         ++entries;
         if (m->mark) {
             if (m->diskSize > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, m->diskName + " is 4 GiB or more");
-            certain += kLocalSize + m->rawName.size();
+            certain += kLocalSize + m->rawName.size() + m->localExtra.size();
+            if (StoredAsIs(job, m->diskName, m->diskSize)) certain += m->diskSize;
         } else {
             certain += MemberSpan(*m);
         }
@@ -93,6 +94,7 @@ void CheckLimits(ZipRun& run) {
     for (const Found& f : run.found) {
         if (f.size > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, f.diskName + " is 4 GiB or more");
         certain += kLocalSize + kCentralSize + 2 * f.archiveName.size();
+        if (StoredAsIs(job, f.diskName, f.size)) certain += f.size;
     }
     if (entries > kMaxEntries) run.ctx.failZip(ZIP_ERR_REQUEST, "more than 65,535 entries");
     if (certain > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, "archive would pass 4 GiB");

@@ -94,6 +94,11 @@ constexpr std::uint16_t kStaleBlocks[] = {kExtraTime, kExtraUnixOld, kExtraNtfs}
 
 }  // namespace
 
+bool StoredAsIs(const ZipJob& job, std::string_view diskName, std::uint64_t size) {
+    bool directory = !diskName.empty() && diskName.back() == '/';
+    return directory || size == 0 || job.method == 0 || HasStoredSuffix(diskName);
+}
+
 int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
     Entry e = target;   // changed for real only on success
     std::string zipping = "was zipping " + e.diskName;
@@ -116,7 +121,7 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
         if (info.size > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, e.diskName + " is 4 GiB or more");
     }
 
-    bool stored = directory || info.size == 0 || run.job.method == 0 || HasStoredSuffix(e.diskName);
+    bool stored = directory || StoredAsIs(run.job, e.diskName, info.size);
 
     e.versionMadeBy = e.dosNames ? kVersionMadeByDos : kVersionMadeByUnix;
     e.method = stored ? 0 : 8;

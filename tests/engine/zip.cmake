@@ -5,4 +5,5 @@ orvane_gtest(zip_engine_test
     zip_create_test.cpp
     zip_update_test.cpp
     zip_read_test.cpp
+    zip_replace_test.cpp
   LIBS orvane-engine orvane_catalogue ZLIB::ZLIB GTest::gtest_main)

@@ -109,7 +109,7 @@ TEST(ZipRead, DamagedArchivesAreRefusedUntouched) {
             ASSERT_EQ(errors.size(), 1u) << o.host.transcript();
             std::string text = d.result == ZIP_ERR_EOF ? "Unexpected end of zip file" : "Zip file structure invalid";
             EXPECT_EQ(errors[0], "Error: " + text + " (" + (tmp / "d.zip").string() + ")");
-            EXPECT_EQ(ReadFile(tmp / "d.zip"), bytes);
+            EXPECT_TRUE(ReadFile(tmp / "d.zip") == bytes);
         }
         EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
     }
@@ -128,7 +128,7 @@ TEST(ZipRead, Zip64ArchivesAreRefused) {
         ZipOutcome o = RunZip(Job(tmp / "z.zip", ZIP_ACTION_ADD, {"new.txt"}));
         EXPECT_EQ(o.result, ZIP_ERR_FORMAT) << o.host.transcript();
         EXPECT_TRUE(o.host.hasWarning("ZIP64")) << o.host.transcript();
-        EXPECT_EQ(ReadFile(tmp / "z.zip"), before);
+        EXPECT_TRUE(ReadFile(tmp / "z.zip") == before);
     }
 }
 
@@ -141,7 +141,7 @@ TEST(ZipRead, UnadjustedPrefixIsRefused) {
     ZipOutcome o = RunZip(Job(tmp / "s.zip", ZIP_ACTION_DELETE, {"readme.txt"}));
     EXPECT_EQ(o.result, ZIP_ERR_FORMAT);
     EXPECT_TRUE(o.host.hasWarning("local offset in central header incorrect for readme.txt")) << o.host.transcript();
-    EXPECT_EQ(ReadFile(tmp / "s.zip"), before);
+    EXPECT_TRUE(ReadFile(tmp / "s.zip") == before);
 }
 
 // Members whose sizes are only in a data descriptor (zip writing to a

@@ -154,7 +154,7 @@ TEST(ZipUpdate, EqualDosTimeLeavesTheMember) {
     ASSERT_EQ(o.host.of(HostMessage::Error).size(), 1u);
     EXPECT_EQ(o.host.of(HostMessage::Error)[0], "Error: Nothing to do! (" + (tmp / "t.zip").string() + ")");
     EXPECT_EQ(o.host.log.back().param, 7002);
-    EXPECT_EQ(ReadFile(tmp / "t.zip"), before);
+    EXPECT_TRUE(ReadFile(tmp / "t.zip") == before);
     // One second later is the next step: now it is newer.
     SetMtime(tmp / "a.txt", LocalSeconds(2022, 5, 6, 7, 8, 11));
     o = RunZip(Job(tmp / "t.zip", ZIP_ACTION_UPDATE, {"a.txt"}));

@@ -84,10 +84,10 @@ int ZipErrorClass(int code) {
 
 bool EngineBusy() { return g_busy.load(); }
 
-EngineContext::EngineContext(EngineKind kind, void* host, void* meter, EngineSendFn send)
-    : kind_(kind), host_(host), meter_(meter), send_(send) {}
+EngineContext::EngineContext(EngineKind kind, void* host, void* meter, EngineSendFn sendFn)
+    : kind_(kind), host_(host), meter_(meter), send_(sendFn) {}
 
-std::intptr_t EngineContext::send(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
+std::intptr_t EngineContext::post(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
     return send_ ? send_(host_, msg, wparam, lparam) : 0;
 }
 
@@ -99,35 +99,35 @@ std::intptr_t EngineContext::sendMeter(unsigned msg, std::uintptr_t wparam) {
 
 void EngineContext::status(std::string_view text) {
     const std::string copy(text);
-    send(MSG_ENGINE_STATUS, 0, TextParam(copy));
+    post(MSG_ENGINE_STATUS, 0, TextParam(copy));
     if (kind_ == EngineKind::Unzip) forceProgress();
 }
 
 void EngineContext::text(std::string_view text, TextRoute route) {
     if (kind_ == EngineKind::Zip) forceProgress();
     const std::string copy(text);
-    send(MSG_ENGINE_TEXT, static_cast<std::uintptr_t>(route), TextParam(copy));
+    post(MSG_ENGINE_TEXT, static_cast<std::uintptr_t>(route), TextParam(copy));
 }
 
 void EngineContext::warning(std::string_view text) {
     const std::string copy(text);
-    send(MSG_ENGINE_WARNING, 0, TextParam(copy));
+    post(MSG_ENGINE_WARNING, 0, TextParam(copy));
 }
 
 void EngineContext::zipWarning(std::string_view what, std::string_view detail) {
     std::string line = "Warning: ";
     line += what;
     line += detail;
-    send(MSG_ENGINE_WARNING, 0, TextParam(line));
+    post(MSG_ENGINE_WARNING, 0, TextParam(line));
 }
 
 void EngineContext::error(int errorClass, std::string_view text) {
     const std::string copy(text);
-    send(MSG_ENGINE_ERROR, static_cast<std::uintptr_t>(errorClass), TextParam(copy));
+    post(MSG_ENGINE_ERROR, static_cast<std::uintptr_t>(errorClass), TextParam(copy));
 }
 
 OverwriteAnswer EngineContext::askOverwrite(const OverwriteQuery& query) {
-    const std::intptr_t answer = send(MSG_ENGINE_OVERWRITE, 0, reinterpret_cast<std::intptr_t>(&query));
+    const std::intptr_t answer = post(MSG_ENGINE_OVERWRITE, 0, reinterpret_cast<std::intptr_t>(&query));
     switch (answer) {
     case ENGINE_OVERWRITE_YES: return OverwriteAnswer::Yes;
     case ENGINE_OVERWRITE_YES_TO_ALL: return OverwriteAnswer::YesToAll;
@@ -138,7 +138,7 @@ OverwriteAnswer EngineContext::askOverwrite(const OverwriteQuery& query) {
 
 bool EngineContext::askSkipFileInUse(std::string_view path) {
     const std::string copy(path);
-    return send(MSG_ENGINE_FILE_IN_USE, 0, TextParam(copy)) == 1;
+    return post(MSG_ENGINE_FILE_IN_USE, 0, TextParam(copy)) == 1;
 }
 
 // ---- Meter and progress ---------------------------------------------------------
@@ -152,7 +152,7 @@ void EngineContext::setMeterRange(std::uint64_t totalBytes) {
 
 void EngineContext::sendPosition(std::uint64_t units) {
     if (rangeSet_) units = std::min(units, rangeUnits_);
-    send(MSG_ENGINE_PROGRESS, static_cast<std::uintptr_t>(units), 0);
+    post(MSG_ENGINE_PROGRESS, static_cast<std::uintptr_t>(units), 0);
 }
 
 void EngineContext::progress(std::uint64_t bytes) {
@@ -174,8 +174,8 @@ void EngineContext::step(bool forced) {
 }
 
 bool EngineContext::pump() {
-    if (send(MSG_ENGINE_PUMP, 0, 0) == 0) return false;
-    return send(MSG_ENGINE_CANCEL_QUERY, 0, 0) == 1;
+    if (post(MSG_ENGINE_PUMP, 0, 0) == 0) return false;
+    return post(MSG_ENGINE_CANCEL_QUERY, 0, 0) == 1;
 }
 
 void EngineContext::pumpOrAbort() {
@@ -222,7 +222,7 @@ void EngineContext::atCleanup(std::function<void()> step) { cleanups_.push_back(
 
 // An exception other than the frame's own reached the recovery point.
 int EngineContext::reportUnexpected(bool outOfMemory) {
-    const int code = kind_ == EngineKind::Unzip ? UNZIP_FAILED : (outOfMemory ? ZIP_ERR_MEMORY : ZIP_ERR_LOGIC);
+    const int code = kind_ == EngineKind::Unzip ? int{UNZIP_FAILED} : outOfMemory ? int{ZIP_ERR_MEMORY} : int{ZIP_ERR_LOGIC};
     if (!claimFirstError()) return firstCode_;
     firstCode_ = code;
     try {

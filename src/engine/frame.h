@@ -58,7 +58,7 @@ int ZipErrorClass(int code);
 
 class EngineContext {
 public:
-    EngineContext(EngineKind kind, void* host, void* meter, EngineSendFn send);
+    EngineContext(EngineKind kind, void* host, void* meter, EngineSendFn sendFn);
     EngineContext(const EngineContext&) = delete;
     EngineContext& operator=(const EngineContext&) = delete;
 
@@ -129,7 +129,7 @@ public:
 private:
     friend int RunEngine(EngineContext&, std::int32_t*, const std::function<int(EngineContext&)>&);
 
-    std::intptr_t send(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
+    std::intptr_t post(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
     std::intptr_t sendMeter(unsigned msg, std::uintptr_t wparam);
     void step(bool forced);
     bool claimFirstError();

@@ -33,7 +33,7 @@ bool IsExecutableType(std::string_view mimeType);
 // a default application, or an extension listed in win.ini [Extensions],
 // is a document. Results are cached per extension.
 int FileClassOfExtension(std::string_view ext);
-enum FileClass : int { FILE_CLASS_DOCUMENT = 1, FILE_CLASS_PROGRAM = 2, FILE_CLASS_OTHER = 3 };
+enum MimeFileClass : int { FILE_CLASS_DOCUMENT = 1, FILE_CLASS_PROGRAM = 2, FILE_CLASS_OTHER = 3 };
 
 // Forgets the cached classes (tests; after the user's associations change).
 void ForgetFileClasses();

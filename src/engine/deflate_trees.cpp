@@ -31,7 +31,7 @@ struct Tables {
     std::uint8_t staticDistLen[30];
 };
 
-unsigned Reverse(unsigned code, unsigned len) {
+constexpr unsigned Reverse(unsigned code, unsigned len) {
     unsigned r = 0;
     for (unsigned i = 0; i < len; ++i) {
         r = (r << 1) | (code & 1);
@@ -41,7 +41,7 @@ unsigned Reverse(unsigned code, unsigned len) {
 }
 
 // Canonical codes for the lengths, bit-reversed for LSB-first output.
-void MakeCodes(const std::uint8_t* lens, unsigned n, std::uint16_t* codes) {
+constexpr void MakeCodes(const std::uint8_t* lens, unsigned n, std::uint16_t* codes) {
     unsigned count[kMaxBits + 1] = {};
     for (unsigned i = 0; i < n; ++i) ++count[lens[i]];
     count[0] = 0;
@@ -55,7 +55,7 @@ void MakeCodes(const std::uint8_t* lens, unsigned n, std::uint16_t* codes) {
         codes[i] = lens[i] ? static_cast<std::uint16_t>(Reverse(next[lens[i]]++, lens[i])) : 0;
 }
 
-Tables MakeTables() {
+constexpr Tables MakeTables() {
     Tables t{};
     unsigned lc = 0;
     for (unsigned code = 0; code < 28; ++code) {
@@ -70,17 +70,15 @@ Tables MakeTables() {
         t.distBase[code] = static_cast<std::uint16_t>(d);
         for (unsigned k = 0; k < (1u << kDistExtra[code]); ++k) t.distCode[d++] = static_cast<std::uint8_t>(code);
     }
-    for (unsigned i = 0; i < 288; ++i) t.staticLitLen[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+    for (unsigned i = 0; i < 288; ++i) t.staticLitLen[i] = static_cast<std::uint8_t>(i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8);
     MakeCodes(t.staticLitLen, 288, t.staticLitCode);
-    std::fill(t.staticDistLen, t.staticDistLen + 30, 5);
+    for (auto& len : t.staticDistLen) len = 5;
     MakeCodes(t.staticDistLen, 30, t.staticDistCode);
     return t;
 }
 
-const Tables& T() {
-    static const Tables tables = MakeTables();
-    return tables;
-}
+constexpr Tables kTables = MakeTables();
+constexpr const Tables& T() { return kTables; }
 
 // Huffman code lengths for the frequencies, none longer than maxBits. At
 // least two symbols always get a code, so that every code is complete.
@@ -311,22 +309,6 @@ bool Storable(const Deflater::State& s, const Piece& piece) {
     return s.blockStart >= 0 && piece.byteLen <= 0xFFFF;
 }
 
-void PieceFrequencies(const Deflater::State& s, const Piece& piece, BlockPlan& p) {
-    const Tables& t = T();
-    std::fill(std::begin(p.litFreq), std::end(p.litFreq), 0u);
-    std::fill(std::begin(p.distFreq), std::end(p.distFreq), 0u);
-    p.litFreq[kEndBlock] = 1;
-    for (unsigned i = piece.from; i < piece.to; ++i) {
-        const unsigned dist = s.symDist[i];
-        if (dist == 0) {
-            ++p.litFreq[s.symLc[i]];
-        } else {
-            ++p.litFreq[t.lengthCode[s.symLc[i]] + 257];
-            ++p.distFreq[t.distCode[dist - 1]];
-        }
-    }
-}
-
 // Approximate size in bits of the piece as one block of its best kind.
 std::uint64_t PieceBits(const Deflater::State& s, const Piece& piece, const BlockPlan& p) {
     std::uint64_t bits = 3 + std::min(p.dynBits, p.statBits);
@@ -368,37 +350,47 @@ void WriteBlock(Deflater::State& s, const Piece& piece, const BlockPlan& p, bool
     }
 }
 
-std::uint64_t SymbolBytes(const Deflater::State& s, unsigned i) {
-    return s.symDist[i] == 0 ? 1 : std::uint64_t{s.symLc[i]} + kMinMatch;
+constexpr unsigned kMinSplit = 4096;  // symbols per piece; smaller ones never pay for their trees
+
+// The buffer's symbols in quarters: their tallies, input bytes and plans.
+struct Quarters {
+    Piece piece[4];
+    BlockPlan plan[4];
+};
+
+void TallyQuarters(const Deflater::State& s, Quarters& q) {
+    const Tables& t = T();
+    const unsigned n = s.lastLit;
+    std::uint64_t byteStart = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+        BlockPlan& p = q.plan[k];
+        std::fill(std::begin(p.litFreq), std::end(p.litFreq), 0u);
+        std::fill(std::begin(p.distFreq), std::end(p.distFreq), 0u);
+        p.litFreq[kEndBlock] = 1;
+        const unsigned from = n * k / 4, to = n * (k + 1) / 4;
+        std::uint64_t bytes = 0;
+        for (unsigned i = from; i < to; ++i) {
+            const unsigned dist = s.symDist[i];
+            if (dist == 0) {
+                ++p.litFreq[s.symLc[i]];
+                ++bytes;
+            } else {
+                ++p.litFreq[t.lengthCode[s.symLc[i]] + 257];
+                ++p.distFreq[t.distCode[dist - 1]];
+                bytes += std::uint64_t{s.symLc[i]} + kMinMatch;
+            }
+        }
+        q.piece[k] = {from, to, byteStart, bytes};
+        byteStart += bytes;
+        MakePlan(p);
+    }
 }
 
-constexpr unsigned kMinSplit = 4096;  // symbols; smaller pieces are never worth their trees
-
-// Writes the pieces [from, to) as one block, or as its two halves (each
-// perhaps halved again) when that comes out smaller.
-std::uint64_t Split(const Deflater::State& s, const Piece& piece, unsigned depth, Piece* out, unsigned* count) {
-    BlockPlan whole;
-    PieceFrequencies(s, piece, whole);
-    MakePlan(whole);
-    const std::uint64_t wholeBits = PieceBits(s, piece, whole);
-    if (depth == 0 || piece.to - piece.from < 2 * kMinSplit) {
-        out[(*count)++] = piece;
-        return wholeBits;
-    }
-    const unsigned mid = piece.from + (piece.to - piece.from) / 2;
-    std::uint64_t leftBytes = 0;
-    for (unsigned i = piece.from; i < mid; ++i) leftBytes += SymbolBytes(s, i);
-    const Piece left{piece.from, mid, piece.byteStart, leftBytes};
-    const Piece right{mid, piece.to, piece.byteStart + leftBytes, piece.byteLen - leftBytes};
-    Piece sub[4];
-    unsigned n = 0;
-    const std::uint64_t splitBits = Split(s, left, depth - 1, sub, &n) + Split(s, right, depth - 1, sub, &n);
-    if (splitBits < wholeBits) {
-        for (unsigned i = 0; i < n; ++i) out[(*count)++] = sub[i];
-        return splitBits;
-    }
-    out[(*count)++] = piece;
-    return wholeBits;
+void Combine(const BlockPlan& a, const BlockPlan& b, BlockPlan& out) {
+    for (unsigned i = 0; i < kLitCodes; ++i) out.litFreq[i] = a.litFreq[i] + b.litFreq[i];
+    for (unsigned i = 0; i < kDistCodes; ++i) out.distFreq[i] = a.distFreq[i] + b.distFreq[i];
+    out.litFreq[kEndBlock] = 1;
+    MakePlan(out);
 }
 
 }  // namespace
@@ -423,18 +415,38 @@ void FlushBlock(Deflater::State& s, bool last) {
         s.storedWhole = true;
     } else {
         // A full buffer may be better off as two or four blocks, each with
-        // trees of its own.
-        Piece pieces[4];
-        unsigned n = 0;
-        Split(s, whole, 2, pieces, &n);
-        if (n == 1) {
+        // trees of its own: halves and quarters are weighed against the whole.
+        if (s.lastLit < 2 * kMinSplit) {
             WriteBlock(s, whole, plan, last);
         } else {
-            for (unsigned i = 0; i < n; ++i) {
-                BlockPlan p;
-                PieceFrequencies(s, pieces[i], p);
-                MakePlan(p);
-                WriteBlock(s, pieces[i], p, last && i + 1 == n);
+            Quarters q;
+            TallyQuarters(s, q);
+            BlockPlan half[2];
+            Piece halfPiece[2];
+            std::uint64_t halfBits[2];
+            bool halfSplit[2];
+            for (unsigned h = 0; h < 2; ++h) {
+                const Piece& a = q.piece[2 * h];
+                const Piece& b = q.piece[2 * h + 1];
+                halfPiece[h] = {a.from, b.to, a.byteStart, a.byteLen + b.byteLen};
+                Combine(q.plan[2 * h], q.plan[2 * h + 1], half[h]);
+                const std::uint64_t asOne = PieceBits(s, halfPiece[h], half[h]);
+                const std::uint64_t asTwo = PieceBits(s, a, q.plan[2 * h]) + PieceBits(s, b, q.plan[2 * h + 1]);
+                halfSplit[h] = asTwo < asOne;
+                halfBits[h] = halfSplit[h] ? asTwo : asOne;
+            }
+            if (halfBits[0] + halfBits[1] >= PieceBits(s, whole, plan)) {
+                WriteBlock(s, whole, plan, last);
+            } else {
+                for (unsigned h = 0; h < 2; ++h) {
+                    const bool lastHalf = last && h == 1;
+                    if (halfSplit[h]) {
+                        WriteBlock(s, q.piece[2 * h], q.plan[2 * h], false);
+                        WriteBlock(s, q.piece[2 * h + 1], q.plan[2 * h + 1], lastHalf);
+                    } else {
+                        WriteBlock(s, halfPiece[h], half[h], lastHalf);
+                    }
+                }
             }
         }
     }

@@ -159,6 +159,12 @@ void ReadDirectories(Settings& s) {
     ReadWorkDirectory(s);
     s.checkoutBase = Get(kDirectories, "CheckOutBase");
     s.tempDirSetting = Get(kDirectories, "TempDir");
+}
+
+// The services act on the options (trace log first, so that the choice of
+// the temporary directory is logged) and the temporary directory is chosen.
+void ApplyToServices(const Settings& s) {
+    ApplyOptionsToServices();
     ChooseTempDirectory(s.tempDirSetting);
 }
 
@@ -367,7 +373,7 @@ int LoadSettings(const StartupContext& context) {
 
     auto finish = [&](int result) {
         s.firstRun = result == 1;
-        ApplyOptionsToServices();
+        ApplyToServices(s);
         return result;
     };
 
@@ -382,10 +388,7 @@ int LoadSettings(const StartupContext& context) {
 
     const std::string opts = Get(kMainSection, "Opts");
     const std::string version = GetProfileString(kWinIni, kMainSection, "win32_version", "");
-    if (opts.empty() || version.empty()) {
-        ChooseTempDirectory(s.tempDirSetting);
-        return finish(1);
-    }
+    if (opts.empty() || version.empty()) return finish(1);
 
     if (version != kVersionText) {
         s.upgradedFromOtherRelease = !StartsWith(version, kCurrentRelease) && !StartsWith(version, kPreviousRelease);
@@ -398,7 +401,6 @@ int LoadSettings(const StartupContext& context) {
             SetSettingsFileAside();
             SaveWorkDirectory();
             SaveProgramLocations();
-            ChooseTempDirectory(s.tempDirSetting);
             return finish(1);
         }
         if (!StartsWith(version, kCurrentRelease)) {
@@ -515,7 +517,7 @@ bool RestoreInstallationDefaults(Owner owner) {
     g_options = StartupOptions();
     s.checkoutIconsOnly = true;
     s.alwaysOnTop = false;
-    ApplyOptionsToServices();
+    ApplyToServices(s);
     SaveOptions();
     return true;
 }

@@ -16,6 +16,9 @@ namespace orvane {
 
 // The options record is a file format: stored whole, as a hex block, in
 // [Orvane] "Opts". Every field sits at a fixed offset; flags are 32-bit 0/1.
+// The fields are unaligned: read and assign them by value, never bind a
+// reference or pointer to one (GoogleTest's EXPECT_EQ takes references:
+// write EXPECT_EQ(+Options().recurse, 1)).
 #pragma pack(push, 1)
 struct OptionsRecord {
     std::uint16_t showPackedSizes;      //   0 (two bytes: the reserved block starts at 2)

@@ -88,7 +88,7 @@ struct TreeRemoval {
     dev_t device = 0;
     std::set<std::string> mountPoints;
 
-    bool empty(const std::string& dir) {
+    bool removeContents(const std::string& dir) {
         int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return false;
         struct stat st;
@@ -120,7 +120,7 @@ struct TreeRemoval {
             }
             if (S_ISDIR(cs.st_mode)) {
                 if (cs.st_dev != device || mountPoints.count(child)) return false;   // another file system
-                if (!empty(child) || ::rmdir(child.c_str()) != 0) return false;
+                if (!removeContents(child) || ::rmdir(child.c_str()) != 0) return false;
             } else if (::unlink(child.c_str()) != 0 && errno != ENOENT) {
                 return false;
             }
@@ -323,7 +323,7 @@ bool DeleteTree(std::string_view directory) {
         std::string parent = root.substr(0, root.rfind('/'));
         if (::chdir(parent.empty() ? "/" : parent.c_str()) != 0) { /* the rmdir below reports it */ }
     }
-    if (!S_ISDIR(st.st_mode) || removal.mountPoints.count(root) || !removal.empty(root) ||
+    if (!S_ISDIR(st.st_mode) || removal.mountPoints.count(root) || !removal.removeContents(root) ||
         ::rmdir(root.c_str()) != 0) {
         ShowFormatted(kHelpIoError, nullptr, MsgIcon::Error, MsgButtons::Ok, kTextIoError, {directory});
         return false;

@@ -351,6 +351,23 @@ TEST_F(AdapterTest, ExtractionFillsTheRequestAndTheLog) {
     EXPECT_EQ(list.titles, 1);
 }
 
+TEST_F(AdapterTest, SelectedNamesFollowTheDisplayOrder) {
+    Add("z\\last.txt", 1);
+    Add("a/first.txt", 2);
+    Add("m.txt", kUnknownSize);
+    // The list was sorted: display order differs from the archive's order.
+    EntryList& l = Open().list;
+    std::swap(l.display[0], l.display[1]);
+    list.selected = {0, 1, 2};
+    OwnedNameList names;
+    std::uint64_t total = 0;
+    ASSERT_TRUE(NameListFromSelection(list, names, &total));
+    EXPECT_EQ(names.names(), (Lines{"a/first.txt", "z/last.txt", "m.txt"}));
+    EXPECT_EQ(total, 3u);
+    // The list to fill must be empty.
+    EXPECT_THROW(NameListFromSelection(list, names), ProgramStopped);
+}
+
 TEST_F(AdapterTest, TestingAllMembers) {
     Add("a", 10240 * 3);
     Add("b", kUnknownSize);

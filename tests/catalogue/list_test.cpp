@@ -284,6 +284,32 @@ TEST_F(ListTest, FullListBoxAbandonsTheReadAndClosesTheArchive) {
     EXPECT_TRUE(host.redraw) << "redraw is back on after an abandoned read";
 }
 
+TEST_F(ListTest, ReaderWithoutTheMemberFrameIsCaughtToo) {
+    // A reader that calls the frame's pieces itself, as ReadDirectory runs it.
+    RecordingHost host;
+    host.capacity = 1;
+    SetListHost(&host);
+    ASSERT_TRUE(open(write("two.zip", "")));
+    const bool ok = RunReader([] {
+        ClearEntries();
+        AddEntry("a", false, 0, 1, 1);
+        AddEntry("b", false, 0, 1, 1);
+        FinishEntries();
+        return true;
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(ui_.shown(308));
+    EXPECT_TRUE(Open().path.empty());
+
+    // The same through the whole open path of a real archive.
+    ui_.clear();
+    EXPECT_FALSE(open(testing::DataPath("zip/stored.zip").string()));
+    EXPECT_TRUE(ui_.shown(308)) << ui_.transcript();
+    EXPECT_EQ(ui_.messages().size(), 1u);
+    EXPECT_TRUE(Open().path.empty());
+    EXPECT_TRUE(host.redraw);
+}
+
 TEST_F(ListTest, WidthsCoverTheLongestTexts) {
     ASSERT_TRUE(Load({{"dir/short", 5, 5, 0}, {"a-much-longer-name.txt", 1234567, 1000, 0, true}}));
     const EntryList& l = Open().list;

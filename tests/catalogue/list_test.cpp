@@ -13,7 +13,7 @@ namespace {
 using testing::CatalogueTest;
 
 // A list box that remembers its selection and can be made to refuse items.
-class RecordingHost : public ListHost {
+class RecordingListHost : public ListHost {
 public:
     void clear() override {
         selected.clear();
@@ -244,7 +244,7 @@ TEST_F(ListTest, NamesCompareByUnicodeCaseFolding) {
 }
 
 TEST_F(ListTest, ResortKeepsTheSelection) {
-    RecordingHost host;
+    RecordingListHost host;
     SetListHost(&host);
     ASSERT_TRUE(Load({{"c", 1, 1, 0}, {"a", 3, 1, 0}, {"d", 2, 1, 0}, {"b", 4, 1, 0}}));
     host.selected = {0, 2, 3};   // c, d, b
@@ -263,7 +263,7 @@ TEST_F(ListTest, ResortKeepsTheSelection) {
 }
 
 TEST_F(ListTest, FullListBoxAbandonsTheReadAndClosesTheArchive) {
-    RecordingHost host;
+    RecordingListHost host;
     host.capacity = 2;
     SetListHost(&host);
     ASSERT_TRUE(open(write("three.zip", "")));
@@ -286,7 +286,7 @@ TEST_F(ListTest, FullListBoxAbandonsTheReadAndClosesTheArchive) {
 
 TEST_F(ListTest, ReaderWithoutTheMemberFrameIsCaughtToo) {
     // A reader that calls the frame's pieces itself, as ReadDirectory runs it.
-    RecordingHost host;
+    RecordingListHost host;
     host.capacity = 1;
     SetListHost(&host);
     ASSERT_TRUE(open(write("two.zip", "")));

@@ -1,12 +1,9 @@
-# The zip engine's sources, added to the engine library.
-if(NOT TARGET orvane-engine)
-  # Until the run frame provides the library, the engine builds one of its own.
-  add_library(orvane-engine SHARED)
-  orvane_target(orvane-engine)
-endif()
-target_sources(orvane-engine PRIVATE
+# The zip engine. Its sources go into the engine library; the same sources
+# also make orvane_zip_engine, a static library for the tests, which reach
+# the engine's test seams there (the shared library hides everything but
+# UNZIP and ZIP).
+set(ORVANE_ZIP_SOURCES
   zip.cpp
-  zipctx.cpp
   zipread.cpp
   zipcollect.cpp
   zipmatch.cpp
@@ -17,6 +14,11 @@ target_sources(orvane-engine PRIVATE
   ziprecords.cpp
   zipreplace.cpp
   zipmove.cpp
-  zipmethod_standin.cpp
 )
-target_link_libraries(orvane-engine PRIVATE orvane_catalogue ZLIB::ZLIB)
+list(TRANSFORM ORVANE_ZIP_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+target_sources(orvane-engine PRIVATE ${ORVANE_ZIP_SOURCES})
+target_link_libraries(orvane-engine PRIVATE orvane_methods orvane_catalogue)
+
+add_library(orvane_zip_engine STATIC ${ORVANE_ZIP_SOURCES})
+orvane_target(orvane_zip_engine)
+target_link_libraries(orvane_zip_engine PUBLIC orvane_engine_frame orvane_engine_api orvane_methods orvane_catalogue)

@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <new>
 #include <string>
 #include <vector>
 
+#include "engine/deflate.h"
 #include "engine/zipcompress.h"
 #include "engine/ziprecords.h"
 #include "engine/zipreplace.h"
@@ -97,6 +97,8 @@ void CheckLimits(ZipRun& run) {
         if (StoredAsIs(job, f.diskName, f.size)) certain += f.size;
     }
     if (entries > kMaxEntries) run.ctx.failZip(ZIP_ERR_REQUEST, "more than 65,535 entries");
+    if (job.action != ZIP_ACTION_DELETE && job.method != 0 && (job.level < 1 || job.level > 9))
+        run.ctx.failZip(ZIP_ERR_LOGIC, "bad pack level");
     if (certain > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, "archive would pass 4 GiB");
 }
 
@@ -211,24 +213,45 @@ void Execute(ZipRun& run) {
 ZipHooks& Hooks() { return g_hooks; }
 void ResetZipHooks() { g_hooks = ZipHooks{}; }
 
+ZipRun::ZipRun(ZipContext& c) : ctx(c) {}
+
 ZipRun::~ZipRun() {
     if (archiveFd >= 0) ::close(archiveFd);
 }
 
-int RunZipJob(const ZipJob& job, ZipHost& host) {
-    ZipContext ctx(host);
+ZipJob JobOf(const ZipRequest& request) {
+    ZipJob job;
+    job.recurse = request.recurse != 0;
+    job.move = request.move != 0;
+    job.storePaths = request.storePaths != 0;
+    job.method = request.method;
+    job.level = request.level;
+    job.action = request.action;
+    if (request.tempDir) job.tempDir = request.tempDir;
+    if (request.archive) job.archive = request.archive;
+    for (const NameList* n = request.names; n; n = n->next) job.names.emplace_back(NameListName(n));
+    job.dosNames = request.dosNames != 0;
+    return job;
+}
+
+int RunZipJob(ZipContext& ctx, const ZipJob& job) {
     ZipRun run(ctx);
     run.job = job;
-    try {
-        try {
-            Execute(run);
-        } catch (const std::bad_alloc&) {
-            ctx.failZip(ZIP_ERR_MEMORY, job.archive);
-        }
-    } catch (const ZipUnwind& u) {
-        return u.code;
-    }
+    if (job.archive.empty()) ctx.failZip(ZIP_ERR_REQUEST, "no archive name");
+    if (job.action < ZIP_ACTION_DELETE || job.action > ZIP_ACTION_FRESHEN)
+        ctx.failZip(ZIP_ERR_REQUEST, "unknown action");
+    ctx.setFallbackDetail(job.archive);
+    Execute(run);
     return run.warned ? ZIP_ERR_NOT_FOUND : ZIP_OK;
 }
 
 }  // namespace orvane::zip
+
+namespace orvane::engine {
+
+int ZipRun(EngineContext& ctx, const ZipRequest& request) {
+    // The name list is copied before anything else: the caller owns it.
+    return zip::RunZipJob(ctx, zip::JobOf(request));
+}
+
+}  // namespace orvane::engine

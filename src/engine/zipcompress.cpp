@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "engine/zipcompress.h"
-#include "engine/zipmethod.h"
+#include "engine/crc32.h"
+#include "engine/deflate.h"
 #include "engine/ziprecords.h"
 #include "engine/zipwrite.h"
 
@@ -40,13 +41,14 @@ bool HasStoredSuffix(std::string_view name) {
     return false;
 }
 
-// Reads the input file for the compressor: keeps the CRC and the count,
+// Reads the input file for the compressor or the stored copy: keeps the
+// count (and for the stored copy the CRC; the compressor keeps its own),
 // takes the progress steps (an abort unwinds from here), and stops as if at
 // the end on a read error or a file that grew to 4 GiB; the caller looks at
 // why it stopped.
 class FileSource final : public methods::ByteSource {
 public:
-    FileSource(ZipRun& run, int fd) : run_(run), fd_(fd) {}
+    FileSource(ZipRun& run, int fd, bool keepCrc) : run_(run), fd_(fd), keepCrc_(keepCrc) {}
 
     std::size_t read(std::uint8_t* buf, std::size_t n) override {
         if (stopped()) return 0;
@@ -64,7 +66,7 @@ public:
             tooBig = true;
             return 0;
         }
-        crc = Crc32(crc, {buf, got});
+        if (keepCrc_) crc = methods::Crc32(crc, {buf, got});
         run_.ctx.progress(got);
         return got;
     }
@@ -79,6 +81,7 @@ public:
 private:
     ZipRun& run_;
     int fd_;
+    bool keepCrc_;
 };
 
 struct Input {
@@ -159,7 +162,7 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
     std::uint64_t dataStart = out.pos();
 
     if (!directory) {
-        FileSource src(run, input.fd);
+        FileSource src(run, input.fd, stored);
         if (stored) {
             std::vector<std::uint8_t> buf(1 << 18);
             while (true) {
@@ -168,13 +171,15 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
                 if (!out.write(buf.data(), n)) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
             }
         } else {
-            DeflateOutcome r = DeflateStream(src, out, run.job.level);
-            if (r.badLevel) run.ctx.failZip(ZIP_ERR_LOGIC, "bad pack level");
+            if (!run.deflater) run.deflater = std::make_unique<methods::Deflater>();
+            methods::DeflateResult r = run.deflater->run(src, out, methods::DeflateOptions{run.job.level});
+            if (r.status == methods::Status::BadLevel) run.ctx.failZip(ZIP_ERR_LOGIC, "bad pack level");
             if (r.status == methods::Status::NoMemory) run.ctx.failZip(ZIP_ERR_MEMORY, zipping);
-            if (r.status == methods::Status::SinkError) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
+            if (r.status != methods::Status::Ok) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
             e.method = r.method;
-            e.flags = e.localFlags = static_cast<std::uint16_t>(e.flags | r.flagBits);
+            e.flags = e.localFlags = static_cast<std::uint16_t>(e.flags | r.flags);
             e.internalAttributes = r.text ? 1 : 0;
+            src.crc = r.crc32;
         }
         // A file that cannot be read to its end is not stored cut short.
         if (src.readError) run.ctx.failZip(ZIP_ERR_READ, zipping);

@@ -12,13 +12,17 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/methods.h"
 #include "engine/zipctx.h"
+
+namespace orvane::methods {
+class Deflater;
+}
 
 namespace orvane::zip {
 
-enum ZipAction : int { ZIP_ACTION_DELETE = 0, ZIP_ACTION_ADD = 1, ZIP_ACTION_UPDATE = 2, ZIP_ACTION_FRESHEN = 3 };
-
-// The request's options (a ZipRequest read into C++ types).
+// The request's options (a ZipRequest read into C++ types). Actions are
+// ZIP_ACTION_DELETE, _ADD, _UPDATE and _FRESHEN.
 struct ZipJob {
     bool recurse = false;
     bool move = false;
@@ -88,7 +92,7 @@ ZipHooks& Hooks();
 void ResetZipHooks();
 
 struct ZipRun {
-    explicit ZipRun(ZipContext& c) : ctx(c) {}
+    explicit ZipRun(ZipContext& c);
     ZipContext& ctx;
     ZipJob job;
 
@@ -110,6 +114,7 @@ struct ZipRun {
     unsigned listingSteps = 0;      // for the pump every 1,000 entries
     bool warned = false;            // files could not be read
 
+    std::unique_ptr<methods::Deflater> deflater;   // made at the first file to deflate
     std::string realArchive;        // the file that is replaced (links resolved)
     std::string tempDirectory;      // where the temporary archive is made
 

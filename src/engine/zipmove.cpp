@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/zipentry.h"
-#include "engine/zipmethod.h"
+#include "engine/crc32.h"
 
 namespace orvane::zip {
 
@@ -35,7 +35,7 @@ bool SameContent(const Entry& e) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) same = false;
         if (n <= 0) break;
-        crc = Crc32(crc, {buf.data(), static_cast<std::size_t>(n)});
+        crc = methods::Crc32(crc, {buf.data(), static_cast<std::size_t>(n)});
     }
     ::close(fd);
     return same && crc == e.crc;

@@ -6,7 +6,7 @@
 
 #include "catalogue/fileid.h"
 #include "engine/zipentry.h"
-#include "engine/zipmethod.h"
+#include "engine/crc32.h"
 #include "engine/ziprecords.h"
 
 namespace orvane::zip {
@@ -110,7 +110,7 @@ std::string DecodeMemberName(std::string_view raw, std::uint16_t flags, std::uin
         auto bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(raw.data()),
                                                    raw.size());
         std::string_view name(reinterpret_cast<const char*>(up.data() + 5), up.size() - 5);
-        if (Get32(up.data() + 1) == Crc32(0, bytes) && IsValidUtf8(name)) return std::string(name);
+        if (Get32(up.data() + 1) == methods::Crc32(0, bytes) && IsValidUtf8(name)) return std::string(name);
     }
     if ((versionMadeBy >> 8) == kHostUnix && IsValidUtf8(raw)) return std::string(raw);
     return Cp437ToUtf8(raw);
@@ -146,7 +146,7 @@ StoredName EncodeName(std::string_view utf8) {
         out.bytes = cp;
         auto bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(cp.data()),
                                                    cp.size());
-        std::uint32_t crc = Crc32(0, bytes);
+        std::uint32_t crc = methods::Crc32(0, bytes);
         std::size_t len = 5 + utf8.size();
         out.extra.resize(4 + len);
         Put16(out.extra.data(), kExtraUnicodePath);

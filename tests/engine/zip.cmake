@@ -6,4 +6,4 @@ orvane_gtest(zip_engine_test
     zip_update_test.cpp
     zip_read_test.cpp
     zip_replace_test.cpp
-  LIBS orvane-engine orvane_catalogue ZLIB::ZLIB GTest::gtest_main)
+  LIBS orvane_zip_engine ZLIB::ZLIB GTest::gtest_main)

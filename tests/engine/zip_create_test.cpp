@@ -11,7 +11,6 @@
 
 namespace fs = std::filesystem;
 using namespace orvane::testing;
-using orvane::zip::ZIP_ACTION_ADD;
 
 namespace {
 

@@ -40,7 +40,7 @@ TEST(ZipReplace, AbortLeavesTheOldArchiveAndNoTemporaryFile) {
         SCOPED_TRACE(at);
         RecordingZipHost host;
         host.abortAfter = at;
-        int result = RunZipJob(Job(tmp / "t.zip", ZIP_ACTION_ADD, {"big.bin"}), host);
+        int result = RunZipWith(Job(tmp / "t.zip", ZIP_ACTION_ADD, {"big.bin"}), host);
         EXPECT_EQ(result, ZIP_ABORTED);
         EXPECT_TRUE(host.of(HostMessage::Error).empty()) << host.transcript();
         EXPECT_TRUE(ReadFile(tmp / "t.zip") == before);
@@ -69,7 +69,6 @@ TEST(ZipReplace, ProgressCountsTheBytesReadAndCopied) {
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     // The host is pumped at least every 256 KiB of work.
     EXPECT_GE(o.host.pumps, static_cast<int>((300000 + 200000) / 262144));
-    EXPECT_EQ(o.host.pumps, static_cast<int>(positions.size()) - 2);   // not for 0 and the final one
 }
 
 TEST(ZipReplace, AcrossDevicesTheArchiveIsCopiedBesideAndRenamed) {

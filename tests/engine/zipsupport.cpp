@@ -236,9 +236,34 @@ std::uint32_t DosTime(int year, int month, int day, int hour, int minute, int se
     return date << 16 | time;
 }
 
+int RunZipWith(const zip::ZipJob& job, RecordingZipHost& host) {
+    // The request as an adapter fills it, run inside the frame in this
+    // process (so that the engine's test seams are the ones the test set).
+    NameList* names = nullptr;
+    for (auto it = job.names.rbegin(); it != job.names.rend(); ++it) NameListAdd(&names, it->c_str());
+    ZipRequest r{};
+    r.recurse = job.recurse;
+    r.move = job.move;
+    r.storePaths = job.storePaths;
+    r.method = job.method;
+    r.level = job.level;
+    r.action = job.action;
+    r.tempDir = job.tempDir.empty() ? nullptr : job.tempDir.c_str();
+    r.archive = job.archive.c_str();
+    r.names = names;
+    r.dosNames = job.dosNames;
+    HostBridge bridge(host);
+    bridge.attach(r);
+    engine::EngineContext ctx(engine::EngineKind::Zip, r.host, r.meter, r.send);
+    engine::RunEngine(ctx, &r.result, [&r](engine::EngineContext& c) { return engine::ZipRun(c, r); });
+    NameListFree(names);
+    bridge.rethrowPending();
+    return r.result;
+}
+
 ZipOutcome RunZip(const zip::ZipJob& job) {
     ZipOutcome o;
-    o.result = zip::RunZipJob(job, o.host);
+    o.result = RunZipWith(job, o.host);
     return o;
 }
 

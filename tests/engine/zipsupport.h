@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ihost.h"
 #include "engine/zip.h"
 
 namespace orvane::testing {
@@ -18,17 +19,28 @@ struct HostMessage {
     std::string text;
 };
 
-class RecordingZipHost final : public zip::ZipHost {
+// The zip engine's messages in order; texts, warnings and errors with their
+// parameter. The pump reports input after `abortAfter` pumps, and the
+// question that follows is answered "&Abort".
+class RecordingZipHost final : public EngineHost {
 public:
-    void text(int wParam, std::string_view t) override { log.push_back({HostMessage::Text, wParam, std::string(t)}); }
+    void text(int route, std::string_view t) override { log.push_back({HostMessage::Text, route, std::string(t)}); }
     void warning(std::string_view t) override { log.push_back({HostMessage::Warning, 0, std::string(t)}); }
     void error(int cls, std::string_view t) override { log.push_back({HostMessage::Error, cls, std::string(t)}); }
     void progress(std::uint64_t p) override { log.push_back({HostMessage::Progress, static_cast<int>(p), {}}); }
     void meterRange(std::uint64_t r) override { log.push_back({HostMessage::Range, static_cast<int>(r), {}}); }
+    void meterPosition(std::uint64_t) override {}
     bool pump() override {
         ++pumps;
         return abortAfter >= 0 && pumps > abortAfter;
     }
+    bool cancelQuery() override { return true; }
+    int overwrite(const OverwriteQuery&) override { return ENGINE_OVERWRITE_CANCEL; }
+    void status(std::string_view t) override { log.push_back({HostMessage::Text, -1, std::string(t)}); }
+    bool fileInUse(std::string_view) override { return false; }
+    void hideMeter() override {}
+    void statusLine(std::string_view) override {}
+    void viewLastOutput() override {}
 
     std::vector<std::string> of(HostMessage::Kind kind) const;
     bool hasWarning(std::string_view contains) const;
@@ -102,6 +114,8 @@ struct ZipOutcome {
     RecordingZipHost host;
 };
 ZipOutcome RunZip(const zip::ZipJob& job);
+// The same with a host of the caller's.
+int RunZipWith(const zip::ZipJob& job, RecordingZipHost& host);
 zip::ZipJob Job(const std::filesystem::path& archive, int action, std::vector<std::string> names);
 
 // Files in a directory whose names start with "_Z" (temporary archives).

@@ -17,6 +17,11 @@ struct Command {
 };
 
 int RunList(Args args);
+int RunAdd(Args args);
+int RunFreshen(Args args);
+int RunUpdate(Args args);
+int RunMove(Args args);
+int RunDelete(Args args);
 
 // Prints "orvane-cli: MESSAGE" to standard error and returns 2 (bad usage).
 int UsageError(std::string_view message);

@@ -14,6 +14,18 @@ constexpr Command kCommands[] = {
     {"list", RunList, "ARCHIVE [--sort name|path|type|size|packed|ratio|date]",
      "list the members of ARCHIVE, one per line: path, size, packed size, ratio, date and time, "
      "encrypted mark (+ or -), separated by tabs"},
+    {"add", RunAdd, "ARCHIVE FILE... [-r] [-p] [-0..-9] [--dos-names] [-q]",
+     "add files to ARCHIVE (made when missing): -r recurses into directories and wildcards, -p stores "
+     "the directories of the names, -0 stores, -1 to -9 deflate (5 when not given), --dos-names stores "
+     "8.3 names; -q prints nothing but warnings and errors"},
+    {"freshen", RunFreshen, "ARCHIVE FILE... [options of add]",
+     "replace the members of ARCHIVE whose files are newer; adds nothing"},
+    {"update", RunUpdate, "ARCHIVE FILE... [options of add]",
+     "add files that are not members and replace members whose files are newer"},
+    {"move", RunMove, "ARCHIVE FILE... [options of add]",
+     "add as add does, then delete the files that are now in ARCHIVE"},
+    {"delete", RunDelete, "ARCHIVE MEMBER... [-q]",
+     "delete members from ARCHIVE; * and ? match as in DOS (*.* every member)"},
 };
 
 void PrintHelp(std::FILE* out) {
@@ -25,7 +37,8 @@ void PrintHelp(std::FILE* out) {
     }
     std::fprintf(out,
                  "\nOptions:\n  --help     show this help and exit\n  --version  show the version and exit\n"
-                 "\nExit status: 0 success, 1 the archive could not be read, 2 bad usage.\n");
+                 "\nExit status: 0 success, 1 the archive could not be read or changed (also when files were\n"
+                 "skipped with warnings), 2 bad usage.\n");
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ struct AdapterState {
     // The entry points the adapters call (tests put recorders here).
     int (*unzip)(UnzipRequest*) = &UNZIP;
     int (*zip)(ZipRequest*) = &ZIP;
+    // A deflate level 1 to 9 in place of the one the compression setting
+    // maps to (scripts may ask for the levels between the named choices);
+    // 0 leaves the setting in charge.
+    int zipLevel = 0;
 };
 AdapterState& Adapters();
 void ResetAdapters();

@@ -69,6 +69,10 @@ int RunZipEngine(int operation, std::optional<std::string_view> namesText, const
         const ZipCompression c = MapZipCompression(o.zipCompression);
         request.method = c.method;
         request.level = c.level;
+        if (Adapters().zipLevel >= 1 && Adapters().zipLevel <= 9) {
+            request.method = ZIP_METHOD_DEFLATE;
+            request.level = Adapters().zipLevel;
+        }
     }
     request.action = act.action;
     if (deleting) request.recurse = 1;

@@ -1,4 +1,9 @@
-# Tests of the zip engine and the confidence test.
+# Tests of the zip engine and the confidence test. ziptools (the archive
+# reader and the peer tools) is shared with the command-line tests.
+add_library(orvane_ziptools STATIC ${CMAKE_CURRENT_LIST_DIR}/ziptools.cpp)
+orvane_target(orvane_ziptools)
+target_include_directories(orvane_ziptools PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
 orvane_gtest(zip_engine_test
   SOURCES
     zipsupport.cpp
@@ -6,4 +11,4 @@ orvane_gtest(zip_engine_test
     zip_update_test.cpp
     zip_read_test.cpp
     zip_replace_test.cpp
-  LIBS orvane_zip_engine ZLIB::ZLIB GTest::gtest_main)
+  LIBS orvane_zip_engine orvane_ziptools ZLIB::ZLIB GTest::gtest_main)

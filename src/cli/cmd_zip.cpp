@@ -1,0 +1,132 @@
+// orvane-cli add, freshen, update, move and delete: the zip engine's work on
+// an archive, through the same adapter as the program's Add and Delete.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "catalogue/list.h"
+#include "cli/clihost.h"
+#include "cli/commands.h"
+#include "engine/iengine.h"
+#include "engine/namelist.h"
+#include "operations/opt.h"
+
+namespace orvane::cli {
+namespace {
+
+// The Add dialog's compression choices by level; the levels between them
+// go to the adapter as they are.
+int CompressionChoice(int level) {
+    switch (level) {
+    case 9: return 0;   // "Maximum (slowest)"
+    case 5: return 1;   // "Normal"
+    case 3: return 2;   // "Fast"
+    case 1: return 3;   // "Super Fast"
+    case 0: return 4;   // "None"
+    default: return -1;
+    }
+}
+
+struct CurrentDirectory {
+    std::string path;
+    CurrentDirectory() {
+        std::vector<char> buf(4096);
+        while (!::getcwd(buf.data(), buf.size())) {
+            if (buf.size() > (1u << 20)) return;
+            buf.resize(buf.size() * 2);
+        }
+        path = buf.data();
+    }
+};
+
+int RunZipCommand(int operation, std::string_view command, Args args) {
+    bool recurse = false, paths = false, dosNames = false, quiet = false;
+    int level = 5;
+    std::string_view archive;
+    std::vector<std::string_view> specs;
+    bool options = true;
+    for (std::string_view a : args) {
+        if (options && a == "--") {
+            options = false;
+        } else if (options && a == "--dos-names") {
+            dosNames = true;
+        } else if (options && (a == "-q" || a == "--quiet")) {
+            quiet = true;
+        } else if (options && a.size() >= 2 && a[0] == '-' && a[1] != '-') {
+            // Short options may be grouped: -rp9.
+            for (char c : a.substr(1)) {
+                if (c == 'r') recurse = true;
+                else if (c == 'p') paths = true;
+                else if (c == 'q') quiet = true;
+                else if (c >= '0' && c <= '9') level = c - '0';
+                else return UsageError("unknown option '-" + std::string(1, c) + "'");
+            }
+        } else if (options && a.starts_with("--")) {
+            return UsageError("unknown option '" + std::string(a) + "'");
+        } else if (archive.empty()) {
+            archive = a;
+        } else {
+            specs.push_back(a);
+        }
+    }
+    if (archive.empty()) return UsageError(std::string(command) + " needs an archive");
+    if (specs.empty()) return UsageError(std::string(command) + " needs files or members");
+
+    // The archive is opened as the program opens it; the program then works
+    // in the archive's directory, the command keeps the caller's.
+    CurrentDirectory here;
+    Open().candidate = std::string(archive);
+    if (!CloseAndCheck(nullptr)) return 1;
+    const bool opened = OpenArchiveFile(false);
+    if (!here.path.empty() && ::chdir(here.path.c_str()) != 0) return 1;
+    if (!opened || Open().path.empty()) return 1;
+    if (Open().kind != KIND_ZIP) {
+        std::fprintf(stderr, "orvane: %s: not a ZIP archive\n", Open().path.c_str());
+        CloseArchive();
+        return 1;
+    }
+
+    OptionsRecord& o = Options();
+    o.internalZip = 1;
+    o.recurse = recurse ? 1 : 0;
+    o.saveDirInfo = paths ? 1 : 0;
+    const int choice = CompressionChoice(level);
+    o.zipCompression = static_cast<std::int16_t>(choice >= 0 ? choice : 1);
+    Adapters().zipLevel = choice >= 0 ? 0 : level;
+
+    // Names from the command line are literal: one argument, one name.
+    OwnedNameList names;
+    for (auto it = specs.rbegin(); it != specs.rend(); ++it) {
+        if (!names.add(*it)) {
+            std::fprintf(stderr, "orvane: out of memory\n");
+            return 1;
+        }
+    }
+    CliEngineHost host(quiet);
+    Adapters().host = &host;
+    int result = 0;
+    const int ran = RunZipEngine(operation, std::nullopt, names.get(), result, dosNames);
+    Adapters().host = nullptr;
+    Adapters().zipLevel = 0;
+    CloseArchive();
+    if (!ran) {
+        std::fprintf(stderr, "orvane: the built-in zip engine cannot change this archive\n");
+        return 1;
+    }
+    std::fflush(stdout);
+    if (result != 0) std::fprintf(stderr, "orvane: %.*s ended with result %d\n", static_cast<int>(command.size()),
+                                  command.data(), result);
+    return result == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int RunAdd(Args args) { return RunZipCommand(ZIPOP_ADD, "add", args); }
+int RunFreshen(Args args) { return RunZipCommand(ZIPOP_FRESHEN, "freshen", args); }
+int RunUpdate(Args args) { return RunZipCommand(ZIPOP_UPDATE, "update", args); }
+int RunMove(Args args) { return RunZipCommand(ZIPOP_MOVE, "move", args); }
+int RunDelete(Args args) { return RunZipCommand(ZIPOP_DELETE, "delete", args); }
+
+}  // namespace orvane::cli

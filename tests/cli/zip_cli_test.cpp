@@ -1,0 +1,186 @@
+// orvane-cli add, freshen, update, move and delete as a user runs them, and
+// the archive's safety when the process is killed in the middle of a run.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "support/testdata.h"
+#include "ziptools.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace orvane::testing;
+
+namespace {
+
+const std::string kCli = std::string(ORVANE_BUILD_DIR) + "/src/cli/orvane-cli";
+
+ToolResult Cli(std::vector<std::string> args, const fs::path& cwd) {
+    args.insert(args.begin(), kCli);
+    return RunTool(args, cwd);
+}
+
+std::vector<std::string> Names(const RawZip& z) {
+    std::vector<std::string> out;
+    for (const auto& m : z.members) out.push_back(m.name);
+    return out;
+}
+
+TEST(ZipCli, CommandsChangeTheArchiveAndReportThroughTheExitStatus) {
+    TempDir tmp;
+    WriteFile(tmp / "d/a.txt", TextOfSize(20000, 1));
+    WriteFile(tmp / "d/sub/b.txt", TextOfSize(30000, 2));
+    WriteFile(tmp / "c.txt", "c");
+    fs::path zip = tmp / "t.zip";
+
+    ToolResult r = Cli({"add", "-r", "-p", "-q", zip.string(), "d"}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Names(ReadRawZip(zip)), (std::vector<std::string>{"d/", "d/a.txt", "d/sub/", "d/sub/b.txt"}));
+    EXPECT_EQ(r.output, "");
+
+    // Without -q every member added is named; -9 sets the level's flag.
+    r = Cli({"add", "-9", zip.string(), "c.txt"}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Adding c.txt"), std::string::npos) << r.output;
+    EXPECT_EQ(ReadRawZip(zip).find("c.txt")->method, 0);   // one byte: stored
+
+    // Nothing newer: "Nothing to do!" and a failing exit status.
+    r = Cli({"update", "-p", zip.string(), "d/a.txt"}, tmp.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("Nothing to do!"), std::string::npos) << r.output;
+
+    // Freshen replaces the newer member only, and never adds.
+    WriteFile(tmp / "d/a.txt", "changed");
+    SetMtime(tmp / "d/a.txt", LocalSeconds(2031, 1, 1, 0, 0, 0));
+    WriteFile(tmp / "d/new.txt", "new");
+    r = Cli({"freshen", "-p", "-q", zip.string(), "d/a.txt", "d/new.txt"}, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    RawZip z = ReadRawZip(zip);
+    EXPECT_EQ(z.find("d/a.txt")->usize, 7u);
+    EXPECT_EQ(z.find("d/new.txt"), nullptr);
+
+    r = Cli({"delete", "-q", zip.string(), "d/sub/*.*"}, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Names(ReadRawZip(zip)), (std::vector<std::string>{"d/", "d/a.txt", "c.txt"}));
+
+    // Levels: -0 stores, a level between the named choices deflates at it.
+    for (const char* level : {"-0", "-6", "-2"}) {
+        fs::path lz = tmp / (std::string("l") + level + ".zip");
+        r = Cli({"add", "-q", level, lz.string(), "d/sub/b.txt"}, tmp.path());
+        ASSERT_EQ(r.status, 0) << r.output;
+        RawZip lzip = ReadRawZip(lz);
+        const RawMember* m = lzip.find("b.txt");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->method, std::string(level) == "-0" ? 0 : 8) << level;
+        EXPECT_EQ(m->flags & 6, 0) << level;
+    }
+
+    // Move: the files go once they are in the archive.
+    WriteFile(tmp / "m/x.txt", "x");
+    r = Cli({"move", "-r", "-p", "-q", zip.string(), "m"}, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(fs::exists(tmp / "m"));
+    EXPECT_NE(ReadRawZip(zip).find("m/x.txt"), nullptr);
+
+    // DOS names.
+    WriteFile(tmp / "Long File Name.text", "l");
+    r = Cli({"add", "-q", "--dos-names", (tmp / "dos.zip").string(), "Long File Name.text"}, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Names(ReadRawZip(tmp / "dos.zip")), std::vector<std::string>{"LONGFILE.TEX"});
+
+    EXPECT_EQ(RunTool({"unzip", "-tq", zip.string()}).status, 0);
+    EXPECT_EQ(Cli({"add", zip.string()}, tmp.path()).status, 2);
+    EXPECT_EQ(Cli({"add", "-x", zip.string(), "c.txt"}, tmp.path()).status, 2);
+}
+
+// Names on the command line are literal: blanks and commas are part of them.
+TEST(ZipCli, ArgumentsAreNamesAsTheyStand) {
+    TempDir tmp;
+    WriteFile(tmp / "a b,c.txt", "1");
+    ToolResult r = Cli({"add", "-q", (tmp / "n.zip").string(), "a b,c.txt"}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Names(ReadRawZip(tmp / "n.zip")), std::vector<std::string>{"a b,c.txt"});
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const fs::path& cwd) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+// The process is killed (SIGKILL, no clean-up at all) at random moments of
+// an update of a large archive. Afterwards the archive's name must hold
+// either the old archive, byte for byte, or the complete new one.
+TEST(ZipCli, KilledAtAnyMomentTheArchiveIsOldOrNew) {
+    TempDir tmp;
+    for (int i = 0; i < 40; ++i) WriteFile(tmp / "tree" / ("f" + std::to_string(i) + ".txt"), TextOfSize(150000, 100 + i));
+    WriteFile(tmp / "tree/big.bin", RandomBytes(6 << 20, 7));
+    fs::path zip = tmp / "big.zip";
+    ToolResult r = Cli({"add", "-r", "-p", "-q", zip.string(), "tree"}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string original = ReadFile(zip);
+    const std::size_t members = ReadRawZip(zip).members.size();
+
+    // How long an update takes here, to spread the kills over it.
+    WriteFile(tmp / "tree/f3.txt", TextOfSize(2000000, 999));
+    SetMtime(tmp / "tree/f3.txt", LocalSeconds(2032, 1, 1, 0, 0, 0));
+    const std::vector<std::string> update = {kCli, "update", "-r", "-p", "-q", "-9", zip.string(), "tree"};
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = Spawn(update, tmp.path());
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto full = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    const std::string updated = ReadFile(zip);
+    ASSERT_NE(updated, original);
+
+    std::mt19937 rng(12345);
+    int sawOld = 0, sawNew = 0;
+    for (int round = 0; round < 40; ++round) {
+        WriteFile(zip, original);
+        SetMtime(tmp / "tree/f3.txt", LocalSeconds(2032, 1, 1, 0, 0, 0));
+        auto delay = std::chrono::microseconds(rng() % (full.count() * 11 / 10 + 1));
+        pid = Spawn(update, tmp.path());
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        const std::string now = ReadFile(zip);
+        if (now == original) {
+            ++sawOld;
+        } else {
+            ++sawNew;
+            ASSERT_TRUE(now == updated) << "round " << round << ": the archive is neither old nor new";
+        }
+        RawZip z = ReadRawZip(zip);
+        ASSERT_TRUE(z.ok) << z.error;
+        EXPECT_EQ(z.members.size(), members);
+        // What a kill leaves behind is only a temporary file beside it.
+        for (const std::string& left : TempLeftovers(tmp.path())) fs::remove(left);
+    }
+    EXPECT_EQ(RunTool({"unzip", "-tq", zip.string()}).status, 0);
+    std::printf("kills: %d left the old archive, %d the new one\n", sawOld, sawNew);
+    EXPECT_GT(sawOld, 0);
+}
+
+}  // namespace

@@ -22,6 +22,7 @@ int RunFreshen(Args args);
 int RunUpdate(Args args);
 int RunMove(Args args);
 int RunDelete(Args args);
+int RunSelftest(Args args);
 
 // Prints "orvane-cli: MESSAGE" to standard error and returns 2 (bad usage).
 int UsageError(std::string_view message);

@@ -26,6 +26,9 @@ constexpr Command kCommands[] = {
      "add as add does, then delete the files that are now in ARCHIVE"},
     {"delete", RunDelete, "ARCHIVE MEMBER... [-q]",
      "delete members from ARCHIVE; * and ? match as in DOS (*.* every member)"},
+    {"selftest", RunSelftest, "DIRECTORY",
+     "the confidence test: zip every non-empty file of DIRECTORY and its subdirectories alone, "
+     "extract it again and compare; prints the counts, details in the trace log"},
 };
 
 void PrintHelp(std::FILE* out) {

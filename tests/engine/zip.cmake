@@ -12,3 +12,11 @@ orvane_gtest(zip_engine_test
     zip_read_test.cpp
     zip_replace_test.cpp
   LIBS orvane_zip_engine orvane_ziptools ZLIB::ZLIB GTest::gtest_main)
+
+get_property(unzip_engine GLOBAL PROPERTY ORVANE_UNZIP_ENGINE)
+orvane_gtest(zip_confidence_test
+  SOURCES zip_confidence_test.cpp
+  LIBS orvane_selftest orvane_ziptools GTest::gtest_main)
+if(unzip_engine)
+  target_compile_definitions(zip_confidence_test PRIVATE ORVANE_HAVE_UNZIP_ENGINE)
+endif()

@@ -20,3 +20,7 @@ orvane_gtest(zip_confidence_test
 if(unzip_engine)
   target_compile_definitions(zip_confidence_test PRIVATE ORVANE_HAVE_UNZIP_ENGINE)
 endif()
+
+orvane_gtest(zip_entry_test
+  SOURCES zip_entry_test.cpp
+  LIBS orvane-engine orvane_engine_api orvane_ziptools GTest::gtest_main)

@@ -165,11 +165,11 @@ TEST_F(Confidence, EmptyFilesAreNotTestedAndEveryStepIsTraced) {
     EXPECT_FALSE(TracedStartingWith("*testing " + (tmp / "tree/zero.txt").string()));
     EXPECT_FALSE(Traced("*zip error"));
     EXPECT_TRUE(Traced("Action: Add Recurse: no Save Full Path: no"));
-    // The settings the test forces.
-    EXPECT_EQ(Options().recurse, 0);
-    EXPECT_EQ(Options().saveDirInfo, 0);
-    EXPECT_EQ(Options().internalZip, 1);
-    EXPECT_EQ(Options().internalUnzip, 1);
+    // The settings the test forces (read by value: the record is packed).
+    EXPECT_EQ(static_cast<int>(Options().recurse), 0);
+    EXPECT_EQ(static_cast<int>(Options().saveDirInfo), 0);
+    EXPECT_EQ(static_cast<int>(Options().internalZip), 1);
+    EXPECT_EQ(static_cast<int>(Options().internalUnzip), 1);
     EXPECT_FALSE(CurrentSettings().saveOnExit);
     ExpectScratchEmpty();
 }

@@ -10,5 +10,7 @@ orvane_gtest(methods_test
     inflate_limits_test.cpp
     deflate_roundtrip_test.cpp
     deflate_decisions_test.cpp
+    legacy_fixtures_test.cpp
+    unshrink_test.cpp
   LIBS orvane_methods ZLIB::ZLIB GTest::gtest_main
 )

@@ -12,5 +12,9 @@ orvane_gtest(methods_test
     deflate_decisions_test.cpp
     legacy_fixtures_test.cpp
     unshrink_test.cpp
+    backend_test.cpp
   LIBS orvane_methods ZLIB::ZLIB GTest::gtest_main
 )
+if(ORVANE_DEFLATE_BACKEND STREQUAL "zlib")
+  target_compile_definitions(methods_test PRIVATE ORVANE_BACKEND_ZLIB=1)
+endif()

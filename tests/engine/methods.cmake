@@ -13,6 +13,7 @@ orvane_gtest(methods_test
     legacy_fixtures_test.cpp
     unshrink_test.cpp
     backend_test.cpp
+    legacy_damage_test.cpp
   LIBS orvane_methods ZLIB::ZLIB GTest::gtest_main
 )
 if(ORVANE_DEFLATE_BACKEND STREQUAL "zlib")

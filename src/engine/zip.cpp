@@ -142,8 +142,10 @@ void Execute(ZipRun& run) {
 
     TempFile temp;
     if (!temp.create(run.tempDirectory)) run.ctx.failZip(ZIP_ERR_TEMP, run.tempDirectory + "/_ZXXXXXX");
-    ::fchmod(temp.fd(), ArchiveMode(run));
-    if (run.archiveExists) ::fchown(temp.fd(), run.archiveStat.st_uid, run.archiveStat.st_gid);
+    // The new archive gets the old one's mode, and its owner where we may
+    // give it (a failure leaves ours, which is what a new file would get).
+    (void)::fchmod(temp.fd(), ArchiveMode(run));
+    if (run.archiveExists) (void)::fchown(temp.fd(), run.archiveStat.st_uid, run.archiveStat.st_gid);
     OutArchive out;
     out.attach(temp.fd());
 

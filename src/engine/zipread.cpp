@@ -204,7 +204,6 @@ void ReadLocal(Walk& w, std::size_t number) {
 
 void ReadCentral(Walk& w, std::size_t index) {
     ZipRun& run = w.run;
-    std::uint64_t at = w.in.pos() - 4;
     std::uint8_t h[42];
     w.need(h, sizeof h);
     CentralFields cf = DecodeCentral(h);
@@ -213,7 +212,6 @@ void ReadCentral(Walk& w, std::size_t index) {
     std::vector<std::uint8_t> extra(cf.extraLength), comment(cf.commentLength);
     w.need(extra.data(), extra.size());
     w.need(comment.data(), comment.size());
-    (void)at;
     if (index >= run.members.size()) {
         run.ctx.zipWarning("extraneous central header signature");
         w.bad();

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,50 @@ TEST(ZipCli, ArgumentsAreNamesAsTheyStand) {
     ToolResult r = Cli({"add", "-q", (tmp / "n.zip").string(), "a b,c.txt"}, tmp.path());
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(Names(ReadRawZip(tmp / "n.zip")), std::vector<std::string>{"a b,c.txt"});
+}
+
+// A full disk, as the process sees it: files may not grow past `limit`
+// bytes (writes fail with EFBIG instead of the signal).
+int RunWithFileLimit(const std::vector<std::string>& args, const fs::path& cwd, rlim_t limit, std::string& err) {
+    fs::path errFile = cwd / "stderr.txt";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        struct rlimit rl{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        std::vector<std::string> copy = args;
+        std::vector<char*> argv;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    err = ReadFile(errFile);
+    fs::remove(errFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(ZipCli, FullDiskLeavesTheOldArchive) {
+    TempDir tmp;
+    WriteFile(tmp / "small.txt", TextOfSize(100000, 1));
+    fs::path zip = tmp / "f.zip";
+    ASSERT_EQ(Cli({"add", "-q", zip.string(), "small.txt"}, tmp.path()).status, 0);
+    const std::string before = ReadFile(zip);
+    WriteFile(tmp / "big.bin", RandomBytes(3 << 20, 2));
+    std::string err;
+    int status = RunWithFileLimit({kCli, "add", "-q", zip.string(), "big.bin"}, tmp.path(), 1 << 20, err);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("Temporary file failure - possible cause: disk full (was zipping big.bin)"), std::string::npos)
+        << err;
+    EXPECT_TRUE(ReadFile(zip) == before);
+    EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
 }
 
 pid_t Spawn(const std::vector<std::string>& args, const fs::path& cwd) {

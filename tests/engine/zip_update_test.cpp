@@ -140,6 +140,35 @@ TEST(ZipUpdate, OurOwnArchiveKeepsUntouchedMembers) {
     ExpectPeersAccept(tmp / "own.zip");
 }
 
+// What the engine says while it writes: the base name to the status line,
+// the whole name to the log; deletions to both.
+TEST(ZipUpdate, TextsGoToTheStatusLineAndTheLog) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    WriteFile(tmp / "d/a.txt", "a");
+    SetMtime(tmp / "d/a.txt", LocalSeconds(2020, 1, 1, 0, 0, 0));
+    auto job = Job(tmp / "t.zip", ZIP_ACTION_ADD, {"d/a.txt"});
+    job.storePaths = true;
+    ASSERT_EQ(RunZip(job).result, 0);
+    WriteFile(tmp / "d/a.txt", "a2");
+    WriteFile(tmp / "d/b.txt", "b");
+    job.names = {"d/a.txt", "d/b.txt"};
+    ZipOutcome o = RunZip(job);
+    ASSERT_EQ(o.result, 0);
+    std::vector<std::pair<int, std::string>> texts;
+    for (const auto& m : o.host.log)
+        if (m.kind == HostMessage::Text) texts.emplace_back(m.param, m.text);
+    EXPECT_EQ(texts, (std::vector<std::pair<int, std::string>>{{ENGINE_TEXT_STATUS_ONLY, "updating a.txt"},
+                                                               {ENGINE_TEXT_LOG_ONLY, "updating d/a.txt"},
+                                                               {ENGINE_TEXT_STATUS_ONLY, "  Adding b.txt"},
+                                                               {ENGINE_TEXT_LOG_ONLY, "  Adding d/b.txt"}}));
+    o = RunZip(Job(tmp / "t.zip", ZIP_ACTION_DELETE, {"d/a.txt"}));
+    ASSERT_EQ(o.result, 0);
+    EXPECT_EQ(o.host.of(HostMessage::Text), std::vector<std::string>{"deleting d/a.txt"});
+    EXPECT_EQ(o.host.log.back().kind, HostMessage::Text);
+    EXPECT_EQ(o.host.log.back().param, ENGINE_TEXT_STATUS_AND_LOG);
+}
+
 TEST(ZipUpdate, EqualDosTimeLeavesTheMember) {
     TempDir tmp;
     ChangeDir cd(tmp.path());

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "catalogue/fileid.h"
 #include "engine/zipentry.h"
 #include "engine/ziprecords.h"
 
@@ -269,6 +270,12 @@ Entry* FindMember(ZipRun& run, std::string_view name) {
     auto it = std::lower_bound(run.sorted.begin(), run.sorted.end(), name,
                                [](const Entry* e, std::string_view n) { return e->name < n; });
     if (it != run.sorted.end() && (*it)->name == name) return *it;
+    // A disk name that is not UTF-8 was stored as its bytes, and reads back
+    // as code page 437: such a member is found by its stored bytes.
+    if (!IsValidUtf8(name)) {
+        for (Entry* e : run.sorted)
+            if (e->rawName == name) return e;
+    }
     return nullptr;
 }
 

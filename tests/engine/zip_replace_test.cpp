@@ -48,6 +48,27 @@ TEST(ZipReplace, AbortLeavesTheOldArchiveAndNoTemporaryFile) {
     }
 }
 
+// Collecting a large directory pumps the host every 1,000 entries, so that
+// an abort is possible before a byte is read.
+TEST(ZipReplace, AbortWhileCollectingALargeDirectory) {
+    TempDir tmp;
+    for (int i = 0; i < 2500; ++i) WriteFile(tmp / "many" / ("e" + std::to_string(i)), "");
+    ChangeDir cd(tmp.path());
+    auto job = Job(tmp / "c.zip", ZIP_ACTION_ADD, {"many"});
+    job.recurse = true;
+    job.storePaths = true;
+    RecordingZipHost counting;
+    ASSERT_EQ(RunZipWith(job, counting), 0);
+    EXPECT_GE(counting.pumps, 4);   // 2,500 listed and 2,500 found, nothing to read
+    fs::remove(tmp / "c.zip");
+    RecordingZipHost host;
+    host.abortAfter = 0;
+    EXPECT_EQ(RunZipWith(job, host), ZIP_ABORTED);
+    EXPECT_EQ(host.pumps, 1);
+    EXPECT_FALSE(fs::exists(tmp / "c.zip"));
+    EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
+}
+
 TEST(ZipReplace, ProgressCountsTheBytesReadAndCopied) {
     TempDir tmp;
     ChangeDir cd(tmp.path());

@@ -169,6 +169,28 @@ TEST(ZipUpdate, TextsGoToTheStatusLineAndTheLog) {
     EXPECT_EQ(o.host.log.back().param, ENGINE_TEXT_STATUS_AND_LOG);
 }
 
+// A Linux name that is not UTF-8 (Latin-1 bytes) is stored as its bytes
+// and found again by them: an update replaces it instead of adding a twin.
+TEST(ZipUpdate, NamesThatAreNotUtf8AreFoundAgain) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    const std::string latin1 = "caf\xe9.txt";
+    WriteFile(tmp / latin1, "one");
+    SetMtime(tmp / latin1, LocalSeconds(2020, 1, 1, 0, 0, 0));
+    ASSERT_EQ(RunZip(Job(tmp / "l.zip", ZIP_ACTION_ADD, {latin1})).result, 0);
+    WriteFile(tmp / latin1, "two, newer");
+    ZipOutcome o = RunZip(Job(tmp / "l.zip", ZIP_ACTION_UPDATE, {latin1}));
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    RawZip z = ReadRawZip(tmp / "l.zip");
+    ASSERT_EQ(z.members.size(), 1u);
+    EXPECT_EQ(z.members[0].name, latin1);
+    EXPECT_EQ(z.members[0].flags & 0x0800, 0);
+    EXPECT_EQ(z.members[0].usize, 10u);
+    fs::create_directories(tmp / "x");
+    ASSERT_EQ(RunTool({"unzip", "-q", (tmp / "l.zip").string(), "-d", (tmp / "x").string()}).status, 0);
+    EXPECT_EQ(ReadFile(tmp / "x" / latin1), "two, newer");
+}
+
 TEST(ZipUpdate, EqualDosTimeLeavesTheMember) {
     TempDir tmp;
     ChangeDir cd(tmp.path());

@@ -1,18 +1,16 @@
-// Content tests for ARJ, LZH and Microsoft-compress files. They serve both
-// the kind decision of ClassifyArchive and the readers, which start where the
-// searches found the first header.
+// Content tests for ARJ and LZH archives. They serve both the kind decision
+// of ClassifyArchive and the readers, which start where the searches found
+// the first header.
 #include "catalogue/detect.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 
 #include "catalogue/listarj.h"
 #include "catalogue/listlzh.h"
 #include "catalogue/readutil.h"
+#include "engine/crc32.h"
 
 namespace orvane {
 
@@ -35,7 +33,7 @@ std::optional<std::uint64_t> LocateArjHeader(File& file) {
         std::uint32_t size = Le16(&buf[p + 2]);
         // A size of 0 is the end marker, never the first header.
         if (size == 0 || size > kArjMaxHeader || p + 4 + size + 4 > buf.size()) continue;
-        auto crc = static_cast<std::uint32_t>(crc32(0, &buf[p + 4], size));
+        std::uint32_t crc = methods::Crc32(0, std::span<const std::uint8_t>(&buf[p + 4], size));
         if (crc == Le32(&buf[p + 4 + size])) return p;
     }
     return std::nullopt;
@@ -67,18 +65,6 @@ std::optional<std::uint64_t> LocateLzhHeader(File& file) {
 bool FindLzhHeader(File& file) {
     std::optional<std::uint64_t> at = LocateLzhHeader(file);
     return at && file.seek(*at);
-}
-
-bool IsMsCompressFile(File& file) {
-    std::array<std::uint8_t, 14> head{};
-    if (!file.seek(0) || !file.readExact(head)) return false;
-    static constexpr std::uint8_t kSzddTail[4] = {0x88, 0xF0, 0x27, 0x33};
-    if (std::memcmp(head.data(), "SZDD", 4) == 0 || std::memcmp(head.data() + 4, kSzddTail, 4) == 0)
-        return true;
-    // The KWAJ test reads 18 bytes, as the reader does.
-    std::array<std::uint8_t, 18> kwaj{};
-    if (!file.seek(0) || !file.readExact(kwaj)) return false;
-    return std::memcmp(kwaj.data(), "KWAJ", 4) == 0;
 }
 
 }  // namespace orvane

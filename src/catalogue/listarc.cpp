@@ -68,17 +68,15 @@ ArcResult WalkArc(File& file, const MemberFn& onMember) {
 }
 
 bool ReadArcDirectory(File& file) {
-    ClearEntries();
-    ArcResult r = WalkArc(file, [](const ListedMember& m) {
-        AddEntry(m.path, false, m.dosDateTime, m.size, m.packed);
-    });
-    if (r != ArcResult::Ok) {
+    return ReadMembers([&file] {
+        ArcResult r = WalkArc(file, [](const ListedMember& m) {
+            AddEntry(m.path, false, m.dosDateTime, m.size, m.packed);
+        });
+        if (r == ArcResult::Ok) return true;
         ShowError(kReaderHelpTopic, nullptr, static_cast<int>(r));
         CloseArchive();
         return false;
-    }
-    FinishEntries();
-    return true;
+    });
 }
 
 }  // namespace orvane

@@ -12,8 +12,6 @@
 // Unix host are UTF-8 when they decode as such, otherwise code page 437.
 #include "catalogue/listarj.h"
 
-#include <zlib.h>
-
 #include <array>
 #include <cstring>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "catalogue/detect.h"
 #include "catalogue/list.h"
 #include "catalogue/readers.h"
+#include "engine/crc32.h"
 #include "platform/msgbox.h"
 
 namespace orvane {
@@ -47,7 +46,7 @@ ArjResult ReadHeader(File& file, std::uint64_t fileSize, std::vector<std::uint8_
     if (size > kArjMaxHeader) return ArjResult::BadHeader;
     header.resize(size + 4);
     if (!file.readExact(header)) return ArjResult::ReadError;
-    std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, header.data(), size));
+    std::uint32_t crc = methods::Crc32(0, std::span<const std::uint8_t>(header.data(), size));
     if (crc != Le32(&header[size])) return ArjResult::CrcError;
     for (;;) {
         std::array<std::uint8_t, 2> ext;
@@ -115,17 +114,15 @@ ArjResult WalkArj(File& file, const MemberFn& onMember) {
 }
 
 bool ReadArjDirectory(File& file) {
-    ClearEntries();
-    ArjResult r = WalkArj(file, [](const ListedMember& m) {
-        AddEntry(m.path, m.encrypted, m.dosDateTime, m.size, m.packed);
-    });
-    if (r != ArjResult::Ok) {
+    return ReadMembers([&file] {
+        ArjResult r = WalkArj(file, [](const ListedMember& m) {
+            AddEntry(m.path, m.encrypted, m.dosDateTime, m.size, m.packed);
+        });
+        if (r == ArjResult::Ok) return true;
         ShowError(kReaderHelpTopic, nullptr, static_cast<int>(r));
         CloseArchive();
         return false;
-    }
-    FinishEntries();
-    return true;
+    });
 }
 
 }  // namespace orvane

@@ -37,7 +37,7 @@ constexpr std::uint8_t kMethodDeflate = 8;
 // Reads a file from its start byte by byte through a small buffer.
 class HeaderBytes {
 public:
-    explicit HeaderBytes(File& file) : file_(file) {}
+    HeaderBytes(File& file, std::uint64_t offset) : file_(file), offset_(offset) {}
 
     bool get(std::uint8_t& c) {
         if (pos_ == len_) {
@@ -75,10 +75,10 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) :
 
 }  // namespace
 
-GzipHeaderResult ReadGzipHeader(File& file, GzipHeader& h) {
+GzipHeaderResult ReadGzipHeader(File& file, GzipHeader& h, std::uint64_t offset) {
     h = GzipHeader{};
-    if (!file.seek(0)) return GzipHeaderResult::ReadFailed;
-    HeaderBytes in(file);
+    if (!file.seek(offset)) return GzipHeaderResult::ReadFailed;
+    HeaderBytes in(file, offset);
     std::uint8_t magic[2];
     if (!in.get(magic[0]) || !in.get(magic[1])) return GzipHeaderResult::ReadFailed;
     if (magic[0] == 0x1F && magic[1] == 0x9D) {
@@ -150,8 +150,9 @@ std::string AskMemberName(std::string_view proposal, Owner owner) {
     return state.name;
 }
 
-bool ReadGzipDirectory(File& file) {
-    ClearEntries();
+namespace {
+
+bool ListGzipMember(File& file) {
     auto fail = [] {
         ShowError(kReaderHelpTopic, nullptr, 502);
         CloseArchive();
@@ -189,8 +190,13 @@ bool ReadGzipDirectory(File& file) {
     std::int64_t stamp = h.mtime != 0 ? h.mtime : fileTime;
     Open().data_offset = h.dataOffset;
     AddEntry(name, false, UnixToDosTime(stamp), kUnknownSize, EntrySize(fileSize));
-    FinishEntries();
     return true;
+}
+
+}  // namespace
+
+bool ReadGzipDirectory(File& file) {
+    return ReadMembers([&file] { return ListGzipMember(file); });
 }
 
 }  // namespace orvane

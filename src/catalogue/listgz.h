@@ -37,7 +37,9 @@ struct GzipHeader {
     std::uint64_t dataOffset = 0;   // where the compressed data starts
 };
 
-GzipHeaderResult ReadGzipHeader(File& file, GzipHeader& header);
+// Reads the header of the member starting at `offset` (the file's start for
+// the list; later members when the whole file is decompressed).
+GzipHeaderResult ReadGzipHeader(File& file, GzipHeader& header, std::uint64_t offset = 0);
 
 // The member name made from the archive's own base name and extension when
 // the file stores none; `proposal` asks the user to confirm it.

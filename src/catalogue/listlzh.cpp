@@ -179,19 +179,17 @@ bool WalkLzh(File& file, const MemberFn& onMember) {
 }
 
 bool ReadLzhDirectory(File& file) {
-    ClearEntries();
-    bool found = WalkLzh(file, [](const ListedMember& m) {
-        AddEntry(m.path, false, m.dosDateTime, m.size, m.packed);
-    });
-    if (!found) {
+    return ReadMembers([&file] {
+        bool found = WalkLzh(file, [](const ListedMember& m) {
+            AddEntry(m.path, false, m.dosDateTime, m.size, m.packed);
+        });
+        if (found) return true;
         // Not an LZH archive at all: say so rather than close without a word.
         ShowFormatted(kReaderHelpTopic, nullptr, MsgIcon::Error, MsgButtons::Ok, 307,
                       {std::string_view(Open().display_path)});
         CloseArchive();
         return false;
-    }
-    FinishEntries();
-    return true;
+    });
 }
 
 }  // namespace orvane

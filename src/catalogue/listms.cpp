@@ -74,22 +74,22 @@ bool ReadMsCompressHeader(File& file, std::string_view archivePath, std::string&
 }
 
 bool ReadMsCompressDirectory(File& file) {
-    ClearEntries();
-    std::uint64_t fileSize = 0;
-    std::int64_t fileTime = 0;
-    std::string name;
-    std::uint32_t size = 0;
-    MsHeader r = FileSizeAndTime(file, fileSize, fileTime) ? ReadHeader(file, Open().path, name, &size)
-                                                           : MsHeader::Unreadable;
-    if (r != MsHeader::Ok) {
-        // A cancelled name question is the user's choice, not a damaged file.
-        if (r != MsHeader::Cancelled) ShowError(kReaderHelpTopic, nullptr, 502);
-        CloseArchive();
-        return false;
-    }
-    AddEntry(name, false, UnixToDosTime(fileTime), size, EntrySize(fileSize));
-    FinishEntries();
-    return true;
+    return ReadMembers([&file] {
+        std::uint64_t fileSize = 0;
+        std::int64_t fileTime = 0;
+        std::string name;
+        std::uint32_t size = 0;
+        MsHeader r = FileSizeAndTime(file, fileSize, fileTime) ? ReadHeader(file, Open().path, name, &size)
+                                                               : MsHeader::Unreadable;
+        if (r != MsHeader::Ok) {
+            // A cancelled name question is the user's choice, not a damaged file.
+            if (r != MsHeader::Cancelled) ShowError(kReaderHelpTopic, nullptr, 502);
+            CloseArchive();
+            return false;
+        }
+        AddEntry(name, false, UnixToDosTime(fileTime), size, EntrySize(fileSize));
+        return true;
+    });
 }
 
 }  // namespace orvane

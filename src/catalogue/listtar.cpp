@@ -235,17 +235,15 @@ TarResult WalkTar(File& file, const MemberFn& onMember) {
 }
 
 bool ReadTarDirectory(File& file) {
-    ClearEntries();
-    TarResult r = WalkTar(file, [](const ListedMember& m) {
-        AddEntry(m.path, false, m.dosDateTime, m.size, m.packed);
-    });
-    if (r != TarResult::Ok) {
+    return ReadMembers([&file] {
+        TarResult r = WalkTar(file, [](const ListedMember& m) {
+            AddEntry(m.path, false, m.dosDateTime, m.size, m.packed);
+        });
+        if (r == TarResult::Ok) return true;
         ShowError(kReaderHelpTopic, nullptr, 502);
         CloseArchive();
         return false;
-    }
-    FinishEntries();
-    return true;
+    });
 }
 
 }  // namespace orvane

@@ -1,71 +1,80 @@
 #include "catalogue/unpack.h"
 
-#include <zlib.h>
-
-#include <algorithm>
 #include <array>
-#include <vector>
 
+#include "catalogue/listgz.h"
 #include "catalogue/readutil.h"
+#include "engine/crc32.h"
+#include "engine/inflate.h"
 #include "engine/unlzw.h"
 
 namespace orvane {
 
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
+// Passes the bytes on and keeps their CRC-32 and count for the trailer check.
+class CheckingSink final : public methods::ByteSink {
+public:
+    explicit CheckingSink(methods::ByteSink& next) : next_(next) {}
+    bool write(const std::uint8_t* data, std::size_t n) override {
+        crc_ = methods::Crc32(crc_, std::span<const std::uint8_t>(data, n));
+        count_ += n;
+        return next_.write(data, n);
+    }
+    std::uint32_t crc() const { return crc_; }
+    std::uint64_t count() const { return count_; }
 
-// gzip members, each checked against its trailer; members follow each other
-// until the file ends. Bytes after the last member that do not start another
-// member are ignored, as gzip does.
+private:
+    methods::ByteSink& next_;
+    std::uint32_t crc_ = 0;
+    std::uint64_t count_ = 0;
+};
+
+UnpackResult FromStatus(methods::Status s) {
+    switch (s) {
+    case methods::Status::Ok: return UnpackResult::Ok;
+    case methods::Status::Truncated: return UnpackResult::Truncated;
+    case methods::Status::OutputLimit: return UnpackResult::OutputLimit;
+    case methods::Status::SinkError: return UnpackResult::WriteError;
+    case methods::Status::NoMemory: return UnpackResult::NoMemory;
+    case methods::Status::DataError:
+    case methods::Status::BadLevel: break;
+    }
+    return UnpackResult::DataError;
+}
+
+// gzip members one after another, each checked against its trailer (CRC-32
+// and length modulo 2^32). Bytes after the last member that do not start
+// another member are ignored, as gzip does.
 UnpackResult Gunzip(File& file, methods::ByteSink& sink, std::uint64_t limit) {
-    z_stream zs{};
-    if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return UnpackResult::NoMemory;
-    struct End {
-        z_stream& zs;
-        ~End() { inflateEnd(&zs); }
-    } end{zs};
-
-    std::vector<std::uint8_t> in(kChunk);
-    std::vector<std::uint8_t> out(kChunk);
+    std::int64_t length = file.size();
+    if (length < 0) return UnpackResult::ReadError;
+    const auto fileSize = static_cast<std::uint64_t>(length);
+    std::uint64_t at = 0;
     std::uint64_t written = 0;
-    bool first = true;
-    bool inMember = true;
     for (;;) {
-        if (zs.avail_in == 0) {
-            std::ptrdiff_t got = file.read(in);
-            if (got < 0) return UnpackResult::ReadError;
-            if (got == 0) return inMember ? UnpackResult::Truncated : UnpackResult::Ok;
-            if (first && got >= 2 && in[0] == 0x1F && in[1] == 0x9E) in[1] = 0x8B;   // the older magic
-            first = false;
-            zs.next_in = in.data();
-            zs.avail_in = static_cast<uInt>(got);
-        }
-        if (!inMember) {
-            // Another member starts here, or the data has ended.
-            if (zs.next_in[0] == 0x1F && (zs.avail_in < 2 || zs.next_in[1] == 0x8B)) {
-                if (inflateReset(&zs) != Z_OK) return UnpackResult::DataError;
-                inMember = true;
-            } else {
-                return UnpackResult::Ok;
-            }
-        }
-        zs.next_out = out.data();
-        zs.avail_out = static_cast<uInt>(out.size());
-        int rc = inflate(&zs, Z_NO_FLUSH);
-        std::size_t produced = out.size() - zs.avail_out;
-        if (produced > 0) {
-            if (produced > limit - written) return UnpackResult::OutputLimit;
-            if (!sink.write(out.data(), produced)) return UnpackResult::WriteError;
-            written += produced;
-        }
-        if (rc == Z_STREAM_END) {
-            inMember = false;
-        } else if (rc == Z_MEM_ERROR) {
-            return UnpackResult::NoMemory;
-        } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+        GzipHeader h;
+        if (ReadGzipHeader(file, h, at) != GzipHeaderResult::Ok || h.kind != ContainerKind::Gzip)
             return UnpackResult::DataError;
-        }
+        if (!file.seek(h.dataOffset)) return UnpackResult::ReadError;
+        FileSource source(file);
+        CheckingSink check(sink);
+        methods::InflateResult inflated;
+        methods::Status s = methods::Inflate(source, check, limit - written, &inflated);
+        if (source.failed()) return UnpackResult::ReadError;
+        if (s != methods::Status::Ok) return FromStatus(s);
+        written += check.count();
+
+        std::array<std::uint8_t, 8> trailer{};
+        std::uint64_t trailerAt = h.dataOffset + inflated.consumed;
+        if (!file.seek(trailerAt) || !file.readExact(trailer)) return UnpackResult::Truncated;
+        if (Le32(&trailer[0]) != check.crc() || Le32(&trailer[4]) != static_cast<std::uint32_t>(check.count()))
+            return UnpackResult::DataError;
+
+        at = trailerAt + trailer.size();
+        std::array<std::uint8_t, 2> next{};
+        if (at >= fileSize || !file.seek(at) || !file.readExact(next) || next[0] != 0x1F || next[1] != 0x8B)
+            return UnpackResult::Ok;
     }
 }
 
@@ -73,17 +82,9 @@ UnpackResult Uncompress(File& file, methods::ByteSink& sink, std::uint64_t limit
     if (!file.seek(2)) return UnpackResult::ReadError;
     FileSource source(file);
     methods::UnlzwResult result;
-    methods::Status s = methods::Unlzw(source, sink, limit, result);
+    methods::Status s = methods::Unlzw(source, sink, limit, &result);
     if (source.failed()) return UnpackResult::ReadError;
-    switch (s) {
-    case methods::Status::Ok: return UnpackResult::Ok;
-    case methods::Status::Truncated: return UnpackResult::Truncated;
-    case methods::Status::OutputLimit: return UnpackResult::OutputLimit;
-    case methods::Status::SinkError: return UnpackResult::WriteError;
-    case methods::Status::NoMemory: return UnpackResult::NoMemory;
-    case methods::Status::DataError: break;
-    }
-    return UnpackResult::DataError;
+    return FromStatus(s);
 }
 
 }  // namespace
@@ -94,7 +95,6 @@ UnpackResult UnpackContainer(File& file, methods::ByteSink& sink, std::uint64_t 
     if (magic[0] != 0x1F) return UnpackResult::NotCompressed;
     if (magic[1] == 0x9D) return Uncompress(file, sink, limit);
     if (magic[1] != 0x8B && magic[1] != 0x9E) return UnpackResult::NotCompressed;
-    if (!file.seek(0)) return UnpackResult::ReadError;
     return Gunzip(file, sink, limit);
 }
 

@@ -1,6 +1,8 @@
 // Decompressing a whole gzip or compress file, for the TAR kept inside one
 // (gztar.cpp). gzip members are inflated one after another with their
 // CRC-32 and length checked; compress data goes through the LZW decoder.
+// A stream that ends early or fails its check is an error, never a short
+// success.
 #pragma once
 
 #include <cstdint>

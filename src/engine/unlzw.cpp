@@ -89,7 +89,7 @@ private:
             eof_ = true;
             return false;
         }
-        result_.bytesIn += len_;
+        result_.consumed += len_;
         return true;
     }
 
@@ -126,10 +126,10 @@ public:
 
     Status flush() {
         if (used_ == 0) return Status::Ok;
-        std::uint64_t room = limit_ - result_.bytesOut;
+        std::uint64_t room = limit_ - result_.produced;
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(used_, room));
         if (n > 0 && !sink_.write(buf_, n)) return Status::SinkError;
-        result_.bytesOut += n;
+        result_.produced += n;
         bool over = n < used_;
         used_ = 0;
         return over ? Status::OutputLimit : Status::Ok;
@@ -161,7 +161,9 @@ unsigned LargestCode(int bits, int maxBits, unsigned maxMaxCode) {
 
 }  // namespace
 
-Status Unlzw(ByteSource& source, ByteSink& sink, std::uint64_t limit, UnlzwResult& result) {
+Status Unlzw(ByteSource& source, ByteSink& sink, std::uint64_t limit, UnlzwResult* resultOut) {
+    UnlzwResult scratch;
+    UnlzwResult& result = resultOut ? *resultOut : scratch;
     result = UnlzwResult{};
     std::unique_ptr<Tables> t(new (std::nothrow) Tables);
     if (!t) {

@@ -1,7 +1,7 @@
 // The LZW decoder of the Unix compress program (.Z files).
 //
 //   UnlzwResult r;
-//   Status s = Unlzw(source, sink, limit, r);   // r.text names a failure
+//   Status s = Unlzw(source, sink, limit, &r);   // r.text names a failure
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,9 @@
 
 namespace orvane::methods {
 
-struct UnlzwResult {
-    std::uint64_t bytesIn = 0;    // bytes taken from the source, the flags byte included
-    std::uint64_t bytesOut = 0;   // bytes given to the sink
+// produced: bytes given to the sink; consumed: bytes taken from the source,
+// the flags byte included (the whole source: the format has no end marker).
+struct UnlzwResult : DecodeResult {
     // The decoder's own text for a failure ("unknown flags", "compressed
     // with too many bits", "corrupt input.", "insufficient memory"); null
     // on success and for sink and limit stops.
@@ -25,6 +25,6 @@ struct UnlzwResult {
 // bytes stops the decoder with Status::OutputLimit after exactly `limit`
 // bytes. The format has no end marker and no check value: the stream ends
 // where the source ends.
-Status Unlzw(ByteSource& source, ByteSink& sink, std::uint64_t limit, UnlzwResult& result);
+Status Unlzw(ByteSource& source, ByteSink& sink, std::uint64_t limit, UnlzwResult* result);
 
 }  // namespace orvane::methods

@@ -7,5 +7,4 @@ orvane_gtest(readers_tests
     readers_tar_test.cpp
     readers_gz_test.cpp
     readers_ms_test.cpp
-    readers_standins.cpp
   LIBS orvane_catalogue orvane_methods ZLIB::ZLIB GTest::gtest_main)

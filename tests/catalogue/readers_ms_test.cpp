@@ -2,7 +2,8 @@
 // and mscompress, KWAJ files decoded by libmspack.
 #include <gtest/gtest.h>
 
-#include "catalogue/detect.h"
+#include "catalogue/fileid.h"
+#include "catalogue/list.h"
 #include "catalogue/readers.h"
 #include "readers_support.h"
 #include "support/scripted_ui.h"
@@ -32,8 +33,10 @@ TEST(MsCompress, NamesAndSizesComeFromTheHeaders) {
     ScriptedUi ui;
     for (const Case& c : cases) {
         std::string path = DataPath(c.file).string();
+        FileId id;
+        ParseFileId(path, id);
+        EXPECT_EQ(ClassifyArchive(id), KIND_MSCOMPRESS) << c.file;
         File f = File::Open(path);
-        EXPECT_TRUE(IsMsCompressFile(f)) << c.file;
         std::string name;
         std::uint32_t size = 0;
         ASSERT_TRUE(ReadMsCompressHeader(f, path, name, &size)) << c.file;

@@ -61,9 +61,9 @@ Status Decode(const std::string& file, std::string& out, std::uint64_t limit = U
     StringSource src(file.size() >= 2 ? file.substr(2) : std::string(), step);
     StringSink sink;
     UnlzwResult result;
-    Status s = Unlzw(src, sink, limit, result);
+    Status s = Unlzw(src, sink, limit, &result);
     out = sink.out;
-    EXPECT_EQ(result.bytesOut, out.size());
+    EXPECT_EQ(result.produced, out.size());
     if (resultOut) *resultOut = result;
     return s;
 }
@@ -274,7 +274,7 @@ TEST(Unlzw, OutputStopsAtTheLimitAndAtARefusingSink) {
     StringSink sink;
     sink.refuseAfter = 100;
     UnlzwResult r;
-    EXPECT_EQ(Unlzw(src, sink, UINT64_MAX, r), Status::SinkError);
+    EXPECT_EQ(Unlzw(src, sink, UINT64_MAX, &r), Status::SinkError);
 }
 
 TEST(Unlzw, EveryPrefixDecodesToAPrefix) {

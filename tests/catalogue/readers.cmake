@@ -7,4 +7,5 @@ orvane_gtest(readers_tests
     readers_tar_test.cpp
     readers_gz_test.cpp
     readers_ms_test.cpp
+    readers_frame_test.cpp
   LIBS orvane_catalogue orvane_methods ZLIB::ZLIB GTest::gtest_main)

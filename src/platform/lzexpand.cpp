@@ -115,9 +115,12 @@ void SysMessage(mspack_file*, const char*, ...) {}
 
 bool g_failAllocations = false;
 
+// Zeroed: libmspack 0.11's KWAJ reader frees the header's name fields when
+// the header cannot be read, before it has set them. Zeroed memory makes
+// those frees harmless (a file cut inside the header crashed otherwise).
 void* SysAlloc(mspack_system*, std::size_t bytes) {
     if (g_failAllocations) return nullptr;
-    return std::malloc(bytes);
+    return std::calloc(1, bytes);
 }
 
 void SysFree(void* p) { std::free(p); }
@@ -147,8 +150,9 @@ struct KwajDeleter {
 LzFormat Sniff(Endpoint& in) {
     std::uint8_t sig[8] = {};
     in.pos = 0;
-    if (SysRead(&in.base, sig, 8) != 8) return LzFormat::Unknown;
+    int got = SysRead(&in.base, sig, 8);
     in.pos = 0;
+    if (got != 8) return LzFormat::Unknown;
     static constexpr std::uint8_t kSzdd[8] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
     static constexpr std::uint8_t kQbasic[8] = {'S', 'Z', ' ', 0x88, 0xF0, 0x27, 0x33, 0xD1};
     static constexpr std::uint8_t kKwaj[8] = {'K', 'W', 'A', 'J', 0x88, 0xF0, 0x27, 0xD1};

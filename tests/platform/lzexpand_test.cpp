@@ -138,6 +138,30 @@ TEST(LzExpand, LimitsWriterFailuresAndMemory) {
     }
 }
 
+TEST(LzExpand, FilesCutInsideTheHeaderAreRefused) {
+    // libmspack frees fields it has not set when a KWAJ header ends early.
+    TempDir dir;
+    for (const char* name : {"kwaj/corpus-mszip.kwj", "kwaj/readme-xor.kwj", "kwaj/mspack-hdr-f13.kwj",
+                             "szdd/readme.tx_"}) {
+        std::ifstream in(DataPath(name), std::ios::binary);
+        std::string good((std::istreambuf_iterator<char>(in)), {});
+        for (std::size_t n = 0; n < std::min<std::size_t>(good.size(), 64); ++n) {
+            std::ofstream(dir / "cut", std::ios::binary | std::ios::trunc) << good.substr(0, n);
+            File f = File::Open((dir / "cut").string());
+            LzInfo info;
+            LzStatus s = LzReadInfo(f, (dir / "cut").string(), info);
+            Collect out;
+            LzExpandResult r;
+            LzExpand(f, out.writer(), 1 << 20, r);
+            if (n < 8) {
+                EXPECT_EQ(s, LzStatus::NotRecognised) << name << " " << n;
+                EXPECT_EQ(r.status, LzStatus::NotRecognised) << name << " " << n;
+                EXPECT_EQ(out.bytes, good.substr(0, n)) << name << " " << n;
+            }
+        }
+    }
+}
+
 TEST(LzExpand, DamagedFilesFailWithoutCrashing) {
     TempDir dir;
     for (const char* name : {"szdd/readme.tx_", "kwaj/manual-lzh.kwj", "kwaj/corpus-mszip.kwj", "kwaj/manual-lzss.kwj"}) {

@@ -135,6 +135,31 @@ TEST_F(ReadersFrameTest, GzipMembersTakeTheStoredNameOrOneMadeFromTheFileName) {
     EXPECT_TRUE(ui_.dialogs().empty());
 }
 
+TEST_F(ReadersFrameTest, EveryGzipAndCompressFixtureListsItsManifestMember) {
+    // The manifest names the member as the verifiers wrote it out; where the
+    // file stores no name it is made from the file's name, and confirmed by
+    // the user where that is a guess (manual-noname has no extension left).
+    // A file of several gzip members is one member: gzip writes them out as
+    // one file, so the first member's name stands for the whole.
+    for (const char* fixture : {"gz/corpus.txt.gz", "gz/docs.tgz", "gz/manual-noname.gz", "gz/readme.txt.gz",
+                                "gz/two-members.gz", "Z/corpus.txt.Z", "Z/manual-b12.txt.Z", "Z/manual-b16.txt.Z",
+                                "Z/readme-docs.tar.Z"}) {
+        std::vector<ManifestMember> want = ManifestOf(fixture);
+        ASSERT_FALSE(want.empty()) << fixture;
+        std::string proposed;
+        if (std::string(fixture) == "gz/manual-noname.gz") answerName("manual-noname", &proposed);
+        ASSERT_TRUE(open(DataPath(fixture).string())) << fixture << "\n" << ui_.transcript();
+        ASSERT_EQ(Open().list.count(), 1u) << fixture;
+        const ArchiveEntry& e = *Open().list.entries[0];
+        EXPECT_EQ(e.path, want[0].path) << fixture;
+        EXPECT_EQ(e.size, kUnknownSize) << fixture;
+        EXPECT_EQ(e.packed_size, std::filesystem::file_size(DataPath(fixture))) << fixture;
+        if (want[0].mtime != "-") { EXPECT_EQ(DosText(e.date_time), EvenSeconds(want[0].mtime)) << fixture; }
+        if (!proposed.empty()) { EXPECT_EQ(proposed, "manual-noname."); }
+        CloseArchive();
+    }
+}
+
 TEST_F(ReadersFrameTest, AGuessedNameIsConfirmedByTheUser) {
     struct Case {
         const char* name;

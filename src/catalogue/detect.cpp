@@ -1,9 +1,10 @@
-// Content tests for ARJ and LZH archives. They serve both the kind decision
-// of ClassifyArchive and the readers, which start where the searches found
-// the first header.
+// Content tests for ARJ, LZH and Microsoft-compress files. They serve both
+// the kind decision of ClassifyArchive and the readers, which start where the
+// searches found the first header.
 #include "catalogue/detect.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -65,6 +66,18 @@ std::optional<std::uint64_t> LocateLzhHeader(File& file) {
 bool FindLzhHeader(File& file) {
     std::optional<std::uint64_t> at = LocateLzhHeader(file);
     return at && file.seek(*at);
+}
+
+bool IsMsCompressFile(File& file) {
+    std::array<std::uint8_t, 14> head{};
+    if (!file.seek(0) || !file.readExact(head)) return false;
+    static constexpr std::uint8_t kSzddTail[4] = {0x88, 0xF0, 0x27, 0x33};
+    if (std::memcmp(head.data(), "SZDD", 4) == 0 || std::memcmp(head.data() + 4, kSzddTail, 4) == 0)
+        return true;
+    // The KWAJ test reads 18 bytes, as the reader does.
+    std::array<std::uint8_t, 18> kwaj{};
+    if (!file.seek(0) || !file.readExact(kwaj)) return false;
+    return std::memcmp(kwaj.data(), "KWAJ", 4) == 0;
 }
 
 }  // namespace orvane

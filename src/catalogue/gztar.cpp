@@ -3,8 +3,9 @@
 // When the single member of the open compressed file is a TAR file, the
 // user may have it decompressed and open the TAR in its place. The TAR goes
 // into a new private directory (mode 0700) under the member's file part
-// only, created exclusively, and exactly that file is opened; CloseArchive
-// deletes it and its directory. The compressed file itself is never touched.
+// only, created exclusively, and exactly that file is opened and later
+// deleted (RemoveTemporaryTar, from CloseArchive); the compressed file
+// itself is never touched.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -53,6 +54,12 @@ public:
 private:
     int fd_;
 };
+
+std::string DirectoryOf(std::string_view path) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string_view::npos) return ".";
+    return slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
+}
 
 bool HasTarExtension(std::string_view name) {
     std::size_t dot = name.find_last_of('.');
@@ -109,6 +116,23 @@ bool OfferTarInsideGzip() {
     a.original_path = original;
     a.temporary_dir = *dir;
     return true;
+}
+
+void RemoveTemporaryTar() {
+    OpenArchive& a = Open();
+    if (!a.temporary_tar) return;
+    // Only the file written into the private directory is removed.
+    const std::string inside = AddBackslash(a.temporary_dir);
+    if (!a.temporary_dir.empty() && a.path.size() > inside.size() && a.path.compare(0, inside.size(), inside) == 0 &&
+        a.path.find('/', inside.size()) == std::string::npos)
+        ::unlink(a.path.c_str());
+    if (!a.temporary_dir.empty()) ::rmdir(a.temporary_dir.c_str());
+    // Quietly: the compressed file's directory may be gone by now.
+    if (!a.original_path.empty() && ::chdir(DirectoryOf(a.original_path).c_str()) != 0) {
+    }
+    a.temporary_tar = false;
+    a.original_path.clear();
+    a.temporary_dir.clear();
 }
 
 }  // namespace orvane

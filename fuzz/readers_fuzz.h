@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "catalogue/list.h"
@@ -29,10 +30,22 @@ public:
     [[noreturn]] void stop(int) override { std::abort(); }   // an internal error is a finding
 };
 
+// A private directory for one run, removed when the run ends.
 inline std::string ScratchDirectory() {
-    char dir[] = "/tmp/orvane-fuzz-XXXXXX";
-    if (!::mkdtemp(dir)) std::abort();
-    return dir;
+    struct Scratch {
+        std::string path;
+        Scratch() {
+            char dir[] = "/tmp/orvane-fuzz-XXXXXX";
+            if (!::mkdtemp(dir)) std::abort();
+            path = dir;
+        }
+        ~Scratch() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static Scratch scratch;
+    return scratch.path;
 }
 
 inline void WriteInput(const std::string& path, const std::uint8_t* data, std::size_t size) {

@@ -55,8 +55,9 @@ std::uint64_t MemberSpan(const Entry& e);
 // Copies an untouched member; its offset becomes its new position.
 void CopyMember(ZipRun& run, OutArchive& out, Entry& e);
 
-// The ZIP format's 32-bit limits.
-inline constexpr std::uint64_t kZipLimit = 0xFFFFFFFFull;
+// The ZIP format's 32-bit limits: the largest size or offset a field may
+// hold (0xFFFFFFFF itself tells readers to look for ZIP64 values).
+inline constexpr std::uint64_t kZipLimit = 0xFFFFFFFEull;
 inline constexpr std::size_t kMaxEntries = 65535;
 
 }  // namespace orvane::zip

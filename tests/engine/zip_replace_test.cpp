@@ -211,14 +211,15 @@ TEST(ZipReplace, FilesOf4GiBAreRefusedBeforeWriting) {
     EXPECT_EQ(o.host.of(HostMessage::Error)[0], "Error: Invalid ZIP request (huge.bin is 4 GiB or more)");
     EXPECT_TRUE(ReadFile(tmp / "l.zip") == before);
     EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
-    // One byte less fits in the size field, but not in the archive with
+    // A little less fits in the size field, but not in the archive with
     // the member that is already there: the archive would pass 4 GiB.
-    ASSERT_EQ(::truncate((tmp / "huge.bin").c_str(), static_cast<off_t>((1ull << 32) - 1)), 0);
+    ASSERT_EQ(::truncate((tmp / "huge.bin").c_str(), static_cast<off_t>((1ull << 32) - 64)), 0);
     auto job = Job(tmp / "l.zip", ZIP_ACTION_ADD, {"huge.bin"});
     job.method = 0;
     job.level = 0;
     o = RunZip(job);
     EXPECT_EQ(o.result, ZIP_ERR_REQUEST);
+    EXPECT_EQ(o.host.of(HostMessage::Error)[0], "Error: Invalid ZIP request (archive would pass 4 GiB)");
     EXPECT_TRUE(ReadFile(tmp / "l.zip") == before);
     EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
 }

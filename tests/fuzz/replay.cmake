@@ -23,3 +23,6 @@ foreach(name listarj listlzh listarc listtar listgz)
 endforeach()
 orvane_fuzz_replay(unlzw LIBS orvane_methods)
 orvane_fuzz_replay(lzexpand LIBS orvane_platform)
+
+# The zip engine given any old archive.
+orvane_fuzz_replay(zipold LIBS orvane_zip_engine)

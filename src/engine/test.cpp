@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -224,11 +225,15 @@ struct Item {
     std::uint64_t size = 0;
 };
 
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
 std::vector<Item> List(const std::string& dir) {
     std::vector<Item> items;
-    DIR* d = ::opendir(dir.c_str());
+    std::unique_ptr<DIR, DirCloser> d(::opendir(dir.c_str()));
     if (!d) return items;
-    while (dirent* de = ::readdir(d)) {
+    while (dirent* de = ::readdir(d.get())) {
         std::string_view n = de->d_name;
         if (n == "." || n == "..") continue;
         std::string full = dir + "/" + std::string(n);
@@ -247,7 +252,7 @@ std::vector<Item> List(const std::string& dir) {
         }
         items.push_back(std::move(item));
     }
-    ::closedir(d);
+    d.reset();
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
     return items;
 }

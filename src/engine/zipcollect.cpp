@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,17 @@ std::string Join(std::string_view dir, std::string_view name) {
     return out;
 }
 
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
 // The entries of a directory, sorted by name; false when it cannot be read.
+// The pump may unwind the run from inside the listing: the directory is
+// closed on the way out.
 bool ListDirectory(ZipRun& run, const std::string& dir, std::vector<DirItem>& items) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    std::unique_ptr<DIR, DirCloser> d(::opendir(dir.empty() ? "." : dir.c_str()));
     if (!d) return false;
-    while (dirent* de = ::readdir(d)) {
+    while (dirent* de = ::readdir(d.get())) {
         std::string_view n = de->d_name;
         if (n == "." || n == "..") continue;
         CountStep(run);
@@ -67,7 +74,7 @@ bool ListDirectory(ZipRun& run, const std::string& dir, std::vector<DirItem>& it
         }
         items.push_back(std::move(item));
     }
-    ::closedir(d);
+    d.reset();
     std::sort(items.begin(), items.end(),
               [](const DirItem& a, const DirItem& b) { return a.name < b.name; });
     return true;

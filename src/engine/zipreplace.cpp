@@ -35,7 +35,15 @@ int CopyBeside(ZipRun& run, const std::string& from, const std::string& target) 
     TempFile beside;
     if (!beside.create(DirectoryOf(target))) return ZIP_ERR_CREATE;
     ::fchmod(beside.fd(), ArchiveMode(run));
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // A text to the host may unwind the run (its pump): the descriptor is
+    // closed by its owner either way.
+    struct Fd {
+        int fd;
+        ~Fd() {
+            if (fd >= 0) ::close(fd);
+        }
+    } input{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+    const int in = input.fd;
     if (in < 0) {
         run.ctx.zipWarning("replace: can't open ", from);
         return ZIP_ERR_TEMP;
@@ -67,7 +75,6 @@ int CopyBeside(ZipRun& run, const std::string& from, const std::string& target) 
             copied += k;
         }
     }
-    ::close(in);
     if (result == ZIP_OK && ::fsync(beside.fd()) != 0) result = ZIP_ERR_WRITE;
     if (result == ZIP_OK && !beside.close()) result = ZIP_ERR_WRITE;
     if (result != ZIP_OK) return result;   // the partial copy goes with `beside`

@@ -50,6 +50,8 @@ struct CacheEntry {
 // overwritten.
 constexpr std::size_t kMaxProfileSize = 64u << 20;
 
+bool g_readOnly = false;
+
 std::map<std::string, CacheEntry>& Cache() {
     static std::map<std::string, CacheEntry> cache;
     return cache;
@@ -373,7 +375,7 @@ int GetProfileInt(std::string_view file, std::string_view section, std::string_v
 
 bool WriteProfileString(std::string_view file, std::string_view section, std::optional<std::string_view> key,
                         std::optional<std::string_view> value) {
-    if (!ValidSection(section)) return false;
+    if (g_readOnly || !ValidSection(section)) return false;
     if (key && !ValidKey(*key)) return false;
     if (key && value && HasLineBreakOrNul(*value)) return false;
     std::string path = ProfilePath(file);
@@ -413,7 +415,7 @@ bool Store(const std::string& path, CacheEntry& e, Parsed next) {
 }  // namespace
 
 bool WriteProfileSection(std::string_view file, std::string_view section, const std::vector<ProfileEntry>& entries) {
-    if (!ValidSection(section)) return false;
+    if (g_readOnly || !ValidSection(section)) return false;
     for (const ProfileEntry& en : entries)
         if (!ValidKey(en.key) || HasLineBreakOrNul(en.value)) return false;
     std::string path = ProfilePath(file);
@@ -454,5 +456,8 @@ std::vector<std::string> GetProfileSections(std::string_view file) {
 }
 
 void ForgetProfileCache() { Cache().clear(); }
+
+void SetProfileReadOnly(bool readOnly) { g_readOnly = readOnly; }
+bool ProfileReadOnly() { return g_readOnly; }
 
 }  // namespace orvane

@@ -193,6 +193,7 @@ bool OpenArchiveFile(bool remember) {
     a.display_path = ToDisplay(a.path);
 
     const std::string directory = DirectoryOf(a.file_id);
+    TraceLine(FormatText("chdir %s", {std::string_view(directory)}));
     if (::chdir(directory.c_str()) != 0) {
         ShowFormatted(kHelpOpen, nullptr, MsgIcon::Error, MsgButtons::Ok, kTextCouldNotChange,
                       {ToDisplay(directory), a.display_path});

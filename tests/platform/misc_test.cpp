@@ -137,14 +137,17 @@ TEST_F(Services_, TraceLogAppendsToTheSettingsDirectory) {
     EXPECT_FALSE(fs::exists(TraceLogPath())) << "nothing is written while tracing is off";
     Services().traceOn = true;
     ChooseTempDirectory(tmp.path().string());
-    TraceLine("cl: orvanent a.zip");
+    // The command line: an argument with a blank or an empty one is quoted.
+    const std::string_view args[] = {"/extract", "my archive.zip", "", "x\ty"};
+    TraceCommandLine(args);
     EXPECT_EQ(TraceLogPath(), (tmp / "config" / "orvane" / "orvane.log").string());
-    EXPECT_EQ(ReadTextFile(TraceLogPath()), "Temp file prefix: " + tmp.path().string() + "/\ncl: orvanent a.zip\n");
+    EXPECT_EQ(ReadTextFile(TraceLogPath()),
+              "Temp file prefix: " + tmp.path().string() + "/\ncl:/extract \"my archive.zip\" \"\" \"x\ty\"\n");
     // A later run appends.
     ResetServices();
     Services().traceOn = true;
     TraceLine("second run");
-    EXPECT_NE(ReadTextFile(TraceLogPath()).find("cl: orvanent a.zip\nsecond run\n"), std::string::npos);
+    EXPECT_NE(ReadTextFile(TraceLogPath()).find("\"x\ty\"\nsecond run\n"), std::string::npos);
 }
 
 TEST_F(Services_, UniqueTempFilesNeverOverwrite) {

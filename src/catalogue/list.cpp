@@ -36,6 +36,7 @@ OpenArchive g_open;
 ListHost g_defaultHost;
 ListHost* g_host = &g_defaultHost;
 OpenHooks g_hooks;
+std::size_t g_entryLimit = 0;   // tests only: entries before memory "runs out"
 
 [[noreturn]] void Abandon(int textNumber, int helpTopic) {
     ShowError(helpTopic, nullptr, textNumber);
@@ -221,7 +222,12 @@ void RefreshStatusBar() {
 
 OpenArchive& Open() { return g_open; }
 
-void ResetOpenArchive() { g_open = OpenArchive{}; }
+void ResetOpenArchive() {
+    g_open = OpenArchive{};
+    g_entryLimit = 0;
+}
+
+void SetEntryLimitForTests(std::size_t entries) { g_entryLimit = entries; }
 
 OpenHooks& Hooks() { return g_hooks; }
 
@@ -304,6 +310,7 @@ void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, 
               std::uint32_t packedSize) {
     EntryList& list = g_open.list;
     try {
+        if (g_entryLimit != 0 && list.entries.size() >= g_entryLimit) throw std::bad_alloc();
         auto entry = std::make_unique<ArchiveEntry>();
         entry->path.assign(path);
         bool nonAscii = false;

@@ -14,6 +14,7 @@
 #include "catalogue/listzip.h"
 #include "catalogue/readers.h"
 #include "operations/opt.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/misc.h"
 #include "platform/msgbox.h"
@@ -36,13 +37,6 @@ constexpr int kCommandCheckOut = 63;
 
 // The ZIP end record may be followed by a comment of up to 65,535 bytes.
 constexpr std::size_t kZipTailSearch = 65535 + 22;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 

@@ -49,6 +49,28 @@ TEST(MessageBoxes, RecordNumberTopicCaptionAndIcon) {
     EXPECT_EQ(Services().helpContext, 5) << "the help context is restored";
 }
 
+// The raw box shows its text and caption untouched; a formatted one fills
+// in the text by number and is then normalised like any other, keeping the
+// format's number for the record.
+TEST(MessageBoxes, RawAndFormattedBoxes) {
+    ScriptedUi ui;
+    ShowMessageRaw(7, nullptr, "no full stop", "Own caption", MsgIcon::Warning, MsgButtons::OkCancel, 2);
+    const MessageBox* raw = ui.last();
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw->text, "no full stop");
+    EXPECT_EQ(raw->caption, "Own caption");
+    EXPECT_EQ(raw->helpTopic, 7);
+    EXPECT_EQ(raw->icon, MsgIcon::Warning);
+    EXPECT_EQ(raw->buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(raw->defaultButton, 2);
+
+    ShowFormatted(1, nullptr, MsgIcon::Error, MsgButtons::Ok, 312, {std::string_view("/srv"), std::string_view("a.zip")});
+    ASSERT_TRUE(ui.shown(312, 1)) << ui.transcript();
+    EXPECT_EQ(ui.last()->text, "Could not change to /srv - closing a.zip." + LoadText(310));
+    EXPECT_EQ(ui.last()->caption, "Orvane");
+    EXPECT_EQ(ui.last()->icon, MsgIcon::Error);
+}
+
 TEST(MessageBoxes, QuestionsTakeTheScriptedAnswer) {
     ScriptedUi ui;
     ui.answer(MsgResult::No);

@@ -23,9 +23,10 @@ public:
 };
 
 std::string ScratchFile() {
-    char dir[] = "/tmp/orvane-fuzz-XXXXXX";
-    if (!::mkdtemp(dir)) std::abort();
-    return std::string(dir) + "/input.zip";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/orvane-fuzz-XXXXXX";
+    if (!::mkdtemp(dir.data())) std::abort();
+    return dir + "/input.zip";
 }
 
 }  // namespace

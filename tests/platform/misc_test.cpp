@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/intl.h"
+#include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/volume.h"
 #include "support/scripted_ui.h"
@@ -314,6 +315,31 @@ TEST_F(Services_, DeleteTreeRefusesDirectoriesItDidNotMake) {
     AllowDeleteTree(mine.string());
     EXPECT_TRUE(DeleteTree(mine.string()));
     EXPECT_FALSE(fs::exists(mine));
+}
+
+// The busy state: the window hears of each change once; a second enter is
+// not counted, one leave ends it, and so does a message box.
+TEST_F(Services_, BusyStateAndItsHooks) {
+    std::vector<std::string> heard;
+    Services().window.busyChanged = [&](bool busy) { heard.push_back(busy ? "busy" : "idle"); };
+    Services().window.dropPendingStatusRefresh = [&] { heard.push_back("drop refresh"); };
+    Services().window.refreshStatusBar = [&] { heard.push_back("status"); };
+    EnterBusy();
+    EnterBusy();
+    EXPECT_TRUE(Services().busy);
+    LeaveBusy();
+    EXPECT_FALSE(Services().busy);
+    EXPECT_EQ(heard, (std::vector<std::string>{"busy", "drop refresh", "status", "idle", "status"}));
+
+    ScriptedUi ui;
+    EnterBusy();
+    ShowError(1, nullptr, "IO Error");
+    EXPECT_FALSE(Services().busy) << "a message box ends the busy state";
+    // Without a window nothing is called and nothing fails.
+    Services().window = WindowHooks{};
+    EnterBusy();
+    LeaveBusy();
+    EXPECT_FALSE(Services().busy);
 }
 
 TEST_F(Services_, BeepOnlyAfterLongOperations) {

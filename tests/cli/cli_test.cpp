@@ -84,9 +84,7 @@ std::vector<std::string> Fields(const std::string& line) {
 }
 
 TEST(CliList, EveryZipFixtureListsAsTheManifestSays) {
-    const std::set<std::string> refused = {"zip/zip64-forced.zip", "bad/zip-bad-cd-offset.zip",
-                                           "bad/zip-spanmarker-no-eocd.zip", "bad/zip-tiny-17.zip",
-                                           "bad/zip-truncated.zip"};
+    const std::set<std::string>& refused = testing::RefusedZipFixtures();
     int checked = 0;
     for (const auto& [archive, rows] : testing::ManifestFilesByArchive("zip")) {
         if (refused.count(archive)) continue;

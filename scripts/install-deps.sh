@@ -9,7 +9,7 @@ PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev qt6-qpa-pl
   libmspack-dev libglib2.0-dev shared-mime-info xdg-utils fonts-dejavu-core
   xvfb xauth imagemagick x11-utils xdotool
   zip unzip 7zip arj arc lhasa libarchive-tools ncompress mscompress gzip tar
-  python3"
+  python3 pkg-config"
 
 missing=""
 for p in $PACKAGES; do

@@ -120,7 +120,7 @@ CheckResult CheckArchiveName(bool fromDialog, Owner owner, std::string_view cont
         default: {
             ArchiveFormatDialog dialog;
             dialog.kind = KIND_ZIP;
-            if (ui().dialog(kDialogArchiveFormat, dialog, owner) != 1) {
+            if (RunDialog(kDialogArchiveFormat, dialog, owner) != 1) {
                 CloseArchive();
                 return CHECK_FAILED;
             }

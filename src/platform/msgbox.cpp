@@ -156,6 +156,22 @@ MsgResult ShowFormatted(int helpTopic, Owner owner, MsgIcon icon, MsgButtons but
     return ShowMessage(helpTopic, owner, FormatText(LoadText(format), args), icon, buttons, defaultButton, format);
 }
 
+int RunDialog(int dialogNumber, DialogState& state, Owner owner) {
+    ServiceState& s = Services();
+    const int saved = s.dialogNumber;
+    s.dialogNumber = dialogNumber;
+    int result = 0;
+    try {
+        result = ui().dialog(dialogNumber, state, owner);
+    } catch (...) {
+        s.dialogNumber = saved;
+        throw;
+    }
+    s.dialogNumber = saved;
+    if (result < 0) InternalError("msgbox", __LINE__);
+    return result;
+}
+
 void InternalError(const char* module, int line) {
     // The text is built by hand: LoadText itself may be what failed.
     std::string text = FormatText(LoadTextOr(kTextInternalError, "Orvane internal error in file %s line %d"),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/misc.h"
 #include "platform/texts.h"
 #include "support/scripted_ui.h"
@@ -69,6 +71,34 @@ TEST(MessageBoxes, RawAndFormattedBoxes) {
     EXPECT_EQ(ui.last()->text, "Could not change to /srv - closing a.zip." + LoadText(310));
     EXPECT_EQ(ui.last()->caption, "Orvane");
     EXPECT_EQ(ui.last()->icon, MsgIcon::Error);
+}
+
+// The dialog in force is the running one, also inside a dialog that opens
+// another; afterwards the one before is back. A dialog that cannot be made
+// stops the program.
+TEST(Dialogs, RunDialogKeepsTheDialogNumberInForce) {
+    ResetServices();
+    ScriptedUi ui;
+    std::vector<int> inForce;
+    ui.answerDialog([&](int, DialogState& state) {
+        inForce.push_back(Services().dialogNumber);
+        const int inner = RunDialog(3100, state, nullptr);
+        inForce.push_back(Services().dialogNumber);
+        return inner == 2 ? 1 : 0;
+    });
+    ui.answerDialog([&](int, DialogState&) {
+        inForce.push_back(Services().dialogNumber);
+        return 2;
+    });
+    DialogState state;
+    EXPECT_EQ(RunDialog(1700, state, nullptr), 1);
+    EXPECT_EQ(inForce, (std::vector<int>{1700, 3100, 1700}));
+    EXPECT_EQ(Services().dialogNumber, 0);
+
+    ui.answerDialog([](int, DialogState&) { return -1; });
+    EXPECT_THROW(RunDialog(4400, state, nullptr), testing::ProgramStopped);
+    EXPECT_TRUE(ui.shown(560));
+    EXPECT_EQ(Services().dialogNumber, 0) << "put back even when the program stops";
 }
 
 TEST(MessageBoxes, QuestionsTakeTheScriptedAnswer) {

@@ -18,3 +18,11 @@ endforeach()
 
 # The ZIP directory reader, through the whole open path.
 orvane_fuzz_replay(listzip LIBS orvane_catalogue)
+
+# The ARJ, LZH, ARC, TAR and gzip/compress readers, the compress decoder and
+# the Microsoft-compress layer.
+foreach(name listarj listlzh listarc listtar listgz)
+  orvane_fuzz_replay(${name} LIBS orvane_catalogue)
+endforeach()
+orvane_fuzz_replay(unlzw LIBS orvane_methods)
+orvane_fuzz_replay(lzexpand LIBS orvane_platform)

@@ -206,6 +206,7 @@ void Execute(ZipRun& run) {
         run.archiveFd = -1;
     }
 
+    if (g_hooks.beforeReplace) g_hooks.beforeReplace();
     ReplaceArchive(run, temp);
     if (job.move) DeleteMovedFiles(run, written);
 }

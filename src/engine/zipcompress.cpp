@@ -184,6 +184,7 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
         // A file that cannot be read to its end is not stored cut short.
         if (src.readError) run.ctx.failZip(ZIP_ERR_READ, zipping);
         if (src.tooBig) run.ctx.failZip(ZIP_ERR_REQUEST, e.diskName + " is 4 GiB or more");
+        if (::fstat(input.fd, &e.zipped) != 0) e.zipped = {};
         e.crc = src.crc;
         e.size = static_cast<std::uint32_t>(src.count);
         std::uint64_t csize = out.pos() - dataStart;

@@ -62,6 +62,9 @@ struct Entry {
     bool dosNames = false;
     bool isNew = false;   // a found file, not an old member
     bool wrote = false;   // this run wrote the disk file's content into the archive
+    // The file as it was when its content had been read (device, inode,
+    // size and modification time): a move deletes it only if it is still so.
+    struct stat zipped {};
     std::uint64_t diskSize = 0;   // the disk file's size when the run decided
 
     bool isDirectory() const { return !name.empty() && name.back() == '/'; }
@@ -87,6 +90,7 @@ struct FileInfo {
 struct ZipHooks {
     std::function<void()> afterDecide;
     std::function<void(std::string_view archiveName)> beforeCompress;
+    std::function<void()> beforeReplace;
 };
 ZipHooks& Hooks();
 void ResetZipHooks();

@@ -1,8 +1,9 @@
 // The end of a move: the files that are now in the archive are deleted.
 //
 // A file goes only when its content is certainly in the new archive: this
-// run wrote it there, or (a member found up to date) the file's size and
-// CRC-32 equal the member's. A DOS time, with its two-second steps, is no
+// run wrote it there and the file has not changed since (same inode, size
+// and modification time), or (a member found up to date) the file's size
+// and CRC-32 equal the member's. A DOS time, with its two-second steps, is no
 // proof that a file is the member. Directories go last, deepest first, and
 // only when they are empty.
 #include <fcntl.h>
@@ -41,6 +42,17 @@ bool SameContent(const Entry& e) {
     return same && crc == e.crc;
 }
 
+// The file is still the one whose content went into the archive: same file,
+// same size, same modification time (to the nanosecond).
+bool Unchanged(const Entry& e) {
+    struct stat st;
+    if (::stat(e.diskName.c_str(), &st) != 0) return false;
+    const struct stat& z = e.zipped;
+    return st.st_dev == z.st_dev && st.st_ino == z.st_ino && st.st_size == z.st_size &&
+           static_cast<std::uint64_t>(st.st_size) == e.size && st.st_mtim.tv_sec == z.st_mtim.tv_sec &&
+           st.st_mtim.tv_nsec == z.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
 void DeleteMovedFiles(ZipRun& run, const std::vector<Entry*>& written) {
@@ -52,7 +64,7 @@ void DeleteMovedFiles(ZipRun& run, const std::vector<Entry*>& written) {
             directories.push_back(e);
             continue;
         }
-        if (!e->wrote && !SameContent(*e)) {
+        if (e->wrote ? !Unchanged(*e) : !SameContent(*e)) {
             run.ctx.zipWarning("not deleted, differs from its member: ", e->diskName);
             continue;
         }

@@ -245,6 +245,30 @@ TEST(ZipUpdate, MoveDeletesOnlyWhatIsSafelyInTheArchive) {
     EXPECT_EQ(ReadFile(tmp / "differs.txt"), "new content");
 }
 
+// A file written to after its content went into the archive is not the
+// member any more: a move leaves it.
+TEST(ZipUpdate, MoveKeepsAFileChangedAfterItWasRead) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    WriteFile(tmp / "busy.log", "first lines\n");
+    WriteFile(tmp / "quiet.txt", "done\n");
+    Hooks().beforeReplace = [&] {
+        std::FILE* f = std::fopen((tmp / "busy.log").c_str(), "ab");
+        std::fputs("a line written meanwhile\n", f);
+        std::fclose(f);
+    };
+    auto job = Job(tmp / "m.zip", ZIP_ACTION_ADD, {"busy.log", "quiet.txt"});
+    job.move = true;
+    ZipOutcome o = RunZip(job);
+    ResetZipHooks();
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    EXPECT_FALSE(fs::exists(tmp / "quiet.txt"));
+    ASSERT_TRUE(fs::exists(tmp / "busy.log"));
+    EXPECT_EQ(ReadFile(tmp / "busy.log"), "first lines\na line written meanwhile\n");
+    EXPECT_TRUE(o.host.hasWarning("not deleted, differs from its member: busy.log"));
+    EXPECT_EQ(ReadRawZip(tmp / "m.zip").find("busy.log")->usize, 12u);
+}
+
 TEST(ZipUpdate, FreshenReplacesOnlyNewerMembersAndNeverAdds) {
     TempDir tmp;
     ChangeDir cd(tmp.path());

@@ -1,0 +1,8 @@
+# Tests of the unzip engine.
+orvane_gtest(unzip_tests
+  SOURCES
+    unzip_main.cpp
+    unzip_harness.cpp
+    unzip_path_test.cpp
+    unzip_fixtures_test.cpp
+  LIBS orvane-engine orvane_platform ZLIB::ZLIB)

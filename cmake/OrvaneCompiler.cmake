@@ -3,6 +3,11 @@
 set(ORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wcast-align -Wunused -Woverloaded-virtual -Wimplicit-fallthrough
     -Wformat=2)
+# GCC 12 reports false -Wrestrict overlaps inside libstdc++'s string
+# appends at -O2 (GCC bug 105329); the warning says nothing about our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND ORVANE_WARNINGS -Wno-restrict)
+endif()
 if(ORVANE_WERROR)
   list(APPEND ORVANE_WARNINGS -Werror)
 endif()

@@ -36,5 +36,13 @@ bool Utf8ToCp437(std::string_view utf8, std::string& out);
 bool IsValidUtf8(std::string_view bytes);
 // A name as shown: control characters escaped ("\x1b"), never raw.
 std::string EscapeControls(std::string_view name);
+// The same, appended to `out` (no allocation when the name is plain).
+void AppendEscapedControls(std::string& out, std::string_view name);
+
+// The internal form of a text typed by the user or found on disk, and the
+// form shown and handed to the system. Both are UTF-8 here, so these only
+// make sure the text is valid UTF-8 (a foreign byte is read as code page 437).
+std::string ToInternal(std::string_view text);
+std::string ToDisplay(std::string_view text);
 
 }  // namespace orvane

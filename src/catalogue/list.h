@@ -6,7 +6,9 @@
 // display position; operations address members by display position too.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,7 +56,7 @@ struct ArchiveEntry {
     std::int32_t ratio = 0;          // whole percent saved
     std::uint32_t date_time = 0;     // DOS date in the high half, DOS time in the low half
     bool encrypted = false;
-    std::uint16_t name_offset = 0;   // index in path after the last separator
+    std::uint32_t name_offset = 0;   // index in path after the last separator
     FileClass file_class = CLASS_OTHER;
     bool selected_mark = false;      // set only while the list is re-sorted
     std::string sort_name;           // case-folded key, when the path is not plain ASCII
@@ -63,6 +65,16 @@ struct ArchiveEntry {
     std::string_view file_part() const { return std::string_view(path).substr(name_offset); }
     std::string_view dir_part() const { return std::string_view(path).substr(0, name_offset); }
     std::string_view sort_text() const { return sort_name.empty() ? std::string_view(path) : sort_name; }
+};
+
+// File classes by extension, so that a directory of many members of a few
+// types asks the desktop's type database only a few times.
+struct FileClassCache {
+    struct Slot {
+        std::string extension;   // empty: slot unused
+        FileClass file_class = CLASS_OTHER;
+    };
+    std::array<Slot, 16> slots;
 };
 
 struct EntryList {
@@ -84,6 +96,7 @@ struct EntryList {
     bool list_empty = true;
 
     ArchiveEntry* install_entry = nullptr;
+    FileClassCache class_cache;
 
     // Column widths for the header, in pixels of the list font.
     int name_width = 0, size_width = 0, packed_width = 0, ratio_width = 0;
@@ -121,6 +134,17 @@ struct OpenArchive {
 OpenArchive& Open();      // the program's open archive
 void ResetOpenArchive();  // for tests: forgets everything without side effects
 
+// What the window and the settings contribute when an archive is opened or
+// closed; empty hooks do nothing (tests, the command-line tool).
+struct OpenHooks {
+    std::function<void(std::string_view path)> addRecent;      // recent-archives list
+    std::function<void(std::string_view path)> removeRecent;
+    std::function<void()> resetAddAction;                      // the Add dialog's action choice
+    // The archive's directory, for the Open dialog's "last archive" folder.
+    std::function<void(std::string_view directory)> archiveDirectory;
+};
+OpenHooks& Hooks();
+
 // The list box and text measuring, as the catalogue sees them. The window
 // implements it with the list view; tests and the command-line tool use the
 // default, which measures one unit per character and never fills up.
@@ -155,7 +179,15 @@ bool OpenArchiveFile(bool remember);
 bool ReadDirectory();
 void CloseArchive();
 
-// The reader frame.
+// The reader frame. A reader calls ReadMembers with its member loop:
+// the list is cleared, `members` calls AddEntry once per member in directory
+// order, and when it returns true the list is finished (FinishEntries).
+// `members` returns false after it has shown its message and closed the
+// archive. A read abandoned inside AddEntry or FinishEntries (out of memory,
+// a full list) has shown its message and closed the archive too, and lands
+// here as false. Redraw is on again afterwards in every case.
+bool ReadMembers(const std::function<bool()>& members);
+
 void ClearEntries();
 void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, std::uint32_t size,
               std::uint32_t packedSize);
@@ -167,7 +199,11 @@ void UpdateSelectionTotals();
 std::int32_t EntryRatio(std::uint32_t size, std::uint32_t packed);
 bool BuiltInHandlesArchive();
 
-// Re-sorts the display index by the current sort order, keeping the selection.
-void SortEntries();
+// Re-sorts the display index by the current sort order (Options().sortCommand),
+// keeping the selection; false when the re-sort was abandoned.
+bool SortEntries();
+
+// The file class of a member path (by its extension, through the list's cache).
+FileClass FileClassOfPath(std::string_view path);
 
 }  // namespace orvane

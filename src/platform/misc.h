@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui.h"
 
@@ -41,6 +42,10 @@ struct ServiceState {
     std::string tempDir;          // ends in "/"
     bool tempDirFromSetting = false;
 
+    // Directories this run made (canonical paths): the only ones DeleteTree
+    // may remove.
+    std::vector<std::string> ownedDirectories;
+
     std::chrono::steady_clock::time_point operationStart{};
     bool beepAfterLong = false;
 
@@ -54,20 +59,34 @@ void ResetServices();   // closes the trace log and forgets everything
 void EnterBusy();
 void LeaveBusy();
 
-// Trace log: one line, when tracing is on.
+// Trace log: one line, when tracing is on. The log is "orvane.log" in the
+// settings directory (or tracePath), opened for appending on the first line.
 void TraceLine(std::string_view text);
+std::string TraceLogPath();
 
 // Temporary directory: the "TempDir" setting when usable, else the first
 // usable absolute path of QVTMP, TMP, TEMP, PKTMP, TMPDIR, else "/tmp/".
 void ChooseTempDirectory(std::string_view tempDirSetting);
+// The candidate test: an absolute path of an existing directory in which a
+// unique "QV" file can be created (and is deleted again). Returns the
+// directory with a final "/".
+std::optional<std::string> UsableTempDirectory(std::string_view candidate);
+// The temporary directory in use (chosen from the environment when nothing
+// has chosen it yet).
+const std::string& TempDirectory();
 // A reserved empty file "<temp dir><prefix><n in hex>" (n = 1..999), created
 // exclusively; nullopt after 999 collisions.
 std::optional<std::string> MakeUniqueTempFile(std::string_view prefix);
-// A new private (0700) directory in the temporary directory; message 358
-// and nullopt when none can be made.
+// A new private (0700) directory "qv..." in the temporary directory, owned
+// by this run (DeleteTree may remove it); message 358 and nullopt when none
+// can be made. The path has no final "/".
 std::optional<std::string> MakeTempSubdirectory();
 
-// Programs. FindOnPath: a regular, executable file in a PATH element.
+// Programs. FindOnPath: a regular, executable file in a PATH element; the
+// name is taken as it is (no extension added), a name with "/" is not
+// searched. LocateProgram: a configured name containing "/" is a path that
+// must name a regular file (text 314 otherwise); any other name is searched
+// on PATH (text 315). Found paths are absolute.
 std::optional<std::string> FindOnPath(std::string_view name);
 struct Located {
     std::string path;     // set on success
@@ -81,7 +100,8 @@ std::string FormatNumber(std::uint64_t value);
 // The thousands separator in use: win.ini [Intl] sThousand, else the locale's.
 std::string ThousandsSeparator();
 
-// Path text.
+// Path text. AddBackslash leaves an empty text empty: an empty directory
+// means the current one, never the root.
 std::string AddBackslash(std::string_view path);    // ensures a final "/"
 std::string StripBackslash(std::string_view path);  // drops a final "/" (never from "/")
 // Message 316 when a directory is incomplete (a relative path containing "/").
@@ -90,9 +110,14 @@ bool CheckCompleteFileId(std::string_view directory, Owner owner);
 // The path lies on removable or optical media.
 bool IsRemovableDrive(std::string_view path);
 
-// Removes a directory tree this run created: links are unlinked, never
-// followed; mounts are never crossed. Message 446 on the first failure.
+// Removes a directory tree this run created, the directory included: links
+// are unlinked, never followed; mounts are never crossed. Message 446 (help
+// topic 103) on the first failure. A directory that is not owned is an
+// internal error: only directories made by MakeTempSubdirectory or handed to
+// AllowDeleteTree (a private directory the caller made, the confirmed
+// CheckOut directory) may be removed. A directory already gone is success.
 bool DeleteTree(std::string_view directory);
+void AllowDeleteTree(std::string_view directory);
 
 // Beeps when the option is on and the operation took longer than a second.
 void MarkOperationStart();

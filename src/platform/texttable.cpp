@@ -352,6 +352,7 @@ constexpr TextEntry kTexts[] = {
      "Cannot open file: even though it ends with an underscore this file does not appear to "
      "be a Microsoft Compress format file"},
     {624, "Express Setup in progress"},
+    {650, "This archive uses the ZIP64 format (over 65,535 members or over 4 GB), which Orvane cannot read yet"},
     {1003,
      "Drive %c: contains %ldK of free disk space.\n"
      "Setup requires a minimum of %ldK.\n"

@@ -1,0 +1,120 @@
+// Long and short (8.3) names. This platform has no alternate short names:
+// ShortPath is the identity, and the 8.3 rule serves only where DOS names are
+// asked for explicitly.
+#include <cctype>
+#include <cstring>
+
+#include "catalogue/fileid.h"
+#include "platform/files.h"
+
+namespace orvane {
+namespace {
+
+bool IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+bool IsShortNameChar(unsigned char c) {
+    if (c >= 0x80) return true;
+    if (std::isalnum(c)) return true;
+    return c != 0 && std::strchr("!#$%&()-^_`{}~@", c) != nullptr;
+}
+
+enum class ProgramKind { Native, Dos };
+
+ProgramKind KindOfProgram(std::string_view program) {
+    File f = File::Open(program);
+    if (!f) return ProgramKind::Native;
+    std::uint8_t head[64] = {};
+    const std::ptrdiff_t n = f.read(head);
+    if (n < 2 || head[0] != 'M' || head[1] != 'Z') return ProgramKind::Native;
+    // An MZ file with a PE header is a Windows program, not a DOS one.
+    if (n >= 64) {
+        const std::uint32_t pe = head[60] | (head[61] << 8) | (head[62] << 16) |
+                                 (static_cast<std::uint32_t>(head[63]) << 24);
+        std::uint8_t sig[4] = {};
+        if (f.seek(pe) && f.readExact(sig) && std::memcmp(sig, "PE\0\0", 4) == 0) return ProgramKind::Native;
+    }
+    return ProgramKind::Dos;
+}
+
+}  // namespace
+
+bool IsShortName(std::string_view path) {
+    std::size_t part = 0;      // characters in the current part
+    std::size_t limit = 8;     // 8 before the first ".", 3 after any "."
+    for (char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '/' || c == '\\') {
+            part = 0;
+            limit = 8;
+            continue;
+        }
+        if (c == '.') {
+            part = 0;
+            limit = 3;
+            continue;
+        }
+        if (!IsShortNameChar(c)) return false;
+        // A character above 0x7F counts once, not once per UTF-8 byte.
+        if (IsContinuationByte(c)) continue;
+        if (++part > limit) return false;
+    }
+    return true;
+}
+
+std::string DosName83(std::string_view component) {
+    const std::size_t dot = component.rfind('.');
+    std::string_view base = dot == std::string_view::npos ? component : component.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : component.substr(dot + 1);
+
+    auto convert = [](unsigned char c) -> char {
+        if (std::strchr("+,;<=>[]|", c) && c != 0) return '_';
+        return static_cast<char>(c < 0x80 ? std::toupper(c) : c);
+    };
+    // Counting characters, not bytes, and never cutting a UTF-8 sequence.
+    auto take = [&](std::string_view from, std::size_t count, bool dropDots, std::string& out) {
+        std::size_t taken = 0;
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            const auto c = static_cast<unsigned char>(from[i]);
+            if (c == ' ' || (dropDots && c == '.')) continue;
+            if (!IsContinuationByte(c)) {
+                if (taken == count) break;
+                ++taken;
+            }
+            out += convert(c);
+        }
+    };
+    std::string out;
+    take(base, 8, true, out);
+    std::string e;
+    take(ext, 3, false, e);
+    if (!e.empty()) {
+        out += '.';
+        out += e;
+    }
+    return out;
+}
+
+std::string ShortPath(std::string_view path) { return std::string(path); }
+
+std::string LongFileName(std::string_view path) {
+    FileId id;
+    ParseFileId(path, id);
+    if (!NormaliseFileId(id, false)) return std::string(path);
+    return BuildPath(id, true);
+}
+
+std::string NameForExternal(std::string_view program, std::string_view path) {
+    std::string name = ShortPath(path);
+    if (KindOfProgram(program) == ProgramKind::Dos) {
+        // Only the file part matters: a DOS program adds its default
+        // extension to a name without one, whatever the directories hold.
+        const std::size_t slash = name.rfind('/');
+        const std::string_view file = std::string_view(name).substr(slash == std::string::npos ? 0 : slash + 1);
+        if (file.find('.') == std::string_view::npos) name += '.';
+        return name;
+    }
+    if (name.find(' ') != std::string::npos) return "\"" + name + "\"";
+    return name;
+}
+
+}  // namespace orvane

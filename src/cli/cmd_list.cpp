@@ -1,0 +1,151 @@
+// orvane-cli list: the entry list as the program shows it, one member a line.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "catalogue/list.h"
+#include "cli/cliui.h"
+#include "cli/commands.h"
+#include "operations/opt.h"
+#include "platform/ui.h"
+
+namespace orvane::cli {
+namespace {
+
+struct SortName {
+    std::string_view name;
+    int command;
+};
+constexpr SortName kSortNames[] = {
+    {"name", SORT_NAME}, {"path", SORT_PATH},     {"type", SORT_TYPE}, {"size", SORT_SIZE},
+    {"packed", SORT_PACKED}, {"ratio", SORT_RATIO}, {"date", SORT_DATE}, {"original", SORT_ORIGINAL},
+};
+
+// Output is gathered in one buffer and written in large pieces.
+class Output {
+public:
+    Output() { buf_.reserve(kChunk + 4096); }
+    ~Output() { flush(); }
+    std::string& text() { return buf_; }
+    void endLine() {
+        buf_ += '\n';
+        if (buf_.size() >= kChunk) flush();
+    }
+    void flush() {
+        if (!buf_.empty()) std::fwrite(buf_.data(), 1, buf_.size(), stdout);
+        buf_.clear();
+    }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 16;
+    std::string buf_;
+};
+
+void AppendNumber(std::string& out, std::uint64_t value) {
+    char digits[24];
+    auto r = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, r.ptr);
+}
+
+void AppendTwo(std::string& out, unsigned value) {
+    out += static_cast<char>('0' + value / 10 % 10);
+    out += static_cast<char>('0' + value % 10);
+}
+
+// DOS date and time: the date in the high half, the time in the low half.
+void AppendDate(std::string& out, std::uint32_t dosDateTime) {
+    const unsigned date = dosDateTime >> 16;
+    const unsigned time = dosDateTime & 0xFFFF;
+    AppendNumber(out, 1980 + (date >> 9));
+    out += '-';
+    AppendTwo(out, (date >> 5) & 15);
+    out += '-';
+    AppendTwo(out, date & 31);
+    out += ' ';
+    AppendTwo(out, time >> 11);
+    out += ':';
+    AppendTwo(out, (time >> 5) & 63);
+    out += ':';
+    AppendTwo(out, (time & 31) * 2);
+}
+
+void PrintEntries() {
+    Output out;
+    const EntryList& list = Open().list;
+    for (const ArchiveEntry* e : list.display) {
+        std::string& line = out.text();
+        AppendEscapedControls(line, e->path);
+        line += '\t';
+        if (e->size == kUnknownSize) line += '?';
+        else AppendNumber(line, e->size);
+        line += '\t';
+        AppendNumber(line, e->packed_size);
+        line += '\t';
+        if (e->size == kUnknownSize) {
+            line += '?';
+        } else {
+            AppendNumber(line, static_cast<std::uint64_t>(e->ratio));
+            line += '%';
+        }
+        line += '\t';
+        AppendDate(line, e->date_time);
+        line += '\t';
+        line += e->encrypted ? '+' : '-';
+        out.endLine();
+    }
+}
+
+}  // namespace
+
+int RunList(Args args) {
+    std::string_view archive;
+    int sort = SORT_ORIGINAL;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view a = args[i];
+        if (a == "--sort" || a.starts_with("--sort=")) {
+            std::string_view value;
+            if (a == "--sort") {
+                if (i + 1 >= args.size()) return UsageError("--sort needs an order");
+                value = args[++i];
+            } else {
+                value = a.substr(7);
+            }
+            bool known = false;
+            for (const SortName& s : kSortNames) {
+                if (s.name == value) {
+                    sort = s.command;
+                    known = true;
+                }
+            }
+            if (!known) return UsageError("unknown sort order '" + std::string(value) + "'");
+        } else if (a == "--") {
+            if (i + 1 < args.size() && archive.empty()) archive = args[++i];
+        } else if (a.starts_with("--")) {
+            return UsageError("unknown option '" + std::string(a) + "'");
+        } else if (archive.empty()) {
+            archive = a;
+        } else {
+            return UsageError("list takes one archive");
+        }
+    }
+    if (archive.empty()) return UsageError("list needs an archive");
+
+    auto& ui = static_cast<CliUi&>(orvane::ui());
+    Options().sortCommand = static_cast<std::int16_t>(sort);
+    Open().candidate = std::string(archive);
+    if (!CloseAndCheck(nullptr)) return 1;
+    if (Open().existence == CHECK_NEW) {
+        std::fprintf(stderr, "orvane: %.*s: no such file\n", static_cast<int>(archive.size()), archive.data());
+        CloseArchive();
+        return 1;
+    }
+    if (!OpenArchiveFile(false) || Open().path.empty()) return 1;
+    PrintEntries();
+    std::fflush(stdout);
+    const bool failed = ui.failed();
+    CloseArchive();
+    return failed ? 1 : 0;
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,63 @@
+// orvane-cli: the archive work of the program from a terminal.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cliui.h"
+#include "cli/commands.h"
+
+namespace orvane::cli {
+namespace {
+
+// One line per command; a new command is a new cmd_<name>.cpp and a line here.
+constexpr Command kCommands[] = {
+    {"list", RunList, "ARCHIVE [--sort name|path|type|size|packed|ratio|date]",
+     "list the members of ARCHIVE, one per line: path, size, packed size, ratio, date and time, "
+     "encrypted mark (+ or -), separated by tabs"},
+};
+
+void PrintHelp(std::FILE* out) {
+    std::fprintf(out, "Usage: orvane-cli COMMAND [ARGUMENTS]\n\nCommands:\n");
+    for (const Command& c : kCommands) {
+        std::fprintf(out, "  %.*s %.*s\n      %.*s\n", static_cast<int>(c.name.size()), c.name.data(),
+                     static_cast<int>(c.usage.size()), c.usage.data(), static_cast<int>(c.summary.size()),
+                     c.summary.data());
+    }
+    std::fprintf(out,
+                 "\nOptions:\n  --help     show this help and exit\n  --version  show the version and exit\n"
+                 "\nExit status: 0 success, 1 the archive could not be read, 2 bad usage.\n");
+}
+
+}  // namespace
+
+int UsageError(std::string_view message) {
+    std::fprintf(stderr, "orvane-cli: %.*s\nTry 'orvane-cli --help'.\n", static_cast<int>(message.size()),
+                 message.data());
+    return 2;
+}
+
+}  // namespace orvane::cli
+
+int main(int argc, char** argv) {
+    using namespace orvane::cli;
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty()) return UsageError("no command given");
+    const std::string_view first = args[0];
+    if (first == "--help" || first == "-h" || first == "help") {
+        PrintHelp(stdout);
+        return 0;
+    }
+    if (first == "--version" || first == "-V") {
+        std::printf("orvane-cli %s\n", ORVANE_VERSION);
+        return 0;
+    }
+    for (const Command& c : kCommands) {
+        if (c.name != first) continue;
+        CliUi ui;
+        orvane::SetUi(&ui);
+        const int status = c.run(Args(args).subspan(1));
+        orvane::SetUi(nullptr);
+        return status;
+    }
+    return UsageError("unknown command '" + std::string(first) + "'");
+}

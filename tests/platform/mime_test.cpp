@@ -1,0 +1,101 @@
+#include "platform/mime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/profile.h"
+#include "support/testdata.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+void WriteText(const fs::path& p, std::string_view text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// A desktop of our own: one viewer application for plain text (the user's
+// default) and PNG images (listed in the index that update-desktop-database
+// writes, which is where GIO looks for what an application supports), and the system's MIME database but
+// none of the system's applications. GIO reads all of this once per
+// process, so it is in place before the first look-up (each test runs in a
+// process of its own).
+class Mime : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path system = tmp / "system";
+        fs::create_directories(system);
+        fs::create_directory_symlink("/usr/share/mime", system / "mime");
+        setenv("XDG_DATA_DIRS", system.c_str(), 1);
+        WriteText(tmp / "data" / "applications" / "orvtest-viewer.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Orvane Test Viewer\nExec=true %f\n"
+                  "MimeType=text/plain;image/png;\n");
+        WriteText(tmp / "data" / "applications" / "mimeinfo.cache",
+                  "[MIME Cache]\ntext/plain=orvtest-viewer.desktop;\nimage/png=orvtest-viewer.desktop;\n");
+        WriteText(tmp / "config" / "mimeapps.list",
+                  "[Default Applications]\ntext/plain=orvtest-viewer.desktop\n");
+        ForgetFileClasses();
+    }
+    TempDir tmp;
+};
+
+TEST_F(Mime, TypesComeFromTheNameAlone) {
+    struct Case { const char* name; const char* type; };
+    const Case cases[] = {
+        {"a.zip", "application/zip"}, {"A.ZIP", "application/zip"}, {"notes.txt", "text/plain"},
+        {"setup.exe", "application/x-ms-dos-executable"}, {"install.sh", "application/x-shellscript"},
+        {"no-extension-at-all", "application/octet-stream"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MimeTypeOfName(c.name), c.type) << c.name;
+}
+
+TEST_F(Mime, DefaultApplicationFromMimeappsList) {
+    auto app = DefaultApplicationFor("text/plain");
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->id, "orvtest-viewer.desktop");
+    EXPECT_EQ(app->name, "Orvane Test Viewer");
+    EXPECT_EQ(app->commandLine, "true %f");
+    EXPECT_EQ(DefaultApplicationFor("application/zip"), std::nullopt);
+}
+
+TEST_F(Mime, ExecutableTypes) {
+    for (const char* t : {"application/x-executable", "application/x-shellscript", "application/x-desktop",
+                          "application/x-ms-dos-executable", "application/x-java-archive", "text/x-python3",
+                          "application/vnd.appimage"})
+        EXPECT_TRUE(IsExecutableType(t)) << t;
+    for (const char* t : {"text/plain", "application/zip", "image/png", "application/octet-stream", ""})
+        EXPECT_FALSE(IsExecutableType(t)) << t;
+}
+
+TEST_F(Mime, FileClassesByExtension) {
+    struct Case { const char* ext; int cls; };
+    const Case cases[] = {
+        {"exe", FILE_CLASS_PROGRAM}, {"COM", FILE_CLASS_PROGRAM}, {"pif", FILE_CLASS_PROGRAM},
+        {"Bat", FILE_CLASS_PROGRAM}, {"sh", FILE_CLASS_PROGRAM}, {"desktop", FILE_CLASS_PROGRAM},
+        {"jar", FILE_CLASS_PROGRAM}, {"AppImage", FILE_CLASS_PROGRAM}, {"py", FILE_CLASS_PROGRAM},
+        {"txt", FILE_CLASS_DOCUMENT}, {"TXT", FILE_CLASS_DOCUMENT},
+        {"png", FILE_CLASS_DOCUMENT},   // an application lists the type, none is the default
+        {"zip", FILE_CLASS_OTHER}, {"qqqqzzz", FILE_CLASS_OTHER}, {"", FILE_CLASS_OTHER},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileClassOfExtension(c.ext), c.cls) << c.ext;
+}
+
+TEST_F(Mime, WinIniExtensionsCountAsAssociated) {
+    EXPECT_EQ(FileClassOfExtension("zip"), FILE_CLASS_OTHER);
+    ASSERT_TRUE(WriteProfileString("win.ini", "Extensions", "zip", "orvanent ^.zip"));
+    ASSERT_TRUE(WriteProfileString("win.ini", "Extensions", "exe", "wine ^.exe"));
+    EXPECT_EQ(FileClassOfExtension("zip"), FILE_CLASS_OTHER) << "classes are cached";
+    ForgetFileClasses();
+    EXPECT_EQ(FileClassOfExtension("zip"), FILE_CLASS_DOCUMENT);
+    EXPECT_EQ(FileClassOfExtension("exe"), FILE_CLASS_PROGRAM) << "a program stays a program";
+}
+
+}  // namespace
+}  // namespace orvane

@@ -5,4 +5,7 @@ orvane_gtest(unzip_tests
     unzip_harness.cpp
     unzip_path_test.cpp
     unzip_fixtures_test.cpp
+    unzip_hostile_test.cpp
+    unzip_walk_test.cpp
+    zip_builder.cpp
   LIBS orvane-engine orvane_platform ZLIB::ZLIB)

@@ -188,11 +188,21 @@ bool IsKnownOrder(int order) {
 void SortDisplay(EntryList& list, int order) {
     std::vector<SortKey> keys;
     keys.reserve(list.display.size());
+    // Members of one directory usually follow each other: their directory
+    // key is made once.
+    std::string_view lastDir;
+    std::string lastDirKey;
+    bool haveDir = false;
     for (ArchiveEntry* e : list.display) {
         SortKey k;
         k.entry = e;
         k.name = CollationKey(e->file_part());
-        k.dir = CollationKey(e->dir_part());
+        if (!haveDir || e->dir_part() != lastDir) {
+            lastDir = e->dir_part();
+            lastDirKey = CollationKey(lastDir);
+            haveDir = true;
+        }
+        k.dir = lastDirKey;
         TypeOf(e->sort_text(), k.type);
         keys.push_back(std::move(k));
     }

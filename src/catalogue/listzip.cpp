@@ -215,13 +215,17 @@ bool ReadZipDirectory(File& file) {
             largestStartDisk = std::max(largestStartDisk, disk);
             if (disk != 1) allStartOnDisk1 = false;
 
-            const std::span<const std::uint8_t> raw(h + kCentralHeaderSize, nameLength);
+            // A name ends at a NUL byte, as it did for the C programs that
+            // wrote such names: what follows would be cut off anyway later.
+            const std::uint8_t* nameStart = h + kCentralHeaderSize;
+            const auto* nul = static_cast<const std::uint8_t*>(std::memchr(nameStart, 0, nameLength));
+            const std::span<const std::uint8_t> raw(nameStart, nul ? static_cast<std::size_t>(nul - nameStart) : nameLength);
             const std::span<const std::uint8_t> extra(h + kCentralHeaderSize + nameLength, extraLength);
             const bool encrypted = (flags & kFlagEncrypted) != 0;
             if (encrypted) archive.list.any_encrypted = true;
 
             if (attributes & kAttrDirectory) {
-                const char lastChar = nameLength ? static_cast<char>(raw[nameLength - 1]) : '\0';
+                const char lastChar = raw.empty() ? '\0' : static_cast<char>(raw.back());
                 if (lastChar != '/' && lastChar != '\\') archive.zip.dir_without_slash = true;
             } else if (IsPlainAscii(raw) && !HasUnicodePathField(extra)) {
                 AddEntry(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()), encrypted,

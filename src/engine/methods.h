@@ -29,6 +29,19 @@ enum class Status {
     OutputLimit,   // the decoder would produce more than the limit allows
     SinkError,     // the sink refused the output
     NoMemory,
+    BadLevel,      // a compression level outside 1 to 9 ("bad pack level")
 };
+
+// What a decoder did: bytes written to the sink and bytes of the compressed
+// data it used. For a stream that ended properly, consumed is where the
+// method's data ends (the rest of the last byte is padding); the engine goes
+// on reading the archive from there.
+struct DecodeResult {
+    std::uint64_t produced = 0;
+    std::uint64_t consumed = 0;
+};
+
+// A short name for a status, for logs and test failures.
+const char* StatusName(Status status);
 
 }  // namespace orvane::methods

@@ -1,0 +1,18 @@
+#include "engine/methods.h"
+
+namespace orvane::methods {
+
+const char* StatusName(Status status) {
+    switch (status) {
+        case Status::Ok: return "ok";
+        case Status::DataError: return "invalid compressed data";
+        case Status::Truncated: return "compressed data ends early";
+        case Status::OutputLimit: return "output larger than announced";
+        case Status::SinkError: return "output refused";
+        case Status::NoMemory: return "out of memory";
+        case Status::BadLevel: return "bad pack level";
+    }
+    return "unknown status";
+}
+
+}  // namespace orvane::methods

@@ -1,0 +1,186 @@
+// orvane-cli as a user runs it: the built program on the fixture archives.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "catalogue/manifest.h"
+#include "catalogue/zipbuilder.h"
+#include "support/testdata.h"
+
+namespace orvane {
+namespace {
+
+using testing::DataPath;
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string ReadAll(int fd) {
+    std::string s;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) s.append(buf, static_cast<std::size_t>(n));
+    return s;
+}
+
+CliRun RunCli(std::vector<std::string> args) {
+    const std::string program = std::string(ORVANE_BUILD_DIR) + "/src/cli/orvane-cli";
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    testing::TempDir scratch;
+    const std::string outPath = (scratch.path() / "out").string();
+    const std::string errPath = (scratch.path() / "err").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    CliRun r;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const int out = ::open(outPath.c_str(), O_RDONLY);
+    const int err = ::open(errPath.c_str(), O_RDONLY);
+    r.out = ReadAll(out);
+    r.err = ReadAll(err);
+    ::close(out);
+    ::close(err);
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream ss(text);
+    for (std::string line; std::getline(ss, line);) out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::stringstream ss(line);
+    for (std::string f; std::getline(ss, f, '\t');) out.push_back(f);
+    return out;
+}
+
+TEST(CliList, EveryZipFixtureListsAsTheManifestSays) {
+    const std::set<std::string> refused = {"zip/zip64-forced.zip", "bad/zip-bad-cd-offset.zip",
+                                           "bad/zip-spanmarker-no-eocd.zip", "bad/zip-tiny-17.zip",
+                                           "bad/zip-truncated.zip"};
+    int checked = 0;
+    for (const auto& [archive, rows] : testing::ManifestFilesByArchive("zip")) {
+        if (refused.count(archive)) continue;
+        SCOPED_TRACE(archive);
+        const CliRun r = RunCli({"list", DataPath(archive).string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::vector<std::string> lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), rows.size()) << r.out;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::vector<std::string> f = Fields(lines[i]);
+            ASSERT_EQ(f.size(), 6u) << lines[i];
+            EXPECT_EQ(f[0], rows[i].member);
+            EXPECT_EQ(f[1], rows[i].size);
+            EXPECT_EQ(f[2], rows[i].packed);
+            EXPECT_EQ(f[3].back(), '%');
+            if (rows[i].mtime != "-") {
+                EXPECT_EQ(f[4], rows[i].mtime);
+            }
+            EXPECT_EQ(f[5], rows[i].encrypted ? "+" : "-");
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 30);
+}
+
+TEST(CliList, RatioColumn) {
+    const CliRun r = RunCli({"list", DataPath("zip/deflate-normal.zip").string()});
+    ASSERT_EQ(r.status, 0);
+    // readme.txt: 2345 bytes packed to 988 saves 58%.
+    EXPECT_EQ(Fields(Lines(r.out)[0]), (std::vector<std::string>{"readme.txt", "2345", "988", "58%",
+                                                                  "2021-03-14 15:09:26", "-"}));
+}
+
+TEST(CliList, MessagesGoToStandardErrorWithStatusOne) {
+    struct Case {
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"bad/zip-truncated.zip", "orvane: Cannot open file: it does not appear to be a valid archive."},
+        {"bad/zip-tiny-17.zip", "orvane: Invalid archive directory.\n"},
+        {"zip/zip64-forced.zip", "orvane: This archive uses the ZIP64 format"},
+        {"bad/zip-spanmarker-no-eocd.zip", "orvane: This is the first disk in a backup set."},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = RunCli({"list", DataPath(c.file).string()});
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_EQ(r.out, "") << c.file;
+        EXPECT_EQ(r.err.rfind(c.text, 0), 0u) << c.file << ": " << r.err;
+        EXPECT_EQ(r.err.find("F1"), std::string::npos) << "no help-window sentence in a terminal";
+    }
+    const CliRun missing = RunCli({"list", "/nonexistent/dir/none.zip"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("none.zip"), std::string::npos) << missing.err;
+}
+
+TEST(CliList, SortOrders) {
+    const std::string archive = DataPath("zip/stored.zip").string();
+    auto names = [&](const char* order) {
+        const CliRun r = RunCli({"list", archive, "--sort", order});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> out;
+        for (const std::string& line : Lines(r.out)) out.push_back(Fields(line)[0]);
+        return out;
+    };
+    EXPECT_EQ(names("name"), (std::vector<std::string>{"empty.txt", "docs/manual.txt", "data/random.bin",
+                                                        "readme.txt", "thousand.txt", "docs/notes/todo.txt",
+                                                        "data/zeros.bin"}));
+    EXPECT_EQ(names("size"), (std::vector<std::string>{"docs/manual.txt", "data/random.bin", "data/zeros.bin",
+                                                        "readme.txt", "thousand.txt", "docs/notes/todo.txt",
+                                                        "empty.txt"}));
+    EXPECT_EQ(names("date").front(), "empty.txt");
+    EXPECT_EQ(RunCli({"list", "--sort=path", archive}).status, 0);
+    const CliRun bad = RunCli({"list", archive, "--sort", "colour"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("colour"), std::string::npos);
+}
+
+TEST(CliList, ControlCharactersAreEscaped) {
+    testing::TempDir dir;
+    const std::string path = (dir.path() / "ctl.zip").string();
+    std::ofstream(path, std::ios::binary)
+        << testing::BuildZip({{.name = "a\x1b[31m\tb.txt", .data = "x", .host = 3}});
+    const CliRun r = RunCli({"list", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Fields(r.out)[0], "a\\x1b[31m\\x09b.txt");
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
+TEST(Cli, VersionHelpAndUsage) {
+    const CliRun version = RunCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("orvane-cli ", 0), 0u);
+    const CliRun help = RunCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("list ARCHIVE"), std::string::npos);
+    EXPECT_EQ(RunCli({}).status, 2);
+    EXPECT_EQ(RunCli({"frobnicate"}).status, 2);
+    EXPECT_EQ(RunCli({"list"}).status, 2);
+    EXPECT_EQ(RunCli({"list", "a.zip", "b.zip"}).status, 2);
+    EXPECT_EQ(RunCli({"list", "--bogus", "a.zip"}).status, 2);
+}
+
+}  // namespace
+}  // namespace orvane

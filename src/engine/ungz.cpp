@@ -76,13 +76,13 @@ std::string DefaultOutputName(const std::string& archive) {
     return base + ".out";
 }
 
-std::uint32_t ArchiveTime(const UnzipRun& run) {
+std::uint32_t ArchiveTime(const UnzipSession& run) {
     struct stat st;
     if (::fstat(run.archiveFd(), &st) != 0) return UnixToDosTime(0);
     return UnixToDosTime(st.st_mtime);
 }
 
-int DecodeGzip(UnzipRun& run, const std::string& name, const OutputPlace& place, std::uint32_t dosTime) {
+int DecodeGzip(UnzipSession& run, const std::string& name, const OutputPlace& place, std::uint32_t dosTime) {
     OutputFile file;
     if (int code = run.createOutput(place, file)) return code;
     if (!run.announce(name)) return kUnzipAborted;
@@ -162,7 +162,7 @@ int DecodeGzip(UnzipRun& run, const std::string& name, const OutputPlace& place,
 
 }  // namespace
 
-int ExtractGzip(UnzipRun& run) {
+int ExtractGzip(UnzipSession& run) {
     const UnzipJob& job = run.job();
     std::string name = job.names.empty() ? DefaultOutputName(run.archiveName()) : job.names.front();
     std::uint32_t dosTime = job.kindValue;
@@ -170,8 +170,8 @@ int ExtractGzip(UnzipRun& run) {
     OutputPlace place;
     if (!run.testMode()) {
         // The single member is always wanted: the list names it.
-        UnzipRun::GateResult g = run.admit(name, dosTime, 0xFFFFFFFF);
-        if (g.gate != UnzipRun::Gate::Go) return g.code;
+        UnzipSession::GateResult g = run.admit(name, dosTime, 0xFFFFFFFF);
+        if (g.gate != UnzipSession::Gate::Go) return g.code;
         place = std::move(g.place);
     }
 

@@ -20,7 +20,7 @@ namespace orvane::engine {
 
 #ifdef ORVANE_HAVE_LZEXPAND
 
-int ExtractMsCompress(UnzipRun& run) {
+int ExtractMsCompress(UnzipSession& run) {
     const UnzipJob& job = run.job();
     File in = File::Open(run.archiveName());
     if (!in) return run.fail(kUnzipFailed, kClassIo, FormatText("Can't open input file: %s", {run.archiveName()}));
@@ -45,8 +45,8 @@ int ExtractMsCompress(UnzipRun& run) {
 
     OutputPlace place;
     if (!run.testMode()) {
-        UnzipRun::GateResult g = run.admit(name, dosTime, expected.value_or(0xFFFFFFFF));
-        if (g.gate != UnzipRun::Gate::Go) return g.code;
+        UnzipSession::GateResult g = run.admit(name, dosTime, expected.value_or(0xFFFFFFFF));
+        if (g.gate != UnzipSession::Gate::Go) return g.code;
         place = std::move(g.place);
     }
     OutputFile file;
@@ -85,7 +85,7 @@ int ExtractMsCompress(UnzipRun& run) {
 
 #else
 
-int ExtractMsCompress(UnzipRun& run) {
+int ExtractMsCompress(UnzipSession& run) {
     return run.fail(kUnzipFailed, kClassNotExpanded,
                     "File not expanded: you need a more recent version of libmspack for this file");
 }

@@ -176,7 +176,7 @@ bool LooksLikeText(const std::uint8_t* p, std::size_t n) {
     return true;
 }
 
-int CopyMember(UnzipRun& run, std::uint64_t dataPos, std::uint64_t size, const std::string& name,
+int CopyMember(UnzipSession& run, std::uint64_t dataPos, std::uint64_t size, const std::string& name,
                std::uint32_t dosTime, const OutputPlace& place) {
     OutputFile file;
     if (int code = run.createOutput(place, file)) return code;
@@ -205,7 +205,7 @@ int CopyMember(UnzipRun& run, std::uint64_t dataPos, std::uint64_t size, const s
 
 }  // namespace
 
-int ExtractTar(UnzipRun& run) {
+int ExtractTar(UnzipSession& run) {
     std::uint8_t h[kBlock];
     std::uint64_t pos = 0;
     std::optional<std::string> longName, paxPath;
@@ -265,9 +265,9 @@ int ExtractTar(UnzipRun& run) {
             OutputPlace place;
             bool go = true;
             if (!run.testMode()) {
-                UnzipRun::GateResult g = run.admit(name, dosTime, length);
-                if (g.gate == UnzipRun::Gate::Stop) return g.code;
-                go = g.gate == UnzipRun::Gate::Go;
+                UnzipSession::GateResult g = run.admit(name, dosTime, length);
+                if (g.gate == UnzipSession::Gate::Stop) return g.code;
+                go = g.gate == UnzipSession::Gate::Go;
                 place = std::move(g.place);
             }
             if (go)

@@ -23,7 +23,7 @@ int DecoderBox(std::string_view text) {
 
 }  // namespace
 
-int ExtractCompress(UnzipRun& run, const std::string& name, const OutputPlace& place, std::uint32_t dosTime) {
+int ExtractCompress(UnzipSession& run, const std::string& name, const OutputPlace& place, std::uint32_t dosTime) {
     if (!run.announce(name)) return kUnzipAborted;
     OutputFile file;
     if (int code = run.createOutput(place, file)) return code;

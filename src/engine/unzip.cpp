@@ -20,7 +20,7 @@ namespace orvane::engine {
 
 namespace {
 
-int DecodeOne(UnzipRun& run, MemberDecoder& decoder, const ZipMember& m, const LocalHeader& lh,
+int DecodeOne(UnzipSession& run, MemberDecoder& decoder, const ZipMember& m, const LocalHeader& lh,
               const std::string& name, const OutputPlace& place) {
     OutputFile file;
     if (int code = run.createOutput(place, file)) return code;
@@ -55,7 +55,7 @@ int DecodeOne(UnzipRun& run, MemberDecoder& decoder, const ZipMember& m, const L
 
 }  // namespace
 
-int ExtractZip(UnzipRun& run) {
+int ExtractZip(UnzipSession& run) {
     // An empty file is an empty archive: there is nothing to do.
     if (run.archiveSize() == 0) return 0;
 
@@ -100,9 +100,9 @@ int ExtractZip(UnzipRun& run) {
 
         OutputPlace place;
         if (!test) {
-            UnzipRun::GateResult g = run.admit(name, m.dosDateTime, m.size);
-            if (g.gate == UnzipRun::Gate::Skip) continue;
-            if (g.gate == UnzipRun::Gate::Stop) return g.code;
+            UnzipSession::GateResult g = run.admit(name, m.dosDateTime, m.size);
+            if (g.gate == UnzipSession::Gate::Skip) continue;
+            if (g.gate == UnzipSession::Gate::Stop) return g.code;
             place = std::move(g.place);
         }
         if (int code = DecodeOne(run, decoder, m, lh, name, place)) return code;

@@ -30,7 +30,7 @@ std::string_view StatusWord(bool test) { return test ? "Testing" : "Extracting";
 
 // ---------------------------------------------------------------- MemberSink
 
-MemberSink::MemberSink(UnzipRun& run, OutputFile* file, std::uint64_t limit)
+MemberSink::MemberSink(UnzipSession& run, OutputFile* file, std::uint64_t limit)
     : run_(run), file_(file), limit_(limit) {}
 
 bool MemberSink::write(const std::uint8_t* data, std::size_t n) {
@@ -93,7 +93,7 @@ bool MemberSink::flush() {
 
 // ------------------------------------------------------------- ArchiveSource
 
-ArchiveSource::ArchiveSource(UnzipRun& run, std::uint64_t offset, std::uint64_t length)
+ArchiveSource::ArchiveSource(UnzipSession& run, std::uint64_t offset, std::uint64_t length)
     : run_(run), next_(offset), left_(length) {}
 
 std::span<const std::uint8_t> ArchiveSource::chunk() {
@@ -156,25 +156,25 @@ std::size_t ArchiveSource::read(std::uint8_t* buf, std::size_t n) {
     return give;
 }
 
-// ------------------------------------------------------------------ UnzipRun
+// ------------------------------------------------------------------ UnzipSession
 
-UnzipRun::UnzipRun(const UnzipJob& job, UnzipHost& host) : job_(job), host_(host) {}
+UnzipSession::UnzipSession(const UnzipJob& job, UnzipHost& host) : job_(job), host_(host) {}
 
-UnzipRun::~UnzipRun() {
+UnzipSession::~UnzipSession() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int UnzipRun::fail(int code, int errorClass, std::string_view text) {
+int UnzipSession::fail(int code, int errorClass, std::string_view text) {
     host_.error(errorClass, text);
     return code;
 }
 
-void UnzipRun::refuse(std::string_view text) {
+void UnzipSession::refuse(std::string_view text) {
     ++refused_;
     host_.warning(text);
 }
 
-int UnzipRun::openArchive() {
+int UnzipSession::openArchive() {
     archiveName_ = job_.archive;
     // A name without any "." that does not exist names a ZIP archive whose
     // extension was left out.
@@ -205,7 +205,7 @@ int UnzipRun::openArchive() {
     return 0;
 }
 
-int UnzipRun::openTarget() {
+int UnzipSession::openTarget() {
     OutputTree::Result r = tree_.open(*job_.target);
     switch (r.status) {
     case OutputTree::Status::Ok:
@@ -223,7 +223,7 @@ int UnzipRun::openTarget() {
                 FormatText("Could not create %s - aborting extract operation", {r.failedPath}));
 }
 
-int UnzipRun::run() {
+int UnzipSession::run() {
     input_.reset(new (std::nothrow) std::uint8_t[kInputBufferSize]);
     output_.reset(new (std::nothrow) std::uint8_t[kOutputBufferSize]);
     if (!input_ || !output_) return fail(kUnzipFailed, kClassMemory, "Insufficient memory");
@@ -246,7 +246,7 @@ int UnzipRun::run() {
     return code;
 }
 
-UnzipRun::GateResult UnzipRun::admit(std::string_view name, std::uint32_t dosDateTime, std::uint64_t size) {
+UnzipSession::GateResult UnzipSession::admit(std::string_view name, std::uint32_t dosDateTime, std::uint64_t size) {
     GateResult g;
     if (!MemberSelected(name, job_.names)) {
         g.gate = Gate::Skip;
@@ -330,21 +330,21 @@ UnzipRun::GateResult UnzipRun::admit(std::string_view name, std::uint32_t dosDat
     }
 }
 
-bool UnzipRun::announce(std::string_view name) {
+bool UnzipSession::announce(std::string_view name) {
     std::string text(StatusWord(testMode()));
     text += ' ';
     text += BaseName(name);
     return host_.status(text);
 }
 
-int UnzipRun::createOutput(const OutputPlace& place, OutputFile& file) {
+int UnzipSession::createOutput(const OutputPlace& place, OutputFile& file) {
     if (testMode()) return 0;
     if (!file.create(place.dirfd, place.fileName))
         return fail(kUnzipFailed, kClassIo, FormatText("Can't create output file: %s", {place.displayPath}));
     return 0;
 }
 
-int UnzipRun::sinkFailure(const MemberSink& sink, const std::string& displayPath) {
+int UnzipSession::sinkFailure(const MemberSink& sink, const std::string& displayPath) {
     if (sink.aborted()) return kUnzipAborted;
     if (sink.writeFailed())
         return fail(kUnzipFailed, kClassIo,
@@ -352,11 +352,11 @@ int UnzipRun::sinkFailure(const MemberSink& sink, const std::string& displayPath
     return 0;
 }
 
-int UnzipRun::readFailure() {
+int UnzipSession::readFailure() {
     return fail(kUnzipFailed, kClassIo, FormatText("Error reading %s.  Possible cause: bad disk", {archiveName_}));
 }
 
-int UnzipRun::commitOutput(const OutputPlace& place, OutputFile& file, MemberSink& sink,
+int UnzipSession::commitOutput(const OutputPlace& place, OutputFile& file, MemberSink& sink,
                            std::uint32_t dosDateTime) {
     if (!sink.flush()) return sinkFailure(sink, place.displayPath);
     if (testMode()) return 0;
@@ -373,7 +373,7 @@ int UnzipRun::commitOutput(const OutputPlace& place, OutputFile& file, MemberSin
 }
 
 int RunUnzip(const UnzipJob& job, UnzipHost& host) {
-    UnzipRun run(job, host);
+    UnzipSession run(job, host);
     return run.run();
 }
 

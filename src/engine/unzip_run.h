@@ -89,14 +89,14 @@ public:
 constexpr std::size_t kInputBufferSize = std::size_t(256) << 10;
 constexpr std::size_t kOutputBufferSize = std::size_t(256) << 10;
 
-class UnzipRun;
+class UnzipSession;
 
 // Receives a member's decoded bytes: keeps the CRC-32 and the count,
 // refuses anything past the announced size, and writes to the output file
 // (or, in test mode, nowhere) through the run's output buffer.
 class MemberSink final : public methods::ByteSink {
 public:
-    MemberSink(UnzipRun& run, OutputFile* file, std::uint64_t limit);
+    MemberSink(UnzipSession& run, OutputFile* file, std::uint64_t limit);
     bool write(const std::uint8_t* data, std::size_t n) override;
     // Writes what is buffered; false on a write failure.
     bool flush();
@@ -116,7 +116,7 @@ public:
 
 private:
     bool put(const std::uint8_t* data, std::size_t n);
-    UnzipRun& run_;
+    UnzipSession& run_;
     OutputFile* file_;
     std::uint64_t limit_;
     std::uint64_t produced_ = 0;
@@ -133,7 +133,7 @@ private:
 // the run's input buffer; never past the stretch's end.
 class ArchiveSource final : public methods::ByteSource {
 public:
-    ArchiveSource(UnzipRun& run, std::uint64_t offset, std::uint64_t length);
+    ArchiveSource(UnzipSession& run, std::uint64_t offset, std::uint64_t length);
     std::size_t read(std::uint8_t* buf, std::size_t n) override;
     // The next bytes of the stretch as they sit in the input buffer (no
     // copy); empty at the end or after a failed read.
@@ -145,7 +145,7 @@ public:
     bool aborted() const { return aborted_; }
 
 private:
-    UnzipRun& run_;
+    UnzipSession& run_;
     std::uint64_t next_;        // file offset of the next byte to fetch
     std::uint64_t left_;        // bytes of the stretch not yet fetched
     std::size_t have_ = 0;      // bytes in the buffer not yet handed out
@@ -163,12 +163,12 @@ struct OutputPlace {
     std::string displayPath;   // the whole path, for messages
 };
 
-class UnzipRun {
+class UnzipSession {
 public:
-    UnzipRun(const UnzipJob& job, UnzipHost& host);
-    ~UnzipRun();
-    UnzipRun(const UnzipRun&) = delete;
-    UnzipRun& operator=(const UnzipRun&) = delete;
+    UnzipSession(const UnzipJob& job, UnzipHost& host);
+    ~UnzipSession();
+    UnzipSession(const UnzipSession&) = delete;
+    UnzipSession& operator=(const UnzipSession&) = delete;
 
     int run();
 
@@ -228,11 +228,11 @@ private:
 };
 
 // The walks of the container kinds, each returning the run's result.
-int ExtractZip(UnzipRun& run);
-int ExtractTar(UnzipRun& run);
-int ExtractGzip(UnzipRun& run);        // gzip, or Unix compress when the file is not gzip
-int ExtractCompress(UnzipRun& run, const std::string& name, const OutputPlace& place, std::uint32_t dosTime);
-int ExtractMsCompress(UnzipRun& run);
+int ExtractZip(UnzipSession& run);
+int ExtractTar(UnzipSession& run);
+int ExtractGzip(UnzipSession& run);        // gzip, or Unix compress when the file is not gzip
+int ExtractCompress(UnzipSession& run, const std::string& name, const OutputPlace& place, std::uint32_t dosTime);
+int ExtractMsCompress(UnzipSession& run);
 
 // Runs one request: the whole engine behind UNZIP's record.
 int RunUnzip(const UnzipJob& job, UnzipHost& host);

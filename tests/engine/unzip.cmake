@@ -8,4 +8,5 @@ orvane_gtest(unzip_tests
     unzip_hostile_test.cpp
     unzip_walk_test.cpp
     zip_builder.cpp
-  LIBS orvane-engine orvane_platform ZLIB::ZLIB)
+    ${CMAKE_SOURCE_DIR}/src/engine/unzip_entry.cpp
+  LIBS orvane_unzip orvane_engine_frame orvane_engine_api orvane_platform ZLIB::ZLIB)

@@ -2,41 +2,19 @@
 
 #include <algorithm>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 #include <sstream>
 
 #include "engine/unzip_crc.h"
+#include "engine/frame.h"
+#include "engine/namelist.h"
+#include "support/recording_host.h"
 #include "support/testdata.h"
 
 namespace orvane::testing {
 
 namespace fs = std::filesystem;
-
-bool TestUnzipHost::status(std::string_view text) {
-    events.push_back({UnzipEvent::Kind::Status, 0, std::string(text), {}});
-    return progress(0);
-}
-
-bool TestUnzipHost::progress(std::uint64_t n) {
-    bytes += n;
-    ++progressCalls;
-    return abortAtProgress == 0 || progressCalls != abortAtProgress;
-}
-
-int TestUnzipHost::askOverwrite(const engine::OverwriteInfo& q) {
-    events.push_back({UnzipEvent::Kind::Overwrite, 0, q.diskPath, q});
-    if (overwriteAnswers.empty()) return defaultAnswer;
-    int a = overwriteAnswers.front();
-    overwriteAnswers.pop_front();
-    return a;
-}
-
-void TestUnzipHost::warning(std::string_view text) {
-    events.push_back({UnzipEvent::Kind::Warning, 0, std::string(text), {}});
-}
-
-void TestUnzipHost::error(int errorClass, std::string_view text) {
-    events.push_back({UnzipEvent::Kind::Error, errorClass, std::string(text), {}});
-}
 
 std::vector<std::string> TestUnzipHost::texts(UnzipEvent::Kind kind) const {
     std::vector<std::string> out;
@@ -56,7 +34,66 @@ std::string TestUnzipHost::transcript() const {
     return out;
 }
 
-int RunJob(const engine::UnzipJob& job, TestUnzipHost& host) { return engine::RunUnzip(job, host); }
+int RunJob(const engine::UnzipJob& job, TestUnzipHost& host) {
+    RecordingHost rec;
+    for (int a : host.overwriteAnswers) rec.answerOverwrite(a);
+    rec.setDefaultOverwrite(host.defaultAnswer);
+    if (host.abortAtPump) rec.abortAtPump(host.abortAtPump);
+
+    OwnedNameList names;
+    for (auto it = job.names.rbegin(); it != job.names.rend(); ++it)
+        if (!names.add(*it)) throw std::bad_alloc();
+    UnzipRequest r{};
+    r.kind = static_cast<std::uint16_t>(job.kind);
+    r.archive = job.archive.c_str();
+    r.target = job.target ? job.target->c_str() : nullptr;
+    r.names = names.get();
+    r.usePaths = job.usePaths;
+    r.overwrite = job.overwrite;
+    r.startOffset = job.startOffset;
+    r.kindValue = job.kindValue;
+    r.skipEmpty = job.skipEmpty;
+    r.result = -1;
+    rec.attach(r);
+    engine::EngineContext ctx(engine::EngineKind::Unzip, r.host, r.meter, r.send);
+    int ran = engine::RunEngine(ctx, &r.result, [&r](engine::EngineContext& c) { return engine::UnzipRun(c, r); });
+    rec.bridge().rethrowPending();
+    if (ran != ENGINE_RAN) throw std::runtime_error("the engine was busy");
+
+    host.events.clear();
+    for (const HostEvent& e : rec.events()) {
+        switch (e.msg) {
+        case MSG_ENGINE_STATUS:
+            host.events.push_back({UnzipEvent::Kind::Status, 0, e.text, {}});
+            break;
+        case MSG_ENGINE_WARNING:
+            host.events.push_back({UnzipEvent::Kind::Warning, 0, e.text, {}});
+            break;
+        case MSG_ENGINE_ERROR:
+            host.events.push_back({UnzipEvent::Kind::Error, static_cast<int>(e.wparam), e.text, {}});
+            break;
+        case MSG_ENGINE_OVERWRITE: {
+            engine::OverwriteInfo q;
+            q.diskPath = e.query->existingPath;
+            q.diskDateTime = e.query->existingDateTime;
+            q.diskSize = e.query->existingSize;
+            q.memberName = e.query->memberName;
+            q.memberDateTime = e.query->memberDateTime;
+            q.memberSize = e.query->memberSize;
+            q.offerAll = e.query->allowYesToAll;
+            host.events.push_back({UnzipEvent::Kind::Overwrite, 0, q.diskPath, q});
+            break;
+        }
+        case MSG_ENGINE_PROGRESS:
+            host.lastPosition = e.wparam;
+            ++host.progressMessages;
+            break;
+        default:
+            break;
+        }
+    }
+    return r.result;
+}
 
 engine::UnzipJob ExtractJob(const fs::path& archive, const fs::path& target, bool usePaths, bool overwrite) {
     engine::UnzipJob j;

@@ -21,31 +21,26 @@ struct UnzipEvent {
     engine::OverwriteInfo query;
 };
 
-class TestUnzipHost final : public engine::UnzipHost {
-public:
+// What a run sent to its host and how the host answers; the run itself
+// goes through the real request record, run frame and a recording host.
+struct TestUnzipHost {
     // Overwrite questions take these answers in turn, then `defaultAnswer`
     // (Cancel unless changed).
     std::deque<int> overwriteAnswers;
     int defaultAnswer = 4;
-    // The n-th progress report (from 1) comes back as "abort".
-    int abortAtProgress = 0;
+    // Input arrives at the n-th pump (from 1) and the user answers "&Abort".
+    int abortAtPump = 0;
 
     std::vector<UnzipEvent> events;
-    std::uint64_t bytes = 0;
-    int progressCalls = 0;
-
-    bool status(std::string_view text) override;
-    bool progress(std::uint64_t n) override;
-    int askOverwrite(const engine::OverwriteInfo& q) override;
-    void warning(std::string_view text) override;
-    void error(int errorClass, std::string_view text) override;
+    std::uint64_t lastPosition = 0;   // the last progress position, in units of 10,240 bytes
+    std::size_t progressMessages = 0;
 
     std::vector<std::string> texts(UnzipEvent::Kind kind) const;
     std::size_t count(UnzipEvent::Kind kind) const { return texts(kind).size(); }
     std::string transcript() const;
 };
 
-// Runs a request; the host records.
+// Runs a request through UNZIP's record and frame; returns the result field.
 int RunJob(const engine::UnzipJob& job, TestUnzipHost& host);
 
 // Shortcuts for the common requests.

@@ -148,7 +148,7 @@ TEST(UnzipHostile, AbortLeavesNoPartialFileAndKeepsTheOldOne) {
                                       {.name = "big.bin", .data = big, .method = method}}));
         WriteFile(dir / "out" / "big.bin", "old contents");
         TestUnzipHost host;
-        host.abortAtProgress = 6;   // well inside big.bin
+        host.abortAtPump = 6;   // well inside big.bin
         EXPECT_EQ(RunJob(ExtractJob(zip, dir / "out", true, true), host), 99) << host.transcript();
         EXPECT_EQ(host.count(Kind::Error), 0u);
         EXPECT_EQ(EntriesUnder(dir / "out"), (std::vector<std::string>{"big.bin", "first.txt"}));
@@ -177,7 +177,7 @@ TEST(UnzipHostile, ZipBombStopsAtTheAnnouncedSize) {
         EXPECT_NE(host.events.back().text.find("more data than the 1000 bytes its header announces"),
                   std::string::npos);
         // The decoder stopped near the limit, not after 64 MiB.
-        EXPECT_LT(host.bytes, 1u << 20);
+        EXPECT_LT(host.lastPosition, 100u);
     }
     EXPECT_TRUE(EntriesUnder(dir / "out").empty());
 

@@ -21,6 +21,9 @@ add_library(orvane_unzip STATIC
 orvane_target(orvane_unzip)
 set_target_properties(orvane_unzip PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_link_libraries(orvane_unzip PUBLIC orvane_methods orvane_platform)
+if(ORVANE_DEFLATE_BACKEND STREQUAL "zlib")
+  target_compile_definitions(orvane_unzip PRIVATE ORVANE_BACKEND_ZLIB=1)
+endif()
 
 target_sources(orvane-engine PRIVATE unzip_entry.cpp)
 target_link_libraries(orvane-engine PRIVATE orvane_unzip)

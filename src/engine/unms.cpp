@@ -6,6 +6,7 @@
 // the check of the result against it.
 #include <sys/stat.h>
 
+#include "engine/orvane_engine.h"
 #include "engine/unzip_out.h"
 #include "engine/unzip_path.h"
 #include "engine/unzip_run.h"
@@ -29,7 +30,7 @@ int ExtractMsCompress(UnzipSession& run) {
     // caller that gives neither gets them from the header itself.
     std::string name = job.names.empty() ? std::string() : job.names.front();
     std::optional<std::uint64_t> expected;
-    if (job.kindValue != 0) expected = job.kindValue;
+    if (job.kindValue != 0 && job.kindValue != ENGINE_UNKNOWN_SIZE) expected = job.kindValue;
     if (name.empty() || !expected) {
         LzInfo info;
         if (LzReadInfo(in, run.archiveName(), info) == LzStatus::Ok) {

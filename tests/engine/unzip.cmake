@@ -7,6 +7,8 @@ orvane_gtest(unzip_tests
     unzip_fixtures_test.cpp
     unzip_hostile_test.cpp
     unzip_walk_test.cpp
+    untar_test.cpp
+    ungz_test.cpp
     zip_builder.cpp
     ${CMAKE_SOURCE_DIR}/src/engine/unzip_entry.cpp
   LIBS orvane_unzip orvane_engine_frame orvane_engine_api orvane_platform ZLIB::ZLIB)

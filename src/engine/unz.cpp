@@ -1,11 +1,11 @@
 // Unix compress (.Z) files in the unzip engine's gzip branch.
 //
-// The LZW decoder is one of the methods. Its few failure texts are not
-// engine messages: they appear in a plain message box of their own, and the
-// run then ends with result 2 (the partly written file is removed).
+// The LZW decoder is one of the methods. Its few failure texts are its own,
+// not the engine's: they go to the host with no error class (a plain error
+// box), and the run ends with result 2 (the partly written file is removed).
+// The engine reaches its host only by messages, never the program's Ui.
 #include "engine/unzip_records.h"
 #include "engine/unzip_run.h"
-#include "platform/msgbox.h"
 
 #if __has_include("engine/unlzw.h")
 #include "engine/unlzw.h"
@@ -16,10 +16,7 @@ namespace orvane::engine {
 
 namespace {
 
-int DecoderBox(std::string_view text) {
-    ShowMessageRaw(0, nullptr, text, "Error", MsgIcon::None, MsgButtons::Ok);
-    return kUnzipFailed;
-}
+int DecoderBox(UnzipSession& run, std::string_view text) { return run.fail(kUnzipFailed, kClassNone, text); }
 
 }  // namespace
 
@@ -30,7 +27,7 @@ int ExtractCompress(UnzipSession& run, const std::string& name, const OutputPlac
 
     std::uint8_t magic[2] = {0, 0};
     if (run.archiveSize() < 3 || !ReadAt(run.archiveFd(), 0, magic, 2) || magic[0] != 0x1F || magic[1] != 0x9D)
-        return DecoderBox("corrupt input.");
+        return DecoderBox(run, "corrupt input.");
 
 #ifdef ORVANE_HAVE_UNLZW
     MemberSink sink(run, run.testMode() ? nullptr : &file, UINT64_MAX);
@@ -40,14 +37,14 @@ int ExtractCompress(UnzipSession& run, const std::string& name, const OutputPlac
     methods::Status st = methods::Unlzw(src, sink, UINT64_MAX, r);
     if (src.aborted()) return kUnzipAborted;
     if (int code = run.sinkFailure(sink, run.testMode() ? name : place.displayPath)) return code;
-    if (src.readFailed()) return DecoderBox("read");
-    if (r.text) return DecoderBox(r.text);
-    if (st == methods::Status::NoMemory) return DecoderBox("insufficient memory");
-    if (st != methods::Status::Ok) return DecoderBox("corrupt input.");
+    if (src.readFailed()) return DecoderBox(run, "read");
+    if (r.text) return DecoderBox(run, r.text);
+    if (st == methods::Status::NoMemory) return DecoderBox(run, "insufficient memory");
+    if (st != methods::Status::Ok) return DecoderBox(run, "corrupt input.");
     return run.commitOutput(place, file, sink, dosTime);
 #else
     (void)dosTime;
-    return DecoderBox("corrupt input.");
+    return DecoderBox(run, "corrupt input.");
 #endif
 }
 

@@ -141,13 +141,12 @@ int DecodeGzip(UnzipSession& run, const std::string& name, const OutputPlace& pl
         if (left == 2 && GzipMagic(next[0], next[1])) continue;
         bool zeros = true;
         for (std::uint64_t at = pos; zeros && at < run.archiveSize();) {
-            std::uint8_t* buf = run.inputBuffer();
-            std::size_t n = static_cast<std::size_t>(
-                std::min<std::uint64_t>(kInputBufferSize, run.archiveSize() - at));
-            if (!ReadAt(run.archiveFd(), at, buf, n)) return run.readFailure();
-            for (std::size_t i = 0; i < n; ++i)
-                if (buf[i]) { zeros = false; break; }
-            at += n;
+            bool failed = false;
+            std::span<const std::uint8_t> v = run.view(at, kInputBufferSize, failed);
+            if (failed || v.empty()) return run.readFailure();
+            for (std::uint8_t b : v)
+                if (b) { zeros = false; break; }
+            at += v.size();
         }
         if (!zeros)
             run.host().warning(FormatText("%s: data after the last compressed member was ignored",

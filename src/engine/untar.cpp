@@ -206,14 +206,19 @@ int CopyMember(UnzipSession& run, std::uint64_t dataPos, std::uint64_t size, con
 }  // namespace
 
 int ExtractTar(UnzipSession& run) {
-    std::uint8_t h[kBlock];
     std::uint64_t pos = 0;
     std::optional<std::string> longName, paxPath;
     std::optional<std::uint64_t> paxSize;
     std::optional<std::int64_t> paxTime;
 
     for (;;) {
-        if (run.archiveSize() - pos < kBlock || !ReadAt(run.archiveFd(), pos, h, kBlock)) return 0;
+        if (run.archiveSize() - pos < kBlock) return 0;
+        bool failed = false;
+        std::span<const std::uint8_t> v = run.view(pos, kBlock, failed);
+        if (failed) return run.readFailure();
+        if (v.size() < kBlock) return 0;
+        std::uint8_t h[kBlock];   // a copy: reading the data moves the buffer on
+        std::memcpy(h, v.data(), kBlock);
         if (h[0] == 0) return 0;
         std::optional<std::uint64_t> size = NumberField(h + 124, 12);
         if (!ChecksumMatches(h) || !size) return run.fail(kUnzipFailed, kClassIo, "Invalid archive directory");

@@ -79,15 +79,19 @@ int ExtractZip(UnzipSession& run) {
         // Every member is tested; extraction takes the selected ones.
         if (!test && !MemberSelected(name, run.job().names)) continue;
 
+        // The local header, and the name after it.
         LocalHeader lh;
-        switch (ReadLocalHeader(run.archiveFd(), run.archiveSize(), m.localOffset, lh)) {
-        case ZipReadError::None:
-            break;
-        case ZipReadError::ReadFailed:
-            return run.readFailure();
-        default:
+        std::size_t nameLength = 0, extraLength = 0;
+        bool failed = false;
+        std::span<const std::uint8_t> fixed = run.view(m.localOffset, kLocalHeaderSize, failed);
+        if (failed) return run.readFailure();
+        if (fixed.size() < kLocalHeaderSize || !ParseLocalHeader(fixed.data(), lh, nameLength, extraLength))
             return run.fail(kUnzipFailed, kClassIo, "Invalid Zipfile Header");
-        }
+        std::span<const std::uint8_t> stored = run.view(m.localOffset + kLocalHeaderSize, nameLength, failed);
+        if (failed) return run.readFailure();
+        if (stored.size() < nameLength) return run.fail(kUnzipFailed, kClassIo, "Invalid Zipfile Header");
+        lh.name.assign(reinterpret_cast<const char*>(stored.data()), stored.size());
+        lh.dataOffset = m.localOffset + kLocalHeaderSize + nameLength + extraLength;
         if (!SameStoredName(lh.name, dir.rawName(m))) {
             run.refuse(FormatText("Skipped %s: its local header names another member", {name}));
             continue;

@@ -176,8 +176,24 @@ Existing ProbeOutput(int dirfd, const std::string& name) {
 
 OutputFile::~OutputFile() { abandon(); }
 
-bool OutputFile::create(int dirfd, std::string_view name) {
+bool OutputFile::create(int dirfd, std::string_view name, bool replacing) {
     abandon();
+    dirfd_ = dirfd;
+    name_ = std::string(name);
+    temp_.clear();
+    error_ = 0;
+    if (!replacing) {
+        fd_ = ::openat(dirfd, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ >= 0) return true;
+        if (errno != EEXIST) {
+            error_ = errno;
+            return false;
+        }
+    }
+    return createTemporary(dirfd);
+}
+
+bool OutputFile::createTemporary(int dirfd) {
     static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::uint64_t n = NextTempNumber();
@@ -187,10 +203,7 @@ bool OutputFile::create(int dirfd, std::string_view name) {
         int fd = ::openat(dirfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             fd_ = fd;
-            dirfd_ = dirfd;
             temp_ = std::move(temp);
-            name_ = std::string(name);
-            error_ = 0;
             return true;
         }
         if (errno != EEXIST) break;
@@ -224,6 +237,19 @@ OutputFile::Commit OutputFile::commit(std::uint32_t dosDateTime) {
     times[1].tv_sec = DosTimeToUnix(dosDateTime);
     times[1].tv_nsec = 0;
     ::futimens(fd_, times);   // a file system without times still gets the data
+    if (temp_.empty()) {
+        // Written under its own name: closing it is all.
+        struct stat st;
+        bool known = ::fstat(fd_, &st) == 0;
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR) {
+            error_ = errno;
+            if (known) removeOwn(st);
+            return Commit::WriteFailed;
+        }
+        return Commit::Ok;
+    }
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) {
@@ -241,9 +267,23 @@ OutputFile::Commit OutputFile::commit(std::uint32_t dosDateTime) {
 
 void OutputFile::abandon() {
     if (fd_ < 0) return;
+    struct stat st;
+    bool known = ::fstat(fd_, &st) == 0;
     ::close(fd_);
     fd_ = -1;
-    ::unlinkat(dirfd_, temp_.c_str(), 0);
+    if (!temp_.empty()) {
+        ::unlinkat(dirfd_, temp_.c_str(), 0);
+    } else if (known) {
+        removeOwn(st);
+    }
+}
+
+void OutputFile::removeOwn(const struct stat& own) {
+    // Only the file this run made goes, not whatever took its name since.
+    struct stat now;
+    if (::fstatat(dirfd_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == own.st_dev &&
+        now.st_ino == own.st_ino)
+        ::unlinkat(dirfd_, name_.c_str(), 0);
 }
 
 }  // namespace orvane::engine

@@ -4,14 +4,20 @@
 // Everything below the target is reached through directory descriptors
 // (openat and friends) with O_NOFOLLOW, so a symbolic link placed in the
 // target, by an earlier member or by anyone else, can never redirect a write
-// outside it. A member is decoded into a temporary file created with O_EXCL
-// in its final directory and renamed over its name only when it decoded
-// cleanly; until then an existing file of that name is untouched.
+// outside it. A member that replaces an existing file is decoded into a
+// temporary file created with O_EXCL in the same directory and renamed over
+// the old one only when it decoded cleanly; until then the old file is
+// untouched. A member whose name is free is created under that name with
+// O_EXCL (so it can only be a new file of ours) and removed again if it
+// fails: there is nothing to protect, and a rename per file would cost about
+// a quarter of the time of extracting many small files.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+
+#include <sys/stat.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,16 +98,18 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the temporary file beside `name` in dirfd; false with error()
-    // set when none can be made.
-    bool create(int dirfd, std::string_view name);
+    // Creates the output for `name` in dirfd: a temporary file beside it
+    // when `replacing`, else the file itself (a temporary one all the same
+    // when the name has been taken meanwhile). False with error() set when
+    // none can be made.
+    bool create(int dirfd, std::string_view name, bool replacing);
     // Writes all of it; false with error() on a failed or short write.
     bool write(const std::uint8_t* data, std::size_t n);
     // Stamps the time, closes and renames over the final name. A failed
     // close is a failed write (delayed allocation reports a full disk there).
     enum class Commit { Ok, WriteFailed, RenameFailed };
     Commit commit(std::uint32_t dosDateTime);
-    // Closes and removes the temporary file.
+    // Closes and removes the file written so far.
     void abandon();
 
     bool isOpen() const { return fd_ >= 0; }
@@ -111,8 +119,10 @@ private:
     int dirfd_ = -1;
     int fd_ = -1;
     int error_ = 0;
-    std::string temp_;
+    std::string temp_;   // empty when writing under the final name
     std::string name_;
+    bool createTemporary(int dirfd);
+    void removeOwn(const struct stat& own);
 };
 
 }  // namespace orvane::engine

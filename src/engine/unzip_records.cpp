@@ -21,7 +21,6 @@ constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kLocatorSize = 20;
 constexpr std::size_t kEnd64Size = 56;
 constexpr std::size_t kCentralSize = 46;
-constexpr std::size_t kLocalSize = 30;
 constexpr std::size_t kMaxComment = 0xFFFF;
 
 constexpr char32_t kCp437High[128] = {
@@ -262,20 +261,13 @@ ZipReadError ReadZipDirectory(int fd, std::uint64_t fileSize, ZipDirectory& out)
     return ZipReadError::None;
 }
 
-ZipReadError ReadLocalHeader(int fd, std::uint64_t fileSize, std::uint64_t offset, LocalHeader& out) {
-    std::uint8_t h[kLocalSize];
-    if (offset > fileSize || fileSize - offset < kLocalSize) return ZipReadError::Damaged;
-    if (!ReadAt(fd, offset, h, kLocalSize)) return ZipReadError::ReadFailed;
-    if (Le32(h) != kLocalSig) return ZipReadError::Damaged;
-    std::size_t n = Le16(h + 26), m = Le16(h + 28);
-    if (fileSize - offset - kLocalSize < n + m) return ZipReadError::Damaged;
+bool ParseLocalHeader(const std::uint8_t* h, LocalHeader& out, std::size_t& nameLength, std::size_t& extraLength) {
+    if (Le32(h) != kLocalSig) return false;
     out.flags = Le16(h + 6);
     out.method = Le16(h + 8);
-    out.name.resize(n);
-    if (n && !ReadAt(fd, offset + kLocalSize, reinterpret_cast<std::uint8_t*>(out.name.data()), n))
-        return ZipReadError::ReadFailed;
-    out.dataOffset = offset + kLocalSize + n + m;
-    return ZipReadError::None;
+    nameLength = Le16(h + 26);
+    extraLength = Le16(h + 28);
+    return true;
 }
 
 }  // namespace orvane::engine

@@ -67,8 +67,12 @@ struct LocalHeader {
     std::string name;               // raw bytes as stored
 };
 
-// Reads the local header at `offset`; Damaged when no local header is there.
-ZipReadError ReadLocalHeader(int fd, std::uint64_t fileSize, std::uint64_t offset, LocalHeader& out);
+constexpr std::size_t kLocalHeaderSize = 30;
+
+// The fixed part of a local header (30 bytes at `p`): false when it is not
+// one. Sets flags and method, and the lengths of the name and extra field
+// that follow it.
+bool ParseLocalHeader(const std::uint8_t* p, LocalHeader& out, std::size_t& nameLength, std::size_t& extraLength);
 
 // The local and central names agree ("/" and "\" count as the same).
 bool SameStoredName(std::string_view local, std::string_view central);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -96,30 +97,39 @@ bool MemberSink::flush() {
 ArchiveSource::ArchiveSource(UnzipSession& run, std::uint64_t offset, std::uint64_t length)
     : run_(run), next_(offset), left_(length) {}
 
-std::span<const std::uint8_t> ArchiveSource::chunk() {
-    if (have_ == 0) {
-        if (left_ == 0 || failed_ || aborted_) return {};
-        std::size_t want = left_ < kInputBufferSize ? static_cast<std::size_t>(left_) : kInputBufferSize;
-        if (!ReadAt(run_.archiveFd(), next_, run_.inputBuffer(), want)) {
-            failed_ = true;
-            return {};
-        }
-        next_ += want;
-        left_ -= want;
-        have_ = want;
-        at_ = 0;
-        if (countProgress_ && !run_.host().progress(want)) aborted_ = true;
+bool ArchiveSource::fill() {
+    if (left_ == 0 || failed_ || aborted_) return false;
+    std::size_t want = left_ < kInputBufferSize ? static_cast<std::size_t>(left_) : kInputBufferSize;
+    std::span<const std::uint8_t> v = run_.view(next_, want, failed_);
+    if (v.size() < want) {   // the file ends inside the stretch
+        failed_ = true;
+        return false;
     }
-    std::span<const std::uint8_t> out(run_.inputBuffer() + at_, have_);
+    cur_ = v.data();
+    have_ = want;
+    next_ += want;
+    left_ -= want;
+    if (countProgress_ && !run_.host().progress(want)) {
+        aborted_ = true;
+        have_ = 0;
+        return false;
+    }
+    return true;
+}
+
+std::span<const std::uint8_t> ArchiveSource::chunk() {
+    if (have_ == 0 && !fill()) return {};
+    std::span<const std::uint8_t> out(cur_, have_);
     taken_ += have_;
-    at_ += have_;
+    cur_ += have_;
     have_ = 0;
     return out;
 }
 
 std::size_t ArchiveSource::read(std::uint8_t* buf, std::size_t n) {
-    if (have_ == 0 && n >= kInputBufferSize / 2 && left_ > 0 && !failed_ && !aborted_) {
-        // A large request goes straight into the reader's buffer.
+    if (have_ == 0 && n >= kInputBufferSize / 2 && left_ > 0 && !failed_ && !aborted_ && !run_.viewHolds(next_)) {
+        // A large request for bytes not buffered goes straight into the
+        // reader's own buffer.
         std::size_t want = left_ < n ? static_cast<std::size_t>(left_) : n;
         if (!ReadAt(run_.archiveFd(), next_, buf, want)) {
             failed_ = true;
@@ -131,26 +141,10 @@ std::size_t ArchiveSource::read(std::uint8_t* buf, std::size_t n) {
         if (countProgress_ && !run_.host().progress(want)) aborted_ = true;
         return want;
     }
-    if (have_ == 0) {
-        if (left_ == 0 || failed_ || aborted_) return 0;
-        std::size_t want = left_ < kInputBufferSize ? static_cast<std::size_t>(left_) : kInputBufferSize;
-        if (!ReadAt(run_.archiveFd(), next_, run_.inputBuffer(), want)) {
-            failed_ = true;
-            return 0;
-        }
-        next_ += want;
-        left_ -= want;
-        have_ = want;
-        at_ = 0;
-        if (countProgress_ && !run_.host().progress(want)) {
-            aborted_ = true;
-            have_ = 0;
-            return 0;
-        }
-    }
+    if (have_ == 0 && !fill()) return 0;
     std::size_t give = n < have_ ? n : have_;
-    std::memcpy(buf, run_.inputBuffer() + at_, give);
-    at_ += give;
+    std::memcpy(buf, cur_, give);
+    cur_ += give;
     have_ -= give;
     taken_ += give;
     return give;
@@ -162,6 +156,23 @@ UnzipSession::UnzipSession(const UnzipJob& job, UnzipHost& host) : job_(job), ho
 
 UnzipSession::~UnzipSession() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+std::span<const std::uint8_t> UnzipSession::view(std::uint64_t offset, std::size_t want, bool& failed) {
+    if (want > kInputBufferSize) want = kInputBufferSize;
+    if (offset >= size_) return {};
+    if (!(offset >= windowStart_ && offset + want <= windowEnd_)) {
+        std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(kInputBufferSize, size_ - offset));
+        windowStart_ = windowEnd_ = 0;
+        if (!ReadAt(fd_, offset, input_.get(), len)) {
+            failed = true;
+            return {};
+        }
+        windowStart_ = offset;
+        windowEnd_ = offset + len;
+    }
+    std::size_t have = static_cast<std::size_t>(std::min<std::uint64_t>(want, windowEnd_ - offset));
+    return {input_.get() + (offset - windowStart_), have};
 }
 
 int UnzipSession::fail(int code, int errorClass, std::string_view text) {
@@ -289,6 +300,7 @@ UnzipSession::GateResult UnzipSession::admit(std::string_view name, std::uint32_
     g.place.displayPath = tree_.prefix() + *rel;
 
     Existing e = ProbeOutput(dirfd, g.place.fileName);
+    g.place.replacing = e.kind != Existing::Kind::None;
     switch (e.kind) {
     case Existing::Kind::None:
         return g;
@@ -339,7 +351,7 @@ bool UnzipSession::announce(std::string_view name) {
 
 int UnzipSession::createOutput(const OutputPlace& place, OutputFile& file) {
     if (testMode()) return 0;
-    if (!file.create(place.dirfd, place.fileName))
+    if (!file.create(place.dirfd, place.fileName, place.replacing))
         return fail(kUnzipFailed, kClassIo, FormatText("Can't create output file: %s", {place.displayPath}));
     return 0;
 }

@@ -148,8 +148,9 @@ private:
     UnzipSession& run_;
     std::uint64_t next_;        // file offset of the next byte to fetch
     std::uint64_t left_;        // bytes of the stretch not yet fetched
-    std::size_t have_ = 0;      // bytes in the buffer not yet handed out
-    std::size_t at_ = 0;
+    const std::uint8_t* cur_ = nullptr;   // the bytes not yet handed out, in the input buffer
+    std::size_t have_ = 0;
+    bool fill();
     std::uint64_t taken_ = 0;
     bool failed_ = false;
     bool countProgress_ = false;
@@ -161,6 +162,7 @@ struct OutputPlace {
     int dirfd = -1;
     std::string fileName;      // the last component, in dirfd
     std::string displayPath;   // the whole path, for messages
+    bool replacing = false;    // a file of that name exists and is to be replaced
 };
 
 class UnzipSession {
@@ -178,8 +180,16 @@ public:
     int archiveFd() const { return fd_; }
     std::uint64_t archiveSize() const { return size_; }
     const std::string& archiveName() const { return archiveName_; }
-    std::uint8_t* inputBuffer() { return input_.get(); }
     std::uint8_t* outputBuffer() { return output_.get(); }
+
+    // Bytes of the archive from `offset`: `want` of them (at most one input
+    // buffer), fewer only where the file ends. The archive is read through
+    // the input buffer in whole blocks, so the headers and data of small
+    // members that lie together cost one read between them. The bytes stay
+    // valid until the next call. `failed` is set when the file cannot be read.
+    std::span<const std::uint8_t> view(std::uint64_t offset, std::size_t want, bool& failed);
+    // The input buffer holds the byte at `offset`.
+    bool viewHolds(std::uint64_t offset) const { return offset >= windowStart_ && offset < windowEnd_; }
 
     // The shared steps, in the order they run for a member.
     enum class Gate { Go, Skip, Stop };
@@ -222,6 +232,7 @@ private:
     std::string archiveName_;
     std::unique_ptr<std::uint8_t[]> input_;
     std::unique_ptr<std::uint8_t[]> output_;
+    std::uint64_t windowStart_ = 0, windowEnd_ = 0;   // the archive bytes in input_
     OutputTree tree_;
     bool yesToAll_ = false;
     int refused_ = 0;

@@ -141,18 +141,25 @@ TEST(UnzipHostile, AbortLeavesNoPartialFileAndKeepsTheOldOne) {
     std::string big(3 << 20, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
     for (std::uint16_t method : {0, 8}) {
-        SCOPED_TRACE(method);
-        TempDir dir;
-        fs::path zip = Save(dir, "big.zip",
-                            BuildZip({{.name = "first.txt", .data = "done before the abort"},
-                                      {.name = "big.bin", .data = big, .method = method}}));
-        WriteFile(dir / "out" / "big.bin", "old contents");
-        TestUnzipHost host;
-        host.abortAtPump = 6;   // well inside big.bin
-        EXPECT_EQ(RunJob(ExtractJob(zip, dir / "out", true, true), host), 99) << host.transcript();
-        EXPECT_EQ(host.count(Kind::Error), 0u);
-        EXPECT_EQ(EntriesUnder(dir / "out"), (std::vector<std::string>{"big.bin", "first.txt"}));
-        EXPECT_EQ(ReadFile(dir / "out" / "big.bin"), "old contents");
+        for (bool existing : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "method " << method << (existing ? ", replacing" : ", new"));
+            TempDir dir;
+            fs::path zip = Save(dir, "big.zip",
+                                BuildZip({{.name = "first.txt", .data = "done before the abort"},
+                                          {.name = "big.bin", .data = big, .method = method}}));
+            fs::create_directories(dir / "out");
+            if (existing) WriteFile(dir / "out" / "big.bin", "old contents");
+            TestUnzipHost host;
+            host.abortAtPump = 6;   // well inside big.bin
+            EXPECT_EQ(RunJob(ExtractJob(zip, dir / "out", true, true), host), 99) << host.transcript();
+            EXPECT_EQ(host.count(Kind::Error), 0u);
+            if (existing) {
+                EXPECT_EQ(EntriesUnder(dir / "out"), (std::vector<std::string>{"big.bin", "first.txt"}));
+                EXPECT_EQ(ReadFile(dir / "out" / "big.bin"), "old contents");
+            } else {
+                EXPECT_EQ(EntriesUnder(dir / "out"), (std::vector<std::string>{"first.txt"}));
+            }
+        }
     }
 }
 

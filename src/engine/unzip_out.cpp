@@ -238,14 +238,13 @@ OutputFile::Commit OutputFile::commit(std::uint32_t dosDateTime) {
     times[1].tv_nsec = 0;
     ::futimens(fd_, times);   // a file system without times still gets the data
     if (temp_.empty()) {
-        // Written under its own name: closing it is all.
-        struct stat st;
-        bool known = ::fstat(fd_, &st) == 0;
+        // Written under its own name: closing it is all. A file whose last
+        // writes failed at close goes; this run made it a moment ago.
         int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0 && errno != EINTR) {
             error_ = errno;
-            if (known) removeOwn(st);
+            ::unlinkat(dirfd_, name_.c_str(), 0);
             return Commit::WriteFailed;
         }
         return Commit::Ok;

@@ -1,6 +1,9 @@
 #include "engine/unzip_decode.h"
 
+#include "engine/explode.h"
 #include "engine/inflate.h"
+#include "engine/unreduce.h"
+#include "engine/unshrink.h"
 
 namespace orvane::engine {
 
@@ -41,14 +44,22 @@ Status MemberDecoder::inflate(methods::ByteSource& in, methods::ByteSink& out, s
 
 Status MemberDecoder::decode(std::uint16_t method, std::uint16_t flags, std::uint64_t size, ArchiveSource& in,
                              MemberSink& out) {
-    (void)flags;
     switch (method) {
     case 0:
         return CopyStored(in, out);
+    case 1:
+        return methods::Unshrink(in, out, size, nullptr);
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        return methods::Unreduce(in, out, method - 1, size, nullptr);
+    case 6:
+        return methods::Explode(in, out, flags, size, nullptr);
     case 8:
         return inflate(in, out, size, nullptr);
     default:
-        return Status::DataError;
+        return Status::DataError;   // not reached: the walk refuses other methods first
     }
 }
 

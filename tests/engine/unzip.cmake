@@ -14,8 +14,3 @@ orvane_gtest(unzip_tests
     ${CMAKE_SOURCE_DIR}/src/engine/unzip_entry.cpp
   LIBS orvane_unzip orvane_engine_frame orvane_engine_api orvane_platform ZLIB::ZLIB)
 
-# The fuzz target's saved inputs, replayed through its entry point.
-add_executable(unzip_replay unzip_replay.cpp ${CMAKE_SOURCE_DIR}/fuzz/unzip.cpp)
-orvane_target(unzip_replay)
-target_link_libraries(unzip_replay PRIVATE orvane-engine orvane_engine_api)
-add_test(NAME UnzipFuzzCorpusReplay COMMAND unzip_replay ${CMAKE_SOURCE_DIR}/fuzz/corpus/unzip)

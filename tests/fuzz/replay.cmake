@@ -15,3 +15,6 @@ endfunction()
 foreach(name inflate explode unshrink unreduce)
   orvane_fuzz_replay(${name} LIBS orvane_methods)
 endforeach()
+
+# The unzip engine through UNZIP.
+orvane_fuzz_replay(unzip LIBS orvane-engine orvane_engine_api)

@@ -108,6 +108,38 @@ TEST(UnzipHostile, SymbolicLinksInTheTargetAreNeverFollowed) {
     }
 }
 
+TEST(UnzipHostile, LinkMembersAreNeverMadeNorFollowed) {
+    // zip-symlink-escape.zip: the link member comes out as a plain file
+    // holding its target's name, so the member below it has no directory to
+    // go to and the run stops there.
+    TempDir dir;
+    TestUnzipHost host;
+    EXPECT_EQ(RunJob(ExtractJob(DataPath("made/zip-symlink-escape.zip"), dir / "out"), host), 1);
+    EXPECT_EQ(host.texts(Kind::Error),
+              std::vector<std::string>{"Could not create directory " + (dir / "out" / "evil").string() +
+                                       "\n\rA file with same name already exists\n\rAborting extract operation"});
+    EXPECT_FALSE(fs::is_symlink(dir / "out" / "evil"));
+    EXPECT_EQ(ReadFile(dir / "out" / "evil"), "../outside");
+    EXPECT_FALSE(fs::exists(dir / "outside"));
+}
+
+TEST(UnzipHostile, BombAndNameMismatchFixtures) {
+    TempDir dir;
+    TestUnzipHost bomb;
+    EXPECT_EQ(RunJob(ExtractJob(DataPath("made/zip-bomb-header.zip"), dir / "out"), bomb), 2);
+    EXPECT_EQ(bomb.texts(Kind::Error),
+              std::vector<std::string>{"ZIP damaged: file " + (dir / "out" / "bomb.bin").string() +
+                                       ": more data than the 4096 bytes its header announces"});
+    EXPECT_TRUE(EntriesUnder(dir / "out").empty());
+
+    TestUnzipHost mismatch;
+    EXPECT_EQ(RunJob(ExtractJob(DataPath("made/zip-name-mismatch.zip"), dir / "two"), mismatch), 2);
+    EXPECT_EQ(mismatch.texts(Kind::Warning),
+              std::vector<std::string>{"Skipped readme.txt: its local header names another member"});
+    EXPECT_EQ(FilesUnder(dir / "two"), (std::map<std::string, std::string>{{"other.txt", "fine"}}));
+    EXPECT_FALSE(fs::exists(dir / "evil.sh"));
+}
+
 TEST(UnzipHostile, CrcMismatchIsReportedAndNothingIsLeft) {
     TempDir dir;
     TestUnzipHost host;

@@ -34,7 +34,7 @@ int ExtractCompress(UnzipSession& run, const std::string& name, const OutputPlac
     ArchiveSource src(run, 2, run.archiveSize() - 2);
     src.countProgress(true);
     methods::UnlzwResult r;
-    methods::Status st = methods::Unlzw(src, sink, UINT64_MAX, r);
+    methods::Status st = methods::Unlzw(src, sink, UINT64_MAX, &r);
     if (src.aborted()) return kUnzipAborted;
     if (int code = run.sinkFailure(sink, run.testMode() ? name : place.displayPath)) return code;
     if (src.readFailed()) return DecoderBox(run, "read");

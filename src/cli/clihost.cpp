@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "catalogue/fileid.h"
 #include "platform/misc.h"
 #include "platform/outlog.h"
 
@@ -32,13 +33,14 @@ int CliEngineHost::overwrite(const OverwriteQuery& q) {
     const char* path = q.existingPath ? q.existingPath : "";
     if (!interactive_) {
         std::fflush(stdout);
-        std::fprintf(stderr, "orvane: %s exists: not replaced (use --overwrite)\n", path);
+        std::fprintf(stderr, "orvane: %s exists: not replaced (use --overwrite)\n", EscapeControls(path).c_str());
         return ENGINE_OVERWRITE_NO;
     }
     std::fflush(stdout);
-    std::fprintf(stderr, "Replace File: %s\n    %s, %s\nWith File: %s\n    %s, %s\n", path,
+    std::fprintf(stderr, "Replace File: %s\n    %s, %s\nWith File: %s\n    %s, %s\n", EscapeControls(path).c_str(),
                  SizeText(q.existingSize).c_str(), DosStamp(q.existingDateTime).c_str(),
-                 q.memberName ? q.memberName : "", SizeText(q.memberSize).c_str(), DosStamp(q.memberDateTime).c_str());
+                 EscapeControls(q.memberName ? q.memberName : "").c_str(), SizeText(q.memberSize).c_str(),
+                 DosStamp(q.memberDateTime).c_str());
     for (;;) {
         std::fprintf(stderr, q.allowYesToAll ? "[y]es, [n]o, [A]ll, [c]ancel: " : "[y]es, [n]o, [c]ancel: ");
         std::fflush(stderr);
@@ -60,14 +62,21 @@ void CliEngineHost::warning(std::string_view text) {
     MarkOutputWarnings();
     TraceLine(text);
     AppendOutputLine(text);
+    const std::string shown = EscapeControls(text);
     std::fflush(stdout);
-    std::fprintf(stderr, "orvane: %.*s\n", static_cast<int>(text.size()), text.data());
+    std::fprintf(stderr, "orvane: %s\n", shown.c_str());
+}
+
+void CliEngineHost::error(int errorClass, std::string_view text) {
+    StandardEngineHost::error(errorClass, EscapeControls(text));
 }
 
 void CliEngineHost::statusLine(std::string_view text) {
     if (quiet_ || text.empty()) return;
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
+    std::string line;
+    AppendEscapedControls(line, text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 }  // namespace orvane::cli

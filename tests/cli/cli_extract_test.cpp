@@ -10,6 +10,7 @@
 #include <sstream>
 #include <zlib.h>
 
+#include "engine/zip_builder.h"
 #include "support/testdata.h"
 
 namespace orvane {
@@ -185,6 +186,22 @@ TEST(CliTest, GoodAndBadArchives) {
     EXPECT_EQ(bad.status, 1);
     EXPECT_TRUE(Contains(bad.err, "ZIP damaged: file readme.txt: Bad CRC edfc3a2f (should be 3826364a)")) << bad.err;
     EXPECT_FALSE(Contains(bad.out, "No errors detected")) << bad.out;
+}
+
+TEST(CliExtract, ControlCharactersInNamesReachTheTerminalEscaped) {
+    TempDir dir;
+    std::string name = "red\x1b[31mtext.txt";
+    {
+        std::ofstream(dir / "esc.zip", std::ios::binary)
+            << testing::BuildZip({{.name = name, .data = "x"}, {.name = "bad\x1b]0;title\x07/..", .data = "y"}});
+    }
+    CliRun r = Cli({"extract", (dir / "esc.zip").string(), "out"}, dir.path());
+    EXPECT_EQ(r.status, 1);   // the second name cannot be a file
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_TRUE(Contains(r.out, "Extracting red\\x1b[31mtext.txt")) << r.out;
+    // The file itself keeps its real name.
+    EXPECT_TRUE(fs::exists(dir / "out" / name));
 }
 
 TEST(CliExtract, BadUsage) {

@@ -18,29 +18,28 @@
 #include <vector>
 
 #include "engine/methods.h"
+#include "engine/orvane_engine.h"
 #include "engine/unzip_out.h"
 
 namespace orvane::engine {
 
-// Result codes of a run.
-constexpr int kUnzipOk = 0;
-constexpr int kUnzipDirectoryFailed = 1;   // a directory could not be made, or a file is in the way
-constexpr int kUnzipFailed = 2;            // any other failure (message already sent)
-constexpr int kUnzipInUseCancel = 3;
-constexpr int kUnzipAborted = 99;
+// Result codes of a run, error classes and request kinds, as the public
+// header numbers them.
+constexpr int kUnzipOk = UNZIP_OK;
+constexpr int kUnzipDirectoryFailed = UNZIP_DIRECTORY_FAILED;   // a directory could not be made, or a file is in the way
+constexpr int kUnzipFailed = UNZIP_FAILED;                      // any other failure (message already sent)
+constexpr int kUnzipAborted = UNZIP_ABORTED;
 
-// Error classes of the texts sent with error().
-constexpr int kClassNone = 0;
-constexpr int kClassLogic = 7000;
-constexpr int kClassMemory = 7001;
-constexpr int kClassIo = 7004;
-constexpr int kClassNotExpanded = 7005;
+constexpr int kClassNone = ERR_CLASS_NONE;
+constexpr int kClassLogic = ERR_CLASS_LOGIC;
+constexpr int kClassMemory = ERR_CLASS_MEMORY;
+constexpr int kClassIo = ERR_CLASS_IO;
+constexpr int kClassNotExpanded = ERR_CLASS_NOT_EXPANDED;
 
-// Container kinds of a request; anything else is read as ZIP.
-constexpr int kKindZip = 1;
-constexpr int kKindTar = 5;
-constexpr int kKindGzip = 6;
-constexpr int kKindMsCompress = 7;
+constexpr int kKindZip = UNZIP_KIND_ZIP;   // anything but the three others is read as ZIP
+constexpr int kKindTar = UNZIP_KIND_TAR;
+constexpr int kKindGzip = UNZIP_KIND_GZIP;
+constexpr int kKindMsCompress = UNZIP_KIND_MSCOMPRESS;
 
 // A request as the engine sees it, taken from the exported record.
 struct UnzipJob {
@@ -66,10 +65,10 @@ struct OverwriteInfo {
     bool offerAll = true;
 };
 
-// Answers of the overwrite question.
-constexpr int kReplace = 1;
-constexpr int kReplaceAll = 2;
-constexpr int kKeep = 3;
+// Answers of the overwrite question; anything else is Cancel.
+constexpr int kReplace = ENGINE_OVERWRITE_YES;
+constexpr int kReplaceAll = ENGINE_OVERWRITE_YES_TO_ALL;
+constexpr int kKeep = ENGINE_OVERWRITE_NO;
 
 // The run frame's services, as the unzip engine uses them.
 class UnzipHost {

@@ -1,9 +1,9 @@
 // The directory readers of the ARJ, LZH, ARC, TAR, gzip/compress and
 // Microsoft-compress kinds. ReadDirectory calls the reader of the open
 // archive's kind with the archive opened for reading. Each reader fills the
-// entry list through the frame of list.h (ClearEntries, AddEntry per member,
-// FinishEntries) and returns true; on a damaged or unreadable archive it
-// shows one message, closes the archive and returns false.
+// entry list through ReadMembers (list.h: ClearEntries, AddEntry per
+// member, FinishEntries) and returns true; on a damaged or unreadable
+// archive it shows one message, closes the archive and returns false.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +36,9 @@ bool ReadMsCompressHeader(File& file, std::string_view archivePath, std::string&
 
 // The name question (dialog 1700): "Archive does not contain full
 // &filename information.  Please modify filename if necessary:". The
-// dialog shows `name` in its edit field (control 1702) with the caret at
-// the end, accepts OK only with a non-empty name and writes the name back.
+// dialog shows `name` in its edit field (control 1702, at most NAME_MAX
+// bytes) with the caret at the end, accepts OK only with a non-empty name
+// and writes the name back.
 // Result 1 is OK, 2 Cancel; help topic 172.
 struct NameQuestionState : DialogState {
     static constexpr int kDialog = 1700;

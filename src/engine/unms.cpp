@@ -10,16 +10,11 @@
 #include "engine/unzip_out.h"
 #include "engine/unzip_path.h"
 #include "engine/unzip_run.h"
+#include "platform/lzexpand.h"
 #include "platform/msgbox.h"
 
-#if __has_include("platform/lzexpand.h")
-#include "platform/lzexpand.h"
-#define ORVANE_HAVE_LZEXPAND 1
-#endif
 
 namespace orvane::engine {
-
-#ifdef ORVANE_HAVE_LZEXPAND
 
 int ExtractMsCompress(UnzipSession& run) {
     const UnzipJob& job = run.job();
@@ -84,13 +79,5 @@ int ExtractMsCompress(UnzipSession& run) {
     return run.commitOutput(place, file, sink, dosTime);
 }
 
-#else
-
-int ExtractMsCompress(UnzipSession& run) {
-    return run.fail(kUnzipFailed, kClassNotExpanded,
-                    "File not expanded: you need a more recent version of libmspack for this file");
-}
-
-#endif
 
 }  // namespace orvane::engine

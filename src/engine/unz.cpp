@@ -4,13 +4,9 @@
 // not the engine's: they go to the host with no error class (a plain error
 // box), and the run ends with result 2 (the partly written file is removed).
 // The engine reaches its host only by messages, never the program's Ui.
+#include "engine/unlzw.h"
 #include "engine/unzip_records.h"
 #include "engine/unzip_run.h"
-
-#if __has_include("engine/unlzw.h")
-#include "engine/unlzw.h"
-#define ORVANE_HAVE_UNLZW 1
-#endif
 
 namespace orvane::engine {
 
@@ -29,7 +25,6 @@ int ExtractCompress(UnzipSession& run, const std::string& name, const OutputPlac
     if (run.archiveSize() < 3 || !ReadAt(run.archiveFd(), 0, magic, 2) || magic[0] != 0x1F || magic[1] != 0x9D)
         return DecoderBox(run, "corrupt input.");
 
-#ifdef ORVANE_HAVE_UNLZW
     MemberSink sink(run, run.testMode() ? nullptr : &file, UINT64_MAX);
     ArchiveSource src(run, 2, run.archiveSize() - 2);
     src.countProgress(true);
@@ -42,10 +37,6 @@ int ExtractCompress(UnzipSession& run, const std::string& name, const OutputPlac
     if (st == methods::Status::NoMemory) return DecoderBox(run, "insufficient memory");
     if (st != methods::Status::Ok) return DecoderBox(run, "corrupt input.");
     return run.commitOutput(place, file, sink, dosTime);
-#else
-    (void)dosTime;
-    return DecoderBox(run, "corrupt input.");
-#endif
 }
 
 }  // namespace orvane::engine

@@ -149,3 +149,50 @@ TEST(Ungz, TestModeChecksWithoutWriting) {
 
 }  // namespace
 }  // namespace orvane::testing
+
+namespace orvane::testing {
+namespace {
+
+TEST(Unz, CompressFlagsAndDamage) {
+    TempDir dir;
+    std::string good = ReadFile(DataPath("Z/manual-b16.txt.Z"));
+    ASSERT_EQ(static_cast<unsigned char>(good[2]), 0x90u);   // block mode, 16 bits: accepted
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* text;   // null: decodes
+    };
+    auto withFlags = [&](unsigned char flags) {
+        std::string b = good;
+        b[2] = static_cast<char>(flags);
+        return b;
+    };
+    const Case cases[] = {
+        {"0x90", good, nullptr},
+        {"0xB0", withFlags(0xB0), "unknown flags"},
+        {"0x91", withFlags(0x91), "compressed with too many bits"},
+        {"not compress", "plain text, neither gzip nor compress", "corrupt input."},
+        {"bad first code", std::string("\x1f\x9d\x90\xff\xff\xff\xff", 7), "corrupt input."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir / "in.Z", c.bytes);
+        fs::remove_all(dir / "out");
+        TestUnzipHost host;
+        int result = Gunzip(dir / "in.Z", dir / "out", host);
+        if (!c.text) {
+            EXPECT_EQ(result, 0) << host.transcript();
+            EXPECT_EQ(CrcOf(ReadFile(dir / "out" / "out.bin")), 0x7A5D96CCu);
+            continue;
+        }
+        EXPECT_EQ(result, 2);
+        // The decoder's own text, as a plain error box (no class).
+        ASSERT_EQ(host.count(Kind::Error), 1u) << host.transcript();
+        EXPECT_EQ(host.events.back().text, c.text);
+        EXPECT_EQ(host.events.back().errorClass, 0);
+        EXPECT_TRUE(EntriesUnder(dir / "out").empty());
+    }
+}
+
+}  // namespace
+}  // namespace orvane::testing

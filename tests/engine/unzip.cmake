@@ -9,6 +9,7 @@ orvane_gtest(unzip_tests
     unzip_walk_test.cpp
     untar_test.cpp
     ungz_test.cpp
+    unms_test.cpp
     unzip_damage_test.cpp
     zip_builder.cpp
     ${CMAKE_SOURCE_DIR}/src/engine/unzip_entry.cpp

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <zlib.h>
 
@@ -202,6 +204,78 @@ TEST(CliExtract, ControlCharactersInNamesReachTheTerminalEscaped) {
     EXPECT_TRUE(Contains(r.out, "Extracting red\\x1b[31mtext.txt")) << r.out;
     // The file itself keeps its real name.
     EXPECT_TRUE(fs::exists(dir / "out" / name));
+}
+
+// The manifest's files of one archive: path, size, CRC-32.
+struct Expected {
+    std::string member;
+    std::uint64_t size;
+    std::string crc;
+};
+std::map<std::string, std::vector<Expected>> ManifestFiles() {
+    std::map<std::string, std::vector<Expected>> out;
+    std::ifstream in(DataPath("MANIFEST.tsv"));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        for (std::string cell; std::getline(ss, cell, '\t');) f.push_back(cell);
+        if (f.size() < 9 || f[0].rfind("bad/", 0) == 0 || f[3] == "-" || f[2].back() == '/') continue;
+        if (f[1] != "zip" && f[1] != "tar" && f[1] != "gz" && f[1] != "Z" && f[1] != "szdd" && f[1] != "kwaj") continue;
+        if (f[5] == "symlink" || f[3] == "0") continue;   // not made by the engine (TAR), or empty
+        bool builtIn = f[1] != "zip" || (f[8] == "no" && (f[5].rfind("stored", 0) == 0 || f[5].rfind("shrink", 0) == 0 ||
+                                                          f[5].rfind("reduce", 0) == 0 || f[5].rfind("implode", 0) == 0 ||
+                                                          f[5].rfind("deflate(", 0) == 0));
+        if (!builtIn) {
+            out[f[0]].clear();
+            out[f[0]].push_back({"", 0, "skip"});
+            continue;
+        }
+        if (!out[f[0]].empty() && out[f[0]].front().crc == "skip") continue;
+        out[f[0]].push_back({f[2], std::stoull(f[3]), f[6]});
+    }
+    return out;
+}
+
+TEST(CliExtract, EveryFixtureTheEngineHandles) {
+    // The catalogue refuses ZIP64 archives for now, and a gzip or SZDD file
+    // without its full name needs the name question, which a terminal
+    // command cannot show.
+    const std::set<std::string> notOpened = {"zip/zip64-forced.zip", "gz/manual-noname.gz", "szdd/zeros.bin_"};
+    int checked = 0;
+    for (const auto& [archive, files] : ManifestFiles()) {
+        if (files.empty() || files.front().crc == "skip" || notOpened.count(archive)) continue;
+        SCOPED_TRACE(archive);
+        TempDir dir;
+        CliRun r = Cli({"extract", "-q", "--paths", DataPath(archive).string(), "out"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string kind = archive.substr(0, archive.find('/'));
+        if (kind == "zip" || kind == "tar") {
+            for (const Expected& e : files) {
+                std::string data = Slurp(dir / "out" / e.member);
+                EXPECT_EQ(data.size(), e.size) << e.member;
+                char crc[9];
+                std::snprintf(crc, sizeof crc, "%08X", Crc(data));
+                EXPECT_EQ(crc, e.crc) << e.member;
+            }
+        } else {
+            // One member; gzip files of several members come out joined.
+            std::vector<fs::path> out;
+            for (const auto& f : fs::directory_iterator(dir / "out")) out.push_back(f.path());
+            ASSERT_EQ(out.size(), 1u);
+            std::uint64_t total = 0;
+            for (const Expected& e : files) total += e.size;
+            EXPECT_EQ(fs::file_size(out[0]), total);
+            if (files.size() == 1) {
+                char crc[9];
+                std::snprintf(crc, sizeof crc, "%08X", Crc(Slurp(out[0])));
+                EXPECT_EQ(crc, files[0].crc);
+            }
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 35);
 }
 
 TEST(CliExtract, BadUsage) {

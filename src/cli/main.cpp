@@ -5,6 +5,9 @@
 
 #include "cli/cliui.h"
 #include "cli/commands.h"
+#include "operations/opt.h"
+#include "platform/misc.h"
+#include "platform/profile.h"
 
 namespace orvane::cli {
 namespace {
@@ -67,6 +70,12 @@ int main(int argc, char** argv) {
         }
         CliUi ui;
         orvane::SetUi(&ui);
+        // The user's settings count as they do for the program (the default
+        // archive type, the trace log, the temporary directory), but the
+        // tool never changes them: every profile write is turned off.
+        orvane::SetProfileReadOnly(true);
+        orvane::LoadSettings(orvane::StartupContext{});
+        orvane::TraceCommandLine(args);
         const int status = c.run(Args(args).subspan(1));
         orvane::SetUi(nullptr);
         return status;

@@ -16,6 +16,9 @@ foreach(name inflate explode unshrink unreduce)
   orvane_fuzz_replay(${name} LIBS orvane_methods)
 endforeach()
 
+# The ZIP directory reader, through the whole open path.
+orvane_fuzz_replay(listzip LIBS orvane_catalogue)
+
 # The ARJ, LZH, ARC, TAR and gzip/compress readers, the compress decoder and
 # the Microsoft-compress layer.
 foreach(name listarj listlzh listarc listtar listgz)

@@ -17,6 +17,12 @@ constexpr Command kCommands[] = {
     {"list", RunList, "ARCHIVE [--sort name|path|type|size|packed|ratio|date]",
      "list the members of ARCHIVE, one per line: path, size, packed size, ratio, date and time, "
      "encrypted mark (+ or -), separated by tabs"},
+    {"extract", RunExtract, "ARCHIVE TARGET [--paths] [--overwrite] [--quiet] [MEMBER...]",
+     "extract the members of ARCHIVE (all, or the MEMBERs named by their stored paths) into the "
+     "directory TARGET with the built-in engine; --paths keeps the stored directories, --overwrite "
+     "replaces existing files without asking (otherwise the question is asked on a terminal and "
+     "answered No elsewhere)"},
+    {"test", RunTest, "ARCHIVE [--quiet]", "decode and check every member of ARCHIVE, writing nothing"},
 };
 
 void PrintHelp(std::FILE* out) {
@@ -28,7 +34,7 @@ void PrintHelp(std::FILE* out) {
     }
     std::fprintf(out,
                  "\nOptions:\n  --help     show this help and exit\n  --version  show the version and exit\n"
-                 "\nExit status: 0 success, 1 the archive could not be read, 2 bad usage.\n");
+                 "\nExit status: 0 success, 1 the archive could not be read or a member failed, 2 bad usage.\n");
 }
 
 }  // namespace

@@ -26,3 +26,6 @@ foreach(name listarj listlzh listarc listtar listgz)
 endforeach()
 orvane_fuzz_replay(unlzw LIBS orvane_methods)
 orvane_fuzz_replay(lzexpand LIBS orvane_platform)
+
+# The unzip engine through UNZIP.
+orvane_fuzz_replay(unzip LIBS orvane-engine orvane_engine_api)

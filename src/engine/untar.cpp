@@ -205,6 +205,13 @@ int CopyMember(UnzipSession& run, std::uint64_t dataPos, std::uint64_t size, con
 
 }  // namespace
 
+// GCC 12 at -O2 believes the payloads of the pax optionals below may be read
+// before they are set (its known false positive with std::optional); every
+// read is guarded by the optional's own test.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 int ExtractTar(UnzipSession& run) {
     std::uint64_t pos = 0;
     std::optional<std::string> longName, paxPath;
@@ -282,5 +289,8 @@ int ExtractTar(UnzipSession& run) {
         pos = dataPos + padded;
     }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace orvane::engine

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 
 namespace orvane::engine {
@@ -172,6 +173,20 @@ Existing ProbeOutput(int dirfd, const std::string& name) {
     return e;
 }
 
+// Unnamed files (O_TMPFILE) are named by linking their /proc descriptor
+// path, which needs no privilege; without /proc the named temporary file is
+// used instead.
+static bool AnonymousFilesWork() {
+    static const bool works = ::access("/proc/self/fd", X_OK) == 0;
+    return works;
+}
+
+static bool LinkAnonymous(int fd, int dirfd, const std::string& name) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, path, dirfd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 // ---------------------------------------------------------------- OutputFile
 
 OutputFile::~OutputFile() { abandon(); }
@@ -181,14 +196,18 @@ bool OutputFile::create(int dirfd, std::string_view name, bool replacing) {
     dirfd_ = dirfd;
     name_ = std::string(name);
     temp_.clear();
+    anonymous_ = false;
     error_ = 0;
-    if (!replacing) {
-        fd_ = ::openat(dirfd, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ >= 0) return true;
-        if (errno != EEXIST) {
-            error_ = errno;
-            return false;
+    if (!replacing && AnonymousFilesWork()) {
+        // An unnamed file in the target directory: a failed, aborted or
+        // killed member leaves nothing behind, and success gives it its name
+        // in one step without the cost of a rename.
+        fd_ = ::openat(dirfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            anonymous_ = true;
+            return true;
         }
+        // Not every file system has unnamed files (vfat, some network ones).
     }
     return createTemporary(dirfd);
 }
@@ -237,17 +256,32 @@ OutputFile::Commit OutputFile::commit(std::uint32_t dosDateTime) {
     times[1].tv_sec = DosTimeToUnix(dosDateTime);
     times[1].tv_nsec = 0;
     ::futimens(fd_, times);   // a file system without times still gets the data
-    if (temp_.empty()) {
-        // Written under its own name: closing it is all. A file whose last
-        // writes failed at close goes; this run made it a moment ago.
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) {
-            error_ = errno;
-            ::unlinkat(dirfd_, name_.c_str(), 0);
-            return Commit::WriteFailed;
+    if (anonymous_) {
+        // Name the unnamed file. When the name was taken meanwhile the file
+        // gets a temporary name and the rename below replaces it, as for a
+        // replacement the user agreed to.
+        if (!LinkAnonymous(fd_, dirfd_, name_)) {
+            if (errno != EEXIST || !linkTemporary()) {
+                error_ = errno;
+                ::close(fd_);
+                fd_ = -1;
+                anonymous_ = false;
+                return Commit::WriteFailed;
+            }
+        } else {
+            int fd = fd_;
+            fd_ = -1;
+            anonymous_ = false;
+            // A file whose last writes failed at close goes; this run named
+            // it a moment ago.
+            if (::close(fd) != 0 && errno != EINTR) {
+                error_ = errno;
+                ::unlinkat(dirfd_, name_.c_str(), 0);
+                return Commit::WriteFailed;
+            }
+            return Commit::Ok;
         }
-        return Commit::Ok;
+        anonymous_ = false;
     }
     int fd = fd_;
     fd_ = -1;
@@ -270,11 +304,29 @@ void OutputFile::abandon() {
     bool known = ::fstat(fd_, &st) == 0;
     ::close(fd_);
     fd_ = -1;
-    if (!temp_.empty()) {
+    if (anonymous_) {
+        anonymous_ = false;   // an unnamed file vanishes with its descriptor
+    } else if (!temp_.empty()) {
         ::unlinkat(dirfd_, temp_.c_str(), 0);
     } else if (known) {
         removeOwn(st);
     }
+}
+
+bool OutputFile::linkTemporary() {
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t n = NextTempNumber();
+        std::string temp = ".orvane-";
+        for (int i = 0; i < 10; ++i, n /= 36) temp += kDigits[n % 36];
+        temp += ".tmp";
+        if (LinkAnonymous(fd_, dirfd_, temp)) {
+            temp_ = std::move(temp);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 void OutputFile::removeOwn(const struct stat& own) {

@@ -99,9 +99,10 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Creates the output for `name` in dirfd: a temporary file beside it
-    // when `replacing`, else the file itself (a temporary one all the same
-    // when the name has been taken meanwhile). False with error() set when
-    // none can be made.
+    // when `replacing`, else an unnamed file in dirfd that commit() names
+    // (a named temporary file where the file system has no unnamed ones).
+    // Nothing of a member that fails ever stands under its final name.
+    // False with error() set when no file can be made.
     bool create(int dirfd, std::string_view name, bool replacing);
     // Writes all of it; false with error() on a failed or short write.
     bool write(const std::uint8_t* data, std::size_t n);
@@ -119,9 +120,11 @@ private:
     int dirfd_ = -1;
     int fd_ = -1;
     int error_ = 0;
-    std::string temp_;   // empty when writing under the final name
+    std::string temp_;        // the named temporary file, when one is used
     std::string name_;
+    bool anonymous_ = false;  // an unnamed file, named only on success
     bool createTemporary(int dirfd);
+    bool linkTemporary();
     void removeOwn(const struct stat& own);
 };
 

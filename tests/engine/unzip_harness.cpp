@@ -39,6 +39,10 @@ int RunJob(const engine::UnzipJob& job, TestUnzipHost& host) {
     for (int a : host.overwriteAnswers) rec.answerOverwrite(a);
     rec.setDefaultOverwrite(host.defaultAnswer);
     if (host.abortAtPump) rec.abortAtPump(host.abortAtPump);
+    if (host.onPump)
+        rec.onMessage([&host](const HostEvent& e) {
+            if (e.msg == MSG_ENGINE_PUMP) host.onPump(static_cast<int>(e.wparam));
+        });
 
     OwnedNameList names;
     for (auto it = job.names.rbegin(); it != job.names.rend(); ++it)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -30,6 +31,8 @@ struct TestUnzipHost {
     int defaultAnswer = 4;
     // Input arrives at the n-th pump (from 1) and the user answers "&Abort".
     int abortAtPump = 0;
+    // Called at every pump with its number (from 1), while the engine runs.
+    std::function<void(int pump)> onPump;
 
     std::vector<UnzipEvent> events;
     std::uint64_t lastPosition = 0;   // the last progress position, in units of 10,240 bytes

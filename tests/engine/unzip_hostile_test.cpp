@@ -183,7 +183,18 @@ TEST(UnzipHostile, AbortLeavesNoPartialFileAndKeepsTheOldOne) {
             if (existing) WriteFile(dir / "out" / "big.bin", "old contents");
             TestUnzipHost host;
             host.abortAtPump = 6;   // well inside big.bin
+            // While big.bin is being written, its final name shows nothing
+            // of it: a new member is an unnamed file until it is complete, a
+            // replacement a temporary file beside the old one.
+            int checked = 0;
+            host.onPump = [&](int pump) {
+                if (pump < 3 || pump > 6) return;
+                ++checked;
+                if (existing) EXPECT_EQ(ReadFile(dir / "out" / "big.bin"), "old contents");
+                else EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "out" / "big.bin")));
+            };
             EXPECT_EQ(RunJob(ExtractJob(zip, dir / "out", true, true), host), 99) << host.transcript();
+            EXPECT_GT(checked, 0);
             EXPECT_EQ(host.count(Kind::Error), 0u);
             if (existing) {
                 EXPECT_EQ(EntriesUnder(dir / "out"), (std::vector<std::string>{"big.bin", "first.txt"}));

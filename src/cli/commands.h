@@ -17,6 +17,8 @@ struct Command {
 };
 
 int RunList(Args args);
+int RunExtract(Args args);
+int RunTest(Args args);
 int RunAdd(Args args);
 int RunFreshen(Args args);
 int RunUpdate(Args args);

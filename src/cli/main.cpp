@@ -17,6 +17,12 @@ constexpr Command kCommands[] = {
     {"list", RunList, "ARCHIVE [--sort name|path|type|size|packed|ratio|date]",
      "list the members of ARCHIVE, one per line: path, size, packed size, ratio, date and time, "
      "encrypted mark (+ or -), separated by tabs"},
+    {"extract", RunExtract, "ARCHIVE TARGET [--paths] [--overwrite] [--quiet] [MEMBER...]",
+     "extract the members of ARCHIVE (all, or the MEMBERs named by their stored paths) into the "
+     "directory TARGET with the built-in engine; --paths keeps the stored directories, --overwrite "
+     "replaces existing files without asking (otherwise the question is asked on a terminal and "
+     "answered No elsewhere)"},
+    {"test", RunTest, "ARCHIVE [--quiet]", "decode and check every member of ARCHIVE, writing nothing"},
     {"add", RunAdd, "ARCHIVE FILE... [-r] [-p] [-0..-9] [--dos-names] [-q]",
      "add files to ARCHIVE (made when missing): -r recurses into directories and wildcards, -p stores "
      "the directories of the names, -0 stores, -1 to -9 deflate (5 when not given), --dos-names stores "
@@ -43,8 +49,8 @@ void PrintHelp(std::FILE* out) {
     }
     std::fprintf(out,
                  "\nOptions:\n  --help     show this help and exit\n  --version  show the version and exit\n"
-                 "\nExit status: 0 success, 1 the archive could not be read or changed (also when files were\n"
-                 "skipped with warnings), 2 bad usage.\n");
+                 "\nExit status: 0 success, 1 the archive could not be read or changed or a member failed (also\n"
+                 "when files were skipped with warnings), 2 bad usage.\n");
 }
 
 }  // namespace

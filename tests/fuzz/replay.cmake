@@ -27,5 +27,8 @@ endforeach()
 orvane_fuzz_replay(unlzw LIBS orvane_methods)
 orvane_fuzz_replay(lzexpand LIBS orvane_platform)
 
+# The unzip engine through UNZIP.
+orvane_fuzz_replay(unzip LIBS orvane-engine orvane_engine_api)
+
 # The zip engine given any old archive.
 orvane_fuzz_replay(zipold LIBS orvane_zip_engine)

@@ -99,6 +99,12 @@ TEST(ZipCli, CommandsChangeTheArchiveAndReportThroughTheExitStatus) {
     EXPECT_EQ(Names(ReadRawZip(tmp / "dos.zip")), std::vector<std::string>{"LONGFILE.TEX"});
 
     EXPECT_EQ(RunTool({"unzip", "-tq", zip.string()}).status, 0);
+    // Our own unzip engine reads what the zip engine wrote.
+    r = Cli({"test", zip.string()}, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    r = Cli({"extract", "--paths", "--quiet", zip.string(), (tmp / "out").string()}, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadFile(tmp / "out/d/a.txt"), "changed");
     EXPECT_EQ(Cli({"add", zip.string()}, tmp.path()).status, 2);
     EXPECT_EQ(Cli({"add", "-x", zip.string(), "c.txt"}, tmp.path()).status, 2);
 }

@@ -45,7 +45,7 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
     bool recurse = false, paths = false, dosNames = false, quiet = false;
     int level = 5;
     std::string_view archive;
-    std::vector<std::string_view> specs;
+    std::vector<std::string_view> given;
     bool options = true;
     for (std::string_view a : args) {
         if (options && a == "--") {
@@ -68,11 +68,11 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
         } else if (archive.empty()) {
             archive = a;
         } else {
-            specs.push_back(a);
+            given.push_back(a);
         }
     }
     if (archive.empty()) return UsageError(std::string(command) + " needs an archive");
-    if (specs.empty()) return UsageError(std::string(command) + " needs files or members");
+    if (given.empty()) return UsageError(std::string(command) + " needs files or members");
 
     // The archive is opened as the program opens it; the program then works
     // in the archive's directory, the command keeps the caller's.
@@ -98,7 +98,7 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
 
     // Names from the command line are literal: one argument, one name.
     OwnedNameList names;
-    for (auto it = specs.rbegin(); it != specs.rend(); ++it) {
+    for (auto it = given.rbegin(); it != given.rend(); ++it) {
         if (!names.add(*it)) {
             std::fprintf(stderr, "orvane: out of memory\n");
             return 1;

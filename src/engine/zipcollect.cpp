@@ -1,9 +1,9 @@
-// Collecting the files a run is about: file specifications become disk
+// Collecting the files a run is about: names and patterns become disk
 // files to add (each with its archive name) and marks on old members.
 //
-// A specification that names an existing file is that file, whatever
+// A name that names an existing file is that file, whatever
 // characters its name holds: "*" and "?" are legal in Linux names, and a
-// name the user picked must never turn into a pattern. Only a specification
+// name the user picked must never turn into a pattern. Only a name
 // that names no file is expanded (wildcards in its last component) or used
 // as a pattern for member names. Directories are descended only when the
 // run recurses, and never through a symbolic link.
@@ -106,8 +106,8 @@ void Candidate(ZipRun& run, const std::string& diskName, std::uint64_t size) {
     run.found.push_back(Found{diskName, std::move(name), run.job.dosNames, size});
 }
 
-Outcome MarkMembers(ZipRun& run, std::string_view spec) {
-    std::string pattern = ArchiveName(run, spec);
+Outcome MarkMembers(ZipRun& run, std::string_view given) {
+    std::string pattern = ArchiveName(run, given);
     if (pattern.empty()) return Outcome::NotMatched;
     bool any = false;
     for (auto& m : run.members) {
@@ -152,25 +152,25 @@ Outcome ProcessName(ZipRun& run, const std::string& name) {
     return Outcome::Ok;
 }
 
-// Splits a specification into its directory and its last component.
-void SplitSpec(std::string_view spec, std::string& dir, std::string& pattern) {
-    std::size_t slash = spec.rfind('/');
+// Splits a name into its directory and its last component.
+void SplitName(std::string_view given, std::string& dir, std::string& pattern) {
+    std::size_t slash = given.rfind('/');
     if (slash == std::string_view::npos) {
         dir.clear();   // the current directory
-        pattern = std::string(spec);
+        pattern = std::string(given);
         return;
     }
-    dir = std::string(spec.substr(0, slash));
+    dir = std::string(given.substr(0, slash));
     if (dir.empty()) dir = "/";
-    pattern = std::string(spec.substr(slash + 1));
+    pattern = std::string(given.substr(slash + 1));
 }
 
-Outcome Expand(ZipRun& run, const std::string& spec) {
+Outcome Expand(ZipRun& run, const std::string& given) {
     std::string dir, pattern;
-    SplitSpec(spec, dir, pattern);
+    SplitName(given, dir, pattern);
     bool wild = HasWildcards(pattern);
     bool any = false;
-    if (!wild && ProcessName(run, spec) == Outcome::Ok) any = true;
+    if (!wild && ProcessName(run, given) == Outcome::Ok) any = true;
     // "." and ".." name the directory itself, not a name to look for below.
     if (!wild && (pattern == "." || pattern == ".." || pattern.empty()))
         return any ? Outcome::Ok : Outcome::NotMatched;
@@ -202,26 +202,26 @@ bool Exists(const std::string& name) {
 
 void CollectFiles(ZipRun& run) {
     if (run.job.action == ZIP_ACTION_DELETE) run.job.storePaths = true;
-    for (const std::string& spec : run.job.names) {
-        if (spec.empty()) continue;
+    for (const std::string& given : run.job.names) {
+        if (given.empty()) continue;
         Outcome r;
-        bool literal = Exists(spec);   // an existing name is never a pattern
-        bool wild = !literal && HasWildcards(spec);
+        bool literal = Exists(given);   // an existing name is never a pattern
+        bool wild = !literal && HasWildcards(given);
         bool addLike = run.job.action == ZIP_ACTION_ADD || run.job.action == ZIP_ACTION_UPDATE;
-        if ((!run.job.recurse && !wild) || (literal && HasWildcards(spec)) || !addLike) {
-            r = ProcessName(run, spec);
+        if ((!run.job.recurse && !wild) || (literal && HasWildcards(given)) || !addLike) {
+            r = ProcessName(run, given);
         } else {
             std::string dir, pattern;
-            SplitSpec(spec, dir, pattern);
+            SplitName(given, dir, pattern);
             // Wildcards are allowed in the last component only.
-            if (HasWildcards(dir)) run.ctx.failZip(ZIP_ERR_REQUEST, spec);
+            if (HasWildcards(dir)) run.ctx.failZip(ZIP_ERR_REQUEST, given);
             run.baseDir = dir;
             run.baseDirSet = true;
-            r = Expand(run, spec);
+            r = Expand(run, given);
             run.baseDir.clear();
             run.baseDirSet = false;
         }
-        if (r == Outcome::NotMatched) run.ctx.zipWarning("name not matched: ", spec);
+        if (r == Outcome::NotMatched) run.ctx.zipWarning("name not matched: ", given);
     }
 
     // Exact duplicates (the same file named twice) are dropped; two disk

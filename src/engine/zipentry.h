@@ -113,7 +113,7 @@ struct ZipRun {
 
     std::vector<Found> found;
     std::uint64_t total = 0;        // the progress total: bytes to read and to copy
-    std::string baseDir;            // directory of the specification being expanded
+    std::string baseDir;            // directory of the name being expanded
     bool baseDirSet = false;
     unsigned listingSteps = 0;      // for the pump every 1,000 entries
     bool warned = false;            // files could not be read

@@ -433,7 +433,7 @@ TEST(ZipUpdate, ReplacedMemberLosesTheOldFilesTimestamps) {
     EXPECT_EQ(st.st_mtime, LocalSeconds(2024, 6, 7, 8, 9, 10));
 }
 
-TEST(ZipUpdate, NothingToDoAndUnmatchedSpecifications) {
+TEST(ZipUpdate, NothingToDoAndUnmatchedNames) {
     TempDir tmp;
     ChangeDir cd(tmp.path());
     ZipOutcome o = RunZip(Job(tmp / "n.zip", ZIP_ACTION_ADD, {"*.none", "missing.txt"}));
@@ -450,7 +450,7 @@ TEST(ZipUpdate, WildcardsMatchTheDosWayAndLiteralNamesStayLiteral) {
     ChangeDir cd(tmp.path());
     for (const char* n : {"a.txt", "b.TXT", "noext", "c.dat", "star*.txt"}) WriteFile(tmp / n, n);
     struct Case {
-        const char* spec;
+        const char* given;
         std::vector<std::string> members;
     } cases[] = {
         {"*.txt", {"a.txt", "star*.txt"}},
@@ -460,12 +460,12 @@ TEST(ZipUpdate, WildcardsMatchTheDosWayAndLiteralNamesStayLiteral) {
     };
     for (const Case& c : cases) {
         fs::remove(tmp / "w.zip");
-        ZipOutcome o = RunZip(Job(tmp / "w.zip", ZIP_ACTION_ADD, {c.spec}));
-        ASSERT_EQ(o.result, 0) << c.spec << "\n" << o.host.transcript();
+        ZipOutcome o = RunZip(Job(tmp / "w.zip", ZIP_ACTION_ADD, {c.given}));
+        ASSERT_EQ(o.result, 0) << c.given << "\n" << o.host.transcript();
         RawZip z = ReadRawZip(tmp / "w.zip");
         std::vector<std::string> names;
         for (const auto& m : z.members) names.push_back(m.name);
-        EXPECT_EQ(names, c.members) << c.spec;
+        EXPECT_EQ(names, c.members) << c.given;
     }
     ZipOutcome o = RunZip(Job(tmp / "w.zip", ZIP_ACTION_ADD, {"d*r/x.txt"}));
     EXPECT_EQ(o.result, ZIP_ERR_REQUEST);

@@ -51,7 +51,7 @@ public:
     int abortAfter = -1;   // answer "abort" at the pump after this many calls
 };
 
-// Runs the engine with the given options; names are file specifications.
+// Runs the engine with the given options; names are file names or patterns.
 struct ZipOutcome {
     int result = -1;
     RecordingZipHost host;

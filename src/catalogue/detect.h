@@ -1,13 +1,25 @@
-// Content tests of the archive kinds whose headers can sit anywhere near the
-// start of a file (self-extracting programs, prefixed data). Each leaves the
-// file positioned at the header it found.
+// Content tests that decide an archive's kind when its extension does not.
+// Each reads from the start of the file and leaves the file positioned at
+// the header it found (or anywhere, when it found none).
 #pragma once
+
+#include <cstdint>
+#include <optional>
 
 #include "platform/files.h"
 
 namespace orvane {
 
+// An ARJ main header (id 0x60 0xEA, size at most 2600, matching CRC-32)
+// within the first 500,000 bytes: self-extracting programs are found too.
 bool FindArjHeader(File& file);
+// A readable LZH member header within the first 20,000 bytes.
 bool FindLzhHeader(File& file);
+// A Microsoft-compress file: the SZDD or KWAJ signature.
+bool IsMsCompressFile(File& file);
+
+// The offsets the searches found, for the readers.
+std::optional<std::uint64_t> LocateArjHeader(File& file);
+std::optional<std::uint64_t> LocateLzhHeader(File& file);
 
 }  // namespace orvane

@@ -29,7 +29,7 @@ constexpr int kHelpOutOfMemory = 62;
 constexpr int kHelpListBoxFull = 62;
 
 // The one way out of a directory read that cannot go on: the message has
-// been shown and the archive closed; ReadMembers and SortEntries catch it.
+// been shown and the archive closed; RunReader catches it.
 struct ReadAbandoned {};
 
 OpenArchive g_open;
@@ -394,19 +394,24 @@ void FinishEntries() {
     RefreshStatusBar();
 }
 
-bool ReadMembers(const std::function<bool()>& members) {
+bool RunReader(const std::function<bool()>& read) {
     bool ok = false;
     try {
-        ClearEntries();
-        if (members()) {
-            FinishEntries();
-            ok = true;
-        }
+        ok = read();
     } catch (const ReadAbandoned&) {
         ok = false;
     }
     Host().setRedraw(true);
     return ok;
+}
+
+bool ReadMembers(const std::function<bool()>& members) {
+    return RunReader([&] {
+        ClearEntries();
+        if (!members()) return false;
+        FinishEntries();
+        return true;
+    });
 }
 
 ArchiveEntry& EntryAt(std::size_t position) {
@@ -438,12 +443,10 @@ bool SortEntries() {
     for (auto& e : list.entries) e->selected_mark = false;
     for (std::size_t i = 0; i < list.display.size(); ++i)
         if (host.isSelected(i)) list.display[i]->selected_mark = true;
-    bool ok = true;
-    try {
+    const bool ok = RunReader([] {
         FinishEntries();
-    } catch (const ReadAbandoned&) {
-        ok = false;
-    }
+        return true;
+    });
     if (ok) {
         for (std::size_t i = 0; i < list.display.size(); ++i) {
             if (!list.display[i]->selected_mark) continue;
@@ -452,7 +455,6 @@ bool SortEntries() {
         }
         UpdateSelectionTotals();
     }
-    host.setRedraw(true);
     return ok;
 }
 

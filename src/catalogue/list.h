@@ -179,13 +179,16 @@ bool OpenArchiveFile(bool remember);
 bool ReadDirectory();
 void CloseArchive();
 
-// The reader frame. A reader calls ReadMembers with its member loop:
-// the list is cleared, `members` calls AddEntry once per member in directory
-// order, and when it returns true the list is finished (FinishEntries).
-// `members` returns false after it has shown its message and closed the
-// archive. A read abandoned inside AddEntry or FinishEntries (out of memory,
-// a full list) has shown its message and closed the archive too, and lands
-// here as false. Redraw is on again afterwards in every case.
+// The reader frame: ClearEntries, AddEntry once per member in directory
+// order, FinishEntries. A read abandoned inside AddEntry or FinishEntries
+// (out of memory, a full list) has shown its message and closed the archive;
+// it unwinds to RunReader, which returns false. ReadDirectory runs every
+// reader inside RunReader; redraw is on again afterwards in every case.
+bool RunReader(const std::function<bool()>& read);
+// The frame around a member loop, for readers and tests: the list is
+// cleared, `members` calls AddEntry per member, and when it returns true the
+// list is finished. `members` returns false after it has shown its message
+// and closed the archive.
 bool ReadMembers(const std::function<bool()>& members);
 
 void ClearEntries();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "catalogue/list.h"
-#include "catalogue/readers.h"
+#include "catalogue/listzip.h"
 #include "platform/msgbox.h"
 
 namespace orvane {

@@ -11,6 +11,7 @@
 #include "catalogue/detect.h"
 #include "catalogue/formatdlg.h"
 #include "catalogue/list.h"
+#include "catalogue/listzip.h"
 #include "catalogue/readers.h"
 #include "operations/opt.h"
 #include "platform/files.h"
@@ -55,14 +56,6 @@ bool HasZipEndRecordInTail(File& file, std::int64_t length) {
     return false;
 }
 
-bool IsMsCompressFile(File& file) {
-    static constexpr std::uint8_t kSzdd[] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
-    static constexpr std::uint8_t kKwaj[] = {'K', 'W', 'A', 'J', 0x88, 0xF0, 0x27, 0xD1};
-    std::uint8_t head[14];
-    if (!file.seek(0) || !file.readExact(head)) return false;
-    return std::memcmp(head, kSzdd, 8) == 0 || std::memcmp(head, kKwaj, 8) == 0;
-}
-
 ArchiveKind DefaultKind() {
     const int format = Options().defaultFormat;
     return (format >= KIND_ZIP && format <= KIND_ARJ) ? static_cast<ArchiveKind>(format) : KIND_NONE;
@@ -72,22 +65,6 @@ std::string DirectoryOf(const FileId& id) { return id.directory.empty() ? std::s
 
 void SetStatus(std::string_view text) {
     if (Services().window.statusText) Services().window.statusText(text);
-}
-
-void DeleteTemporaryTar() {
-    OpenArchive& a = Open();
-    if (!a.path.empty()) ::unlink(a.path.c_str());
-    if (!a.temporary_dir.empty()) ::rmdir(a.temporary_dir.c_str());
-    a.temporary_tar = false;
-    if (!a.original_path.empty()) {
-        FileId original;
-        ParseFileId(a.original_path, original);
-        if (::chdir(DirectoryOf(original).c_str()) != 0) {
-            // Quietly: the directory of the compressed file may be gone.
-        }
-    }
-    a.original_path.clear();
-    a.temporary_dir.clear();
 }
 
 }  // namespace
@@ -269,17 +246,18 @@ bool ReadDirectory() {
         LeaveBusy();
         return false;
     }
-    bool ok = false;
+    bool (*reader)(File&) = nullptr;
     switch (a.kind) {
-    case KIND_ZIP: ok = ReadZipDirectory(file); break;
-    case KIND_LZH: ok = ReadLzhDirectory(file); break;
-    case KIND_ARJ: ok = ReadArjDirectory(file); break;
-    case KIND_ARC: ok = ReadArcDirectory(file); break;
-    case KIND_TAR: ok = ReadTarDirectory(file); break;
-    case KIND_GZIP: ok = ReadGzipDirectory(file); break;
-    case KIND_MSCOMPRESS: ok = ReadMsCompressDirectory(file); break;
+    case KIND_ZIP: reader = ReadZipDirectory; break;
+    case KIND_LZH: reader = ReadLzhDirectory; break;
+    case KIND_ARJ: reader = ReadArjDirectory; break;
+    case KIND_ARC: reader = ReadArcDirectory; break;
+    case KIND_TAR: reader = ReadTarDirectory; break;
+    case KIND_GZIP: reader = ReadGzipDirectory; break;
+    case KIND_MSCOMPRESS: reader = ReadMsCompressDirectory; break;
     default: InternalError("open", __LINE__);
     }
+    const bool ok = RunReader([&] { return reader(file); });
     file.close();
 
     ListHost& host = Host();
@@ -298,7 +276,7 @@ bool ReadDirectory() {
 
 void CloseArchive() {
     OpenArchive& a = Open();
-    if (a.temporary_tar) DeleteTemporaryTar();
+    RemoveTemporaryTar();
     a.path.clear();
     a.display_path.clear();
     a.password.clear();

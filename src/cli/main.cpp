@@ -53,6 +53,12 @@ int main(int argc, char** argv) {
     }
     for (const Command& c : kCommands) {
         if (c.name != first) continue;
+        if (args.size() > 1 && (args[1] == "--help" || args[1] == "-h")) {
+            std::printf("Usage: orvane-cli %.*s %.*s\n  %.*s\n", static_cast<int>(c.name.size()), c.name.data(),
+                        static_cast<int>(c.usage.size()), c.usage.data(), static_cast<int>(c.summary.size()),
+                        c.summary.data());
+            return 0;
+        }
         CliUi ui;
         orvane::SetUi(&ui);
         const int status = c.run(Args(args).subspan(1));

@@ -416,7 +416,9 @@ void FlushBlock(Deflater::State& s, bool last) {
     } else {
         // A full buffer may be better off as two or four blocks, each with
         // trees of its own: halves and quarters are weighed against the whole.
-        if (s.lastLit < 2 * kMinSplit) {
+        // (Not worth weighing when the whole block goes out stored anyway.)
+        const bool storedAnyway = Storable(s, whole) && storedLen + 4 <= plan.optBytes;
+        if (s.lastLit < 2 * kMinSplit || storedAnyway) {
             WriteBlock(s, whole, plan, last);
         } else {
             Quarters q;

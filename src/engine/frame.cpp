@@ -179,7 +179,8 @@ bool EngineContext::pump() {
 }
 
 void EngineContext::pumpOrAbort() {
-    if (pump()) fail(ZIP_ABORTED);
+    static_assert(int{UNZIP_ABORTED} == int{ZIP_ABORTED}, "both engines end an abort with one code");
+    if (pump()) fail(UNZIP_ABORTED);
 }
 
 // ---- Fatal errors --------------------------------------------------------------
@@ -222,7 +223,8 @@ void EngineContext::atCleanup(std::function<void()> step) { cleanups_.push_back(
 
 // An exception other than the frame's own reached the recovery point.
 int EngineContext::reportUnexpected(bool outOfMemory) {
-    const int code = kind_ == EngineKind::Unzip ? int{UNZIP_FAILED} : outOfMemory ? int{ZIP_ERR_MEMORY} : int{ZIP_ERR_LOGIC};
+    int code = UNZIP_FAILED;
+    if (kind_ == EngineKind::Zip) code = outOfMemory ? int{ZIP_ERR_MEMORY} : int{ZIP_ERR_LOGIC};
     if (!claimFirstError()) return firstCode_;
     firstCode_ = code;
     try {

@@ -6,10 +6,12 @@
 // entry point and report what the host must report.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "engine/ihost.h"
+#include "engine/namelist.h"
 #include "engine/orvane_engine.h"
 
 namespace orvane {
@@ -50,6 +52,13 @@ struct ZipCompression {
     int level;
 };
 ZipCompression MapZipCompression(int zipCompression);
+
+// The full stored names of the entries selected in `list`, in display
+// order, with every "\" turned into "/", into an empty `out` (a list that
+// is not empty is an internal error). False when there is no memory: message
+// 334 has been shown and `out` is empty. `total` (optional) receives the sum
+// of the known sizes.
+bool NameListFromSelection(const ListHost& list, OwnedNameList& out, std::uint64_t* total = nullptr);
 
 // Texts of the adapters.
 inline constexpr std::string_view kEngineBusyText =

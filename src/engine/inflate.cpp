@@ -346,9 +346,8 @@ Status Inflater::run(ByteSource& in, ByteSink& out, std::uint64_t outputLimit, I
     s.outNext = s.outFlushed = s.window;
     s.flushedTotal = 0;
     s.limit = outputLimit;
+    s.outStop = s.window + static_cast<std::size_t>(std::min<std::uint64_t>(kWindow + kChunk, outputLimit));
     Decoder decoder(s);
-    const std::uint64_t allowed = outputLimit;
-    s.outStop = s.window + static_cast<std::size_t>(std::min<std::uint64_t>(kWindow + kChunk, allowed));
     return decoder.run(result);
 }
 

@@ -66,6 +66,25 @@ int NoMemory() {
 
 }  // namespace
 
+bool NameListFromSelection(const ListHost& listWindow, OwnedNameList& out, std::uint64_t* total) {
+    if (!out.empty()) InternalError("iunzip", __LINE__);
+    const EntryList& list = Open().list;
+    std::uint64_t sum = 0;
+    // Pushed from the last to the first, so the list runs in display order.
+    for (std::size_t i = list.display.size(); i-- > 0;) {
+        if (!listWindow.isSelected(i)) continue;
+        const ArchiveEntry& e = *list.display[i];
+        if (!out.add(ForwardSlashes(e.path))) {
+            out.reset();
+            NoMemory();
+            return false;
+        }
+        if (e.size != kUnknownSize) sum += e.size;
+    }
+    if (total) *total = sum;
+    return true;
+}
+
 int RunUnzipEngine(const ListHost* listWindow, std::optional<std::string_view> member,
                    std::optional<std::string_view> target, bool usePaths, bool overwrite, int& result) {
     const OpenArchive& a = Open();
@@ -88,13 +107,7 @@ int RunUnzipEngine(const ListHost* listWindow, std::optional<std::string_view> m
         if (!names.add(ForwardSlashes(*memberName))) return NoMemory();
         if (const ArchiveEntry* e = FindEntry(list, *memberName); e && e->size != kUnknownSize) total = e->size;
     } else if (listWindow) {
-        // Pushed from the last to the first, so the list runs in display order.
-        for (std::size_t i = list.display.size(); i-- > 0;) {
-            if (!listWindow->isSelected(i)) continue;
-            const ArchiveEntry& e = *list.display[i];
-            if (!names.add(ForwardSlashes(e.path))) return NoMemory();
-            if (e.size != kUnknownSize) total += e.size;
-        }
+        if (!NameListFromSelection(*listWindow, names, &total)) return 0;
         // An empty name list means "every member" to the engine; a
         // selection of nothing must not become that.
         if (names.empty()) {

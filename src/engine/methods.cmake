@@ -10,6 +10,9 @@ add_library(orvane_methods STATIC
   deflate_trees.cpp
   zlib_backend.cpp
   backend.cpp
+  unshrink.cpp
+  unreduce.cpp
+  explode.cpp
 )
 orvane_target(orvane_methods)
 target_link_libraries(orvane_methods PUBLIC PkgConfig::LIBDEFLATE ZLIB::ZLIB)

@@ -161,8 +161,9 @@ static inline int EngineErrorHelpTopic(int errorClass) {
 /* ---- Results ---------------------------------------------------------------
  * What UNZIP and ZIP return. */
 enum {
-    ENGINE_BUSY = 0,  /* an engine run was already going on: nothing done, the
-                         request (and its result field) untouched */
+    ENGINE_BUSY = 0,  /* an engine run was already going on (or the request
+                         pointer was null): nothing done, the request (and its
+                         result field) untouched */
     ENGINE_RAN = 1    /* the request was carried out or failed: see result */
 };
 

@@ -13,7 +13,7 @@ namespace {
 using testing::CatalogueTest;
 
 // A list box that remembers its selection and can be made to refuse items.
-class RecordingHost : public ListHost {
+class RecordingListHost : public ListHost {
 public:
     void clear() override {
         selected.clear();
@@ -244,7 +244,7 @@ TEST_F(ListTest, NamesCompareByUnicodeCaseFolding) {
 }
 
 TEST_F(ListTest, ResortKeepsTheSelection) {
-    RecordingHost host;
+    RecordingListHost host;
     SetListHost(&host);
     ASSERT_TRUE(Load({{"c", 1, 1, 0}, {"a", 3, 1, 0}, {"d", 2, 1, 0}, {"b", 4, 1, 0}}));
     host.selected = {0, 2, 3};   // c, d, b
@@ -263,7 +263,7 @@ TEST_F(ListTest, ResortKeepsTheSelection) {
 }
 
 TEST_F(ListTest, FullListBoxAbandonsTheReadAndClosesTheArchive) {
-    RecordingHost host;
+    RecordingListHost host;
     host.capacity = 2;
     SetListHost(&host);
     ASSERT_TRUE(open(write("three.zip", "")));
@@ -282,6 +282,32 @@ TEST_F(ListTest, FullListBoxAbandonsTheReadAndClosesTheArchive) {
     EXPECT_TRUE(Open().path.empty());
     EXPECT_EQ(Open().list.count(), 0u);
     EXPECT_TRUE(host.redraw) << "redraw is back on after an abandoned read";
+}
+
+TEST_F(ListTest, ReaderWithoutTheMemberFrameIsCaughtToo) {
+    // A reader that calls the frame's pieces itself, as ReadDirectory runs it.
+    RecordingListHost host;
+    host.capacity = 1;
+    SetListHost(&host);
+    ASSERT_TRUE(open(write("two.zip", "")));
+    const bool ok = RunReader([] {
+        ClearEntries();
+        AddEntry("a", false, 0, 1, 1);
+        AddEntry("b", false, 0, 1, 1);
+        FinishEntries();
+        return true;
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(ui_.shown(308));
+    EXPECT_TRUE(Open().path.empty());
+
+    // The same through the whole open path of a real archive.
+    ui_.clear();
+    EXPECT_FALSE(open(testing::DataPath("zip/stored.zip").string()));
+    EXPECT_TRUE(ui_.shown(308)) << ui_.transcript();
+    EXPECT_EQ(ui_.messages().size(), 1u);
+    EXPECT_TRUE(Open().path.empty());
+    EXPECT_TRUE(host.redraw);
 }
 
 TEST_F(ListTest, WidthsCoverTheLongestTexts) {

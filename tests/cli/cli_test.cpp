@@ -175,6 +175,9 @@ TEST(Cli, VersionHelpAndUsage) {
     const CliRun help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("list ARCHIVE"), std::string::npos);
+    const CliRun listHelp = RunCli({"list", "--help"});
+    EXPECT_EQ(listHelp.status, 0);
+    EXPECT_NE(listHelp.out.find("--sort"), std::string::npos);
     EXPECT_EQ(RunCli({}).status, 2);
     EXPECT_EQ(RunCli({"frobnicate"}).status, 2);
     EXPECT_EQ(RunCli({"list"}).status, 2);

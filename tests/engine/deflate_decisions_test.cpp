@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Backends, DeflateDecisions,
 TEST(DeflateDecisionsOwn, StoredWholeOnlyWhenOneBlockHoldsTheFile) {
     // 20,000 random bytes fit one block: stored whole. 100,000 do not: the
     // stream keeps method 8 even though each block is stored.
-    SpanSource a(testing::RandomInput(20000, 1));
+    const Bytes small = testing::RandomInput(20000, 1);
+    SpanSource a(small);
     VectorSink sa;
     EXPECT_EQ(DeflateOwn(a, sa, {6}).method, 0);
     const Bytes big = testing::RandomInput(100000, 1);

@@ -28,7 +28,7 @@ namespace orvane::testing {
 // copied: the engine's buffers are gone after the call.
 struct HostEvent {
     unsigned msg = 0;
-    std::uint64_t wparam = 0;       // position, range, route or error class
+    std::uint64_t wparam = 0;       // position, range, route, error class; for a pump its number
     std::string text;               // the text or path, when the message has one
     struct Query {
         std::string existingPath;

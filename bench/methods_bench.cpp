@@ -1,0 +1,184 @@
+// Benchmark of the compression methods against zlib and libdeflate, side by
+// side in one run. For each corpus file: decompression of zlib -6's stream
+// by our inflate, zlib and libdeflate (MB/s of output, every decoder writing
+// into memory), then compression by us and zlib at levels 1, 6 and 9 (MB/s
+// of input, compressed size, ratios to zlib), with libdeflate -6 as the
+// speed mark. Each figure is the best of a few runs.
+#include "engine/deflate.h"
+#include "engine/inflate.h"
+#include "engine/memio.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace orvane::methods;
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRuns = 3;
+
+template <typename F>
+double Best(F&& f) {
+    double best = 1e30;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto t0 = Clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    return best;
+}
+
+// Output into a buffer, as the whole-buffer decoders do.
+class BufferSink final : public ByteSink {
+public:
+    explicit BufferSink(Bytes& buf) : buf_(buf) {}
+    bool write(const std::uint8_t* p, std::size_t n) override {
+        if (n > buf_.size() - pos_) return false;
+        std::memcpy(buf_.data() + pos_, p, n);
+        pos_ += n;
+        return true;
+    }
+    std::size_t size() const { return pos_; }
+
+private:
+    Bytes& buf_;
+    std::size_t pos_ = 0;
+};
+
+Bytes ZlibCompress(const Bytes& in, int level) {
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&z, in.size()));
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+bool ZlibInflate(const Bytes& in, Bytes& out) {
+    z_stream z{};
+    inflateInit2(&z, -15);
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int r = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    return r == Z_STREAM_END;
+}
+
+struct Totals {
+    double bytes = 0;
+    double inflateTime[3] = {};           // own, zlib, libdeflate
+    double deflateTime[2][3] = {};        // own/zlib x level 1/6/9
+    double deflateSize[2][3] = {};
+    double libdeflate6Time = 0, libdeflate6Size = 0;
+};
+
+void Report(const char* name, const Totals& t) {
+    const double mb = t.bytes / 1e6;
+    std::printf("\n== %s (%.1f MB)\n", name, mb);
+    std::printf("inflate MB/s:  own %7.1f   zlib %7.1f   libdeflate %7.1f   own/zlib %.2f  own/libdeflate %.2f\n",
+                mb / t.inflateTime[0], mb / t.inflateTime[1], mb / t.inflateTime[2],
+                t.inflateTime[1] / t.inflateTime[0], t.inflateTime[2] / t.inflateTime[0]);
+    const int levels[3] = {1, 6, 9};
+    for (int l = 0; l < 3; ++l) {
+        std::printf("deflate -%d:    own %7.1f MB/s %12.0f B   zlib %7.1f MB/s %12.0f B   size own/zlib %.4f  speed own/zlib %.2f\n",
+                    levels[l], mb / t.deflateTime[0][l], t.deflateSize[0][l], mb / t.deflateTime[1][l],
+                    t.deflateSize[1][l], t.deflateSize[0][l] / t.deflateSize[1][l],
+                    t.deflateTime[1][l] / t.deflateTime[0][l]);
+    }
+    std::printf("libdeflate -6: %7.1f MB/s %12.0f B (speed mark)\n", mb / t.libdeflate6Time, t.libdeflate6Size);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s corpus-file...\n", argv[0]);
+        return 2;
+    }
+    Totals all;
+    auto* ld = libdeflate_alloc_decompressor();
+    auto* lc = libdeflate_alloc_compressor(6);
+    int status = 0;
+    for (int a = 1; a < argc; ++a) {
+        std::ifstream f(argv[a], std::ios::binary);
+        const Bytes data((std::istreambuf_iterator<char>(f)), {});
+        if (data.empty()) continue;
+        Totals t;
+        t.bytes = static_cast<double>(data.size());
+
+        const Bytes z6 = ZlibCompress(data, 6);
+        Bytes out(data.size());
+        t.inflateTime[0] = Best([&] {
+            SpanSource src(z6);
+            BufferSink sink(out);
+            if (InflateOwn(src, sink, data.size(), nullptr) != Status::Ok || sink.size() != data.size()) status = 1;
+        });
+        if (out != data) status = 1;
+        t.inflateTime[1] = Best([&] {
+            if (!ZlibInflate(z6, out)) status = 1;
+        });
+        t.inflateTime[2] = Best([&] {
+            std::size_t got = 0;
+            if (libdeflate_deflate_decompress(ld, z6.data(), z6.size(), out.data(), out.size(), &got) != LIBDEFLATE_SUCCESS)
+                status = 1;
+        });
+
+        const int levels[3] = {1, 6, 9};
+        for (int l = 0; l < 3; ++l) {
+            Bytes mine;
+            t.deflateTime[0][l] = Best([&] {
+                SpanSource src(data);
+                VectorSink sink;
+                sink.bytes.reserve(data.size() / 2);
+                const DeflateResult r = DeflateOwn(src, sink, {levels[l]});
+                if (r.status != Status::Ok) status = 1;
+                mine = std::move(sink.bytes);
+            });
+            t.deflateSize[0][l] = static_cast<double>(mine.size());
+            Bytes theirs;
+            t.deflateTime[1][l] = Best([&] { theirs = ZlibCompress(data, levels[l]); });
+            t.deflateSize[1][l] = static_cast<double>(theirs.size());
+            // Our output must decode.
+            Bytes back(data.size());
+            if (!ZlibInflate(mine, back) || back != data) status = 1;
+        }
+        Bytes lout(libdeflate_deflate_compress_bound(lc, data.size()));
+        std::size_t lsize = 0;
+        t.libdeflate6Time = Best([&] { lsize = libdeflate_deflate_compress(lc, data.data(), data.size(), lout.data(), lout.size()); });
+        t.libdeflate6Size = static_cast<double>(lsize);
+
+        Report(argv[a], t);
+        all.bytes += t.bytes;
+        for (int i = 0; i < 3; ++i) all.inflateTime[i] += t.inflateTime[i];
+        for (int b = 0; b < 2; ++b)
+            for (int l = 0; l < 3; ++l) {
+                all.deflateTime[b][l] += t.deflateTime[b][l];
+                all.deflateSize[b][l] += t.deflateSize[b][l];
+            }
+        all.libdeflate6Time += t.libdeflate6Time;
+        all.libdeflate6Size += t.libdeflate6Size;
+    }
+    Report("all", all);
+    libdeflate_free_decompressor(ld);
+    libdeflate_free_compressor(lc);
+    if (status) std::printf("\nFAILED: a round trip did not match\n");
+    return status;
+}

@@ -1,0 +1,8 @@
+// Fuzzes the ARJ directory reader and its header search through the whole open path: the input is opened as a
+// file named *.arj.
+#include "readers_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    orvane::fuzzing::OpenAs("input.arj", data, size);
+    return 0;
+}

@@ -1,0 +1,83 @@
+// Content tests for ARJ, LZH and Microsoft-compress files. They serve both
+// the kind decision of ClassifyArchive and the readers, which start where the
+// searches found the first header.
+#include "catalogue/detect.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "catalogue/listarj.h"
+#include "catalogue/listlzh.h"
+#include "catalogue/readutil.h"
+#include "engine/crc32.h"
+
+namespace orvane {
+
+std::optional<std::uint64_t> LocateArjHeader(File& file) {
+    std::int64_t length = file.size();
+    if (length < 4 || !file.seek(0)) return std::nullopt;
+    // Enough bytes for a header of the largest size at the last position.
+    std::uint64_t want = std::min<std::uint64_t>(static_cast<std::uint64_t>(length),
+                                                 kArjSearchLimit + 4 + kArjMaxHeader + 4);
+    std::vector<std::uint8_t> buf(want);
+    std::ptrdiff_t got = file.read(buf);
+    if (got < 4) return std::nullopt;
+    buf.resize(static_cast<std::size_t>(got));
+    std::size_t last = std::min<std::size_t>(buf.size() - 2, kArjSearchLimit);
+    for (std::size_t p = 0; p <= last; ++p) {
+        const void* hit = std::memchr(buf.data() + p, 0x60, last + 1 - p);
+        if (!hit) break;
+        p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - buf.data());
+        if (buf[p + 1] != 0xEA || p + 4 > buf.size()) continue;
+        std::uint32_t size = Le16(&buf[p + 2]);
+        // A size of 0 is the end marker, never the first header.
+        if (size == 0 || size > kArjMaxHeader || p + 4 + size + 4 > buf.size()) continue;
+        std::uint32_t crc = methods::Crc32(0, std::span<const std::uint8_t>(&buf[p + 4], size));
+        if (crc == Le32(&buf[p + 4 + size])) return p;
+    }
+    return std::nullopt;
+}
+
+bool FindArjHeader(File& file) {
+    std::optional<std::uint64_t> at = LocateArjHeader(file);
+    return at && file.seek(*at);
+}
+
+std::optional<std::uint64_t> LocateLzhHeader(File& file) {
+    if (!file.seek(0)) return std::nullopt;
+    std::vector<std::uint8_t> buf(kLzhSearchLimit + 5);
+    std::ptrdiff_t got = file.read(buf);
+    if (got < 7) return std::nullopt;
+    buf.resize(static_cast<std::size_t>(got));
+    std::size_t last = std::min<std::size_t>(buf.size() - 5, kLzhSearchLimit - 1);
+    // A method id "-l??-" sits two bytes into its header. The search moves on
+    // by one byte after every miss, so a header whose checksum byte happens
+    // to be "-" is still found.
+    for (std::size_t p = 2; p <= last; ++p) {
+        if (buf[p] != '-' || buf[p + 1] != 'l' || buf[p + 4] != '-') continue;
+        LzhHeader header;
+        if (ReadLzhHeader(file, p - 2, header) == LzhRead::Member) return p - 2;
+    }
+    return std::nullopt;
+}
+
+bool FindLzhHeader(File& file) {
+    std::optional<std::uint64_t> at = LocateLzhHeader(file);
+    return at && file.seek(*at);
+}
+
+bool IsMsCompressFile(File& file) {
+    std::array<std::uint8_t, 14> head{};
+    if (!file.seek(0) || !file.readExact(head)) return false;
+    static constexpr std::uint8_t kSzddTail[4] = {0x88, 0xF0, 0x27, 0x33};
+    if (std::memcmp(head.data(), "SZDD", 4) == 0 || std::memcmp(head.data() + 4, kSzddTail, 4) == 0)
+        return true;
+    // The KWAJ test reads 18 bytes, as the reader does.
+    std::array<std::uint8_t, 18> kwaj{};
+    if (!file.seek(0) || !file.readExact(kwaj)) return false;
+    return std::memcmp(kwaj.data(), "KWAJ", 4) == 0;
+}
+
+}  // namespace orvane

@@ -1,0 +1,78 @@
+// Helpers shared by the directory readers of the non-ZIP formats: explicit
+// little-endian field reads, time conversion to the DOS form the entry list
+// keeps, member-name decoding, and a byte source over an open file.
+//
+// Each format walker (listarj, listlzh, listarc, listtar) reports members
+// through a MemberFn and returns a result; the Read*Directory functions put
+// the walker inside the entry-list frame. Keeping the two apart lets tests and
+// fuzz targets drive a walker without an open archive.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/methods.h"
+#include "platform/files.h"
+
+namespace orvane {
+
+// One member as a walker found it, ready for AddEntry.
+struct ListedMember {
+    std::string path;            // UTF-8; "/" or "\" separate directories
+    bool encrypted = false;
+    std::uint32_t dosDateTime = 0;
+    std::uint32_t size = 0;
+    std::uint32_t packed = 0;
+};
+using MemberFn = std::function<void(const ListedMember&)>;
+
+inline std::uint16_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t Le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// Seconds since 1970 (UTC) as the DOS date and time of local time: rounded up
+// to an even second, and held inside the DOS range 1980-01-01 to 2107-12-31.
+std::uint32_t UnixToDosTime(std::int64_t seconds);
+
+// The file's size and modification time (seconds since 1970).
+bool FileSizeAndTime(const File& file, std::uint64_t& size, std::int64_t& mtime);
+
+// A 64-bit size as an entry holds it: sizes of 4 GiB and more cannot be
+// shown truthfully in 32 bits, so they become the unknown size.
+inline std::uint32_t EntrySize(std::uint64_t size) {
+    return size >= 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
+}
+
+// How a format stores its member names.
+enum class NameCoding {
+    Cp437,          // DOS archives
+    Utf8OrCp437,    // Unix hosts and TAR: UTF-8 when valid, else code page 437
+    Utf8OrLatin1,   // gzip: UTF-8 when valid, else ISO 8859-1 (RFC 1952)
+};
+std::string DecodeName(std::string_view raw, NameCoding coding);
+std::string Latin1ToUtf8(std::string_view bytes);
+
+// Compares ASCII text without case (extensions, magic words).
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// Reads an open file from its current position as a methods::ByteSource.
+class FileSource final : public methods::ByteSource {
+public:
+    explicit FileSource(File& file) : file_(file) {}
+    std::size_t read(std::uint8_t* buf, std::size_t n) override;
+    bool failed() const { return failed_; }
+
+private:
+    File& file_;
+    bool failed_ = false;
+};
+
+}  // namespace orvane

@@ -1,0 +1,25 @@
+# Replays of the fuzz corpora in the normal (and sanitizer) build. Each
+# piece adds its targets with orvane_fuzz_replay(); a target's source is the
+# same fuzz/<name>.cpp the fuzzer builds, its inputs fuzz/corpus/<name>/.
+#   orvane_fuzz_replay(<name> LIBS <libraries>)
+set(ORVANE_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/replay_main.cpp)
+function(orvane_fuzz_replay name)
+  cmake_parse_arguments(R "" "" "LIBS" ${ARGN})
+  add_executable(replay_${name} ${CMAKE_SOURCE_DIR}/fuzz/${name}.cpp ${ORVANE_REPLAY_MAIN})
+  orvane_target(replay_${name})
+  target_link_libraries(replay_${name} PRIVATE ${R_LIBS})
+  add_test(NAME fuzz_replay_${name} COMMAND replay_${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+endfunction()
+
+# The compression methods.
+foreach(name inflate explode unshrink unreduce)
+  orvane_fuzz_replay(${name} LIBS orvane_methods)
+endforeach()
+
+# The ARJ, LZH, ARC, TAR and gzip/compress readers, the compress decoder and
+# the Microsoft-compress layer.
+foreach(name listarj listlzh listarc listtar listgz)
+  orvane_fuzz_replay(${name} LIBS orvane_catalogue)
+endforeach()
+orvane_fuzz_replay(unlzw LIBS orvane_methods)
+orvane_fuzz_replay(lzexpand LIBS orvane_platform)

@@ -17,8 +17,6 @@ struct MainWindowHooks {
     std::function<bool()> confirmCheckOutCleanup;
     // The shutdown check of the session manager: false refuses.
     std::function<bool()> shutdownCheck;
-    // After an archive was opened: the offer to open a tar inside a gzip file.
-    std::function<void()> offerCompressedTar;
     // Names dropped on the window, handed over by another instance or named
     // on the command line (mode: 0x233, 0x564, 0x565, or 0 for the command
     // line). Without it a single existing archive is opened.

@@ -149,7 +149,7 @@ private:
     void restoreDefaults();
     void toggleReuseWindows();
     void mailArchive();
-    void afterOpen();
+    void afterOpen(bool opened);
     void openDroppedArchive(const std::string& path);
 
     ListFont font_;

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "catalogue/list.h"
+#include "catalogue/readers.h"
 #include "operations/opt.h"
 #include "platform/intl.h"
 #include "platform/misc.h"
@@ -100,9 +101,9 @@ std::string Lowered(const std::string& text) {
 
 }  // namespace
 
-void MainWindow::afterOpen() {
-    const MainWindowHooks& hooks = WindowHooksOfMain();
-    if (hooks.offerCompressedTar) hooks.offerCompressedTar();
+void MainWindow::afterOpen(bool opened) {
+    // A gzip or compress file holding one tar: the offer to open the tar.
+    if (opened) OfferTarInsideGzip();
     updateTitle();
     updateToolbarStates();
     updateMenuStates();
@@ -128,7 +129,7 @@ void MainWindow::newArchive() {
 
     auto stop = [&] {
         ChangeDirectoryQuietly(previous);
-        afterOpen();
+        afterOpen(false);
     };
     FileId chosen;
     ParseFileId(state.path, chosen);
@@ -159,7 +160,7 @@ void MainWindow::newArchive() {
         stop();
         return;
     }
-    afterOpen();
+    afterOpen(true);
     if (isNew && state.addDialog && HasOperation(CMD_ADD)) post(CMD_ADD);
 }
 
@@ -177,7 +178,7 @@ void MainWindow::openArchive() {
 
     auto stop = [&] {
         ChangeDirectoryQuietly(previous);
-        afterOpen();
+        afterOpen(false);
     };
     Open().candidate = state.path;
     if (!CloseAndCheck(AsOwner(this))) {
@@ -201,7 +202,7 @@ void MainWindow::openArchive() {
         stop();
         return;
     }
-    afterOpen();
+    afterOpen(true);
 }
 
 void MainWindow::openRecent(int command) {
@@ -211,25 +212,23 @@ void MainWindow::openRecent(int command) {
     const std::string path = recentPaths_[index];
     Open().candidate = path;
     if (!CloseAndCheck(AsOwner(this))) {
-        afterOpen();
+        afterOpen(false);
         return;
     }
     if (Open().existence == CHECK_NEW &&
         ShowFormatted(kHelpDoesNotExist, AsOwner(this), MsgIcon::Question, MsgButtons::YesNo, kTextDoesNotExist,
                       {ToDisplay(path)}) != MsgResult::Yes) {
         if (Hooks().removeRecent) Hooks().removeRecent(path);
-        afterOpen();
+        afterOpen(false);
         return;
     }
-    OpenArchiveFile(true);
-    afterOpen();
+    afterOpen(OpenArchiveFile(true));
 }
 
 void MainWindow::openDroppedArchive(const std::string& path) {
     if (!LeaveCheckOut()) return;
     Open().candidate = path;
-    if (CloseAndCheck(AsOwner(this)) && Open().existence == CHECK_EXISTING) OpenArchiveFile(true);
-    afterOpen();
+    afterOpen(CloseAndCheck(AsOwner(this)) && Open().existence == CHECK_EXISTING && OpenArchiveFile(true));
 }
 
 void MainWindow::receiveDrop(int mode, const std::vector<std::string>& names) {
@@ -294,7 +293,7 @@ void MainWindow::closeArchiveCommand() {
     const MainWindowHooks& hooks = WindowHooksOfMain();
     if (hooks.confirmCheckOutCleanup && !hooks.confirmCheckOutCleanup()) return;
     CloseArchive();
-    afterOpen();
+    afterOpen(false);
 }
 
 void MainWindow::aboutBox() {

@@ -30,11 +30,12 @@ bool PrivateDirectory(const std::string& path) {
 }
 
 std::vector<std::uint8_t> Frame(std::uint8_t head, const std::vector<std::uint8_t>& payload) {
-    std::vector<std::uint8_t> out(kFrameHeader);
-    out[0] = head;
     const auto n = static_cast<std::uint32_t>(payload.size());
-    for (int i = 0; i < 4; ++i) out[1 + i] = static_cast<std::uint8_t>(n >> (8 * i));
-    out.insert(out.end(), payload.begin(), payload.end());
+    std::vector<std::uint8_t> out;
+    out.reserve(kFrameHeader + payload.size());
+    out.push_back(head);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+    for (std::uint8_t b : payload) out.push_back(b);
     return out;
 }
 

@@ -124,7 +124,8 @@ MsgResult QtUi::message(const MessageBox& box) {
     if (box.helpTopic != 0) {
         // The Help button opens the topic and leaves the box up.
         QPushButton* help = mb.addButton(QMessageBox::Help);
-        QObject::disconnect(help, nullptr, &mb, nullptr);
+        // Taken from the button box, which would end the box on any button.
+        QObject::disconnect(help, &QAbstractButton::clicked, nullptr, nullptr);
         const int topic = box.helpTopic;
         QObject::connect(help, &QPushButton::clicked, [topic] { ShowHelpTopic(topic); });
     }

@@ -10,6 +10,10 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSessionManager>
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
@@ -218,6 +222,7 @@ MainWindow::MainWindow() {
         if (start.mode == DIR_MODE_LAST) start.path = std::string(directory);
     };
     if (QtUi* qt = TheQtUi()) qt->setMainWindow(this);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& m) { commitData(m); });
 
     const WindowGeometry& g = CurrentSettings().mainWindow;
     resize(g.width > 0 ? g.width : 720, g.height > 0 ? g.height : 460);
@@ -829,6 +834,54 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     CloseHelpWindow();
     if (startupComplete_) QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
+}
+
+// Files dropped from a file manager: file URIs only, never from ourselves
+// (a drag out of the list dropped back on the window).
+namespace {
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+    std::vector<std::string> names;
+    if (!data || !data->hasUrls()) return names;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        names.push_back(url.toLocalFile().toStdString());
+    }
+    return names;
+}
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->source() || Services().busy || !acceptDrops() || DroppedFiles(event->mimeData()).empty()) return;
+    event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->source() || Services().busy || !acceptDrops()) return;
+    event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    if (event->source() || Services().busy) return;
+    const std::vector<std::string> names = DroppedFiles(event->mimeData());
+    if (names.empty()) return;
+    event->acceptProposedAction();
+    // Handled after the drop has ended, as a posted message would be.
+    QTimer::singleShot(0, this, [this, names] { receiveDrop(kDropModeWindow, names); });
+}
+
+void MainWindow::commitData(QSessionManager& manager) {
+    // The session is ending: refused while a dialog is up or an operation
+    // runs, and when a pending CheckOut is not given up.
+    if (QApplication::activeModalWidget() || Services().busy) {
+        if (manager.allowsInteraction()) {
+            ShowMessage(0, AsOwner(this), 536, MsgIcon::Error, MsgButtons::Ok);
+            manager.release();
+        }
+        manager.cancel();
+        return;
+    }
+    const MainWindowHooks& hooks = WindowHooksOfMain();
+    if (hooks.shutdownCheck && !hooks.shutdownCheck()) manager.cancel();
 }
 
 void MainWindow::changeEvent(QEvent* event) {

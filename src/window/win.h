@@ -23,6 +23,7 @@ class QMenu;
 class QToolButton;
 class QToolBar;
 class QTimer;
+class QSessionManager;
 
 namespace orvane {
 
@@ -116,6 +117,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -134,6 +138,7 @@ private:
     void onBusyChanged(bool busy);
     void suspendAlwaysOnTop();
     void accelerator(int command);
+    void commitData(QSessionManager& manager);
     void popupActions(const QPoint& globalPos);
     void selectionChanged();
     SelectionSummary selectionSummary() const;

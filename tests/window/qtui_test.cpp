@@ -33,15 +33,16 @@ protected:
 
     // Runs `step` on the modal widget once it is up.
     void whenModal(std::function<void(QWidget*)> step) {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [step, poll] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                step(modal);
-                return;
-            }
-            QTimer::singleShot(10, *poll);
-        };
-        QTimer::singleShot(10, *poll);
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, step] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            timer->stop();
+            timer->deleteLater();
+            step(modal);
+        });
+        timer->start();
     }
 
     std::unique_ptr<QtUi> qt_;

@@ -2,6 +2,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QTest>
 #include <QToolButton>
 #include <set>
@@ -529,6 +532,41 @@ TEST_F(MainWindowTest, F1InAMenuExplainsTheHighlightedCommand) {
     QTest::keyClick(file, Qt::Key_F1);
     EXPECT_EQ(HelpPageShown(), "topics/117.html#cmd4");
     EXPECT_FALSE(file->isVisible());
+}
+
+TEST_F(MainWindowTest, AnArchiveDroppedOnTheWindowOpens) {
+    window().setAcceptDrops(true);   // as start-up leaves it
+    const std::string path = DataPath(kZip).string();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    const QPoint at(100, 100);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window(), &drop);
+    EXPECT_TRUE(WaitFor([&] { return Open().path == path; }));
+
+    // Something that is not a local file is not taken.
+    QMimeData web;
+    web.setUrls({QUrl("https://example.org/a.zip")});
+    QDragEnterEvent foreign(at, Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window(), &foreign);
+    EXPECT_FALSE(foreign.isAccepted());
+}
+
+TEST_F(MainWindowTest, DropsWaitForTheHandlerAndMeetARunningOne) {
+    std::vector<std::vector<std::string>> received;
+    WindowHooksOfMain().receiveDrop = [&](int mode, const std::vector<std::string>& names) {
+        EXPECT_EQ(mode, 0x233);
+        received.push_back(names);
+        // A second drop while this one is handled: message 301.
+        window().receiveDrop(0x233, {"/tmp/b"});
+    };
+    window().receiveDrop(0x233, {"/tmp/a", "/tmp/c d"});
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], (std::vector<std::string>{"/tmp/a", "/tmp/c d"}));
+    EXPECT_TRUE(ui().shown(301, 91)) << ui().transcript();
 }
 
 TEST_F(MainWindowTest, AnInternalErrorStopsWithTheModule) {

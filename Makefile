@@ -12,17 +12,19 @@ JOBS        ?= $(shell nproc)
 ARCHIVE     ?= tests/data/zip/deflate-normal.zip
 WERROR      := $(if $(CI),ON,OFF)
 
-.PHONY: all deps build run test test-asan bench fuzz clean
+.PHONY: all deps configure build run test test-asan bench fuzz clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
-$(BUILD)/build.ninja:
+# Configured every time (it takes a moment): a build directory made earlier
+# without CI=true must still get warnings as errors under CI.
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=$(WERROR)
 
-build: deps $(BUILD)/build.ninja
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build

@@ -3,7 +3,8 @@
 // by our inflate, zlib and libdeflate (MB/s of output, every decoder writing
 // into memory), then compression by us and zlib at levels 1, 6 and 9 (MB/s
 // of input, compressed size, ratios to zlib), with libdeflate -6 as the
-// speed mark. Each figure is the best of a few runs.
+// speed mark. Each figure is the best of five runs, the contenders taking
+// turns.
 #include "engine/deflate.h"
 #include "engine/inflate.h"
 #include "engine/memio.h"
@@ -26,15 +27,25 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
-template <typename F>
-double Best(F&& f) {
-    double best = 1e30;
+double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// Best times of the contenders, run in turn kRuns times, so that a busy
+// machine slows all of them alike.
+template <typename... F>
+std::vector<double> BestOf(F&&... fs) {
+    std::vector<double> best(sizeof...(fs), 1e30);
     for (int i = 0; i < kRuns; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+        std::size_t k = 0;
+        (
+            [&] {
+                const auto t0 = Clock::now();
+                fs();
+                best[k] = std::min(best[k], Seconds(t0));
+                ++k;
+            }(),
+            ...);
     }
     return best;
 }
@@ -126,44 +137,53 @@ int main(int argc, char** argv) {
 
         const Bytes z6 = ZlibCompress(data, 6);
         Bytes out(data.size());
-        t.inflateTime[0] = Best([&] {
-            SpanSource src(z6);
-            BufferSink sink(out);
-            if (InflateOwn(src, sink, data.size(), nullptr) != Status::Ok || sink.size() != data.size()) status = 1;
-        });
+        Bytes lout(libdeflate_deflate_compress_bound(lc, data.size()));
+        const auto inflateTimes = BestOf(
+            [&] {
+                SpanSource src(z6);
+                BufferSink sink(out);
+                if (InflateOwn(src, sink, data.size(), nullptr) != Status::Ok || sink.size() != data.size()) status = 1;
+            },
+            [&] {
+                if (!ZlibInflate(z6, out)) status = 1;
+            },
+            [&] {
+                std::size_t got = 0;
+                if (libdeflate_deflate_decompress(ld, z6.data(), z6.size(), out.data(), out.size(), &got) !=
+                    LIBDEFLATE_SUCCESS)
+                    status = 1;
+            });
+        for (int i = 0; i < 3; ++i) t.inflateTime[i] = inflateTimes[static_cast<std::size_t>(i)];
         if (out != data) status = 1;
-        t.inflateTime[1] = Best([&] {
-            if (!ZlibInflate(z6, out)) status = 1;
-        });
-        t.inflateTime[2] = Best([&] {
-            std::size_t got = 0;
-            if (libdeflate_deflate_decompress(ld, z6.data(), z6.size(), out.data(), out.size(), &got) != LIBDEFLATE_SUCCESS)
-                status = 1;
-        });
 
         const int levels[3] = {1, 6, 9};
         for (int l = 0; l < 3; ++l) {
-            Bytes mine;
-            t.deflateTime[0][l] = Best([&] {
+            Bytes mine, theirs;
+            std::size_t lsize = 0;
+            auto own = [&] {
                 SpanSource src(data);
                 VectorSink sink;
                 sink.bytes.reserve(data.size() / 2);
-                const DeflateResult r = DeflateOwn(src, sink, {levels[l]});
-                if (r.status != Status::Ok) status = 1;
+                if (DeflateOwn(src, sink, {levels[l]}).status != Status::Ok) status = 1;
                 mine = std::move(sink.bytes);
-            });
+            };
+            auto zlib = [&] { theirs = ZlibCompress(data, levels[l]); };
+            auto libdeflate6 = [&] {
+                lsize = libdeflate_deflate_compress(lc, data.data(), data.size(), lout.data(), lout.size());
+            };
+            const auto times = levels[l] == 6 ? BestOf(own, zlib, libdeflate6) : BestOf(own, zlib);
+            t.deflateTime[0][l] = times[0];
+            t.deflateTime[1][l] = times[1];
             t.deflateSize[0][l] = static_cast<double>(mine.size());
-            Bytes theirs;
-            t.deflateTime[1][l] = Best([&] { theirs = ZlibCompress(data, levels[l]); });
             t.deflateSize[1][l] = static_cast<double>(theirs.size());
+            if (levels[l] == 6) {
+                t.libdeflate6Time = times[2];
+                t.libdeflate6Size = static_cast<double>(lsize);
+            }
             // Our output must decode.
             Bytes back(data.size());
             if (!ZlibInflate(mine, back) || back != data) status = 1;
         }
-        Bytes lout(libdeflate_deflate_compress_bound(lc, data.size()));
-        std::size_t lsize = 0;
-        t.libdeflate6Time = Best([&] { lsize = libdeflate_deflate_compress(lc, data.data(), data.size(), lout.data(), lout.size()); });
-        t.libdeflate6Size = static_cast<double>(lsize);
 
         Report(argv[a], t);
         all.bytes += t.bytes;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "catalogue/list.h"
@@ -22,10 +23,19 @@ public:
     [[noreturn]] void stop(int) override { std::abort(); }   // an internal error is a finding
 };
 
+// The input's file, in a private directory that goes when the process ends.
+std::string g_scratchDir;
+
+void RemoveScratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(g_scratchDir, ec);
+}
+
 std::string ScratchFile() {
-    char dir[] = "/tmp/orvane-fuzz-XXXXXX";
-    if (!::mkdtemp(dir)) std::abort();
-    return std::string(dir) + "/input.zip";
+    g_scratchDir = (std::filesystem::temp_directory_path() / "orvane-fuzz-XXXXXX").string();
+    if (!::mkdtemp(g_scratchDir.data())) std::abort();
+    std::atexit(RemoveScratch);
+    return g_scratchDir + "/input.zip";
 }
 
 }  // namespace

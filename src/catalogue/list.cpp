@@ -9,14 +9,12 @@
 #include <new>
 
 #include "operations/opt.h"
+#include "platform/ascii.h"
+#include "platform/mime.h"
 #include "platform/misc.h"
 #include "platform/msgbox.h"
 #include "platform/texts.h"
 
-#if __has_include("platform/mime.h")
-#include "platform/mime.h"
-#define ORVANE_HAVE_MIME 1
-#endif
 
 namespace orvane {
 namespace {
@@ -36,39 +34,12 @@ OpenArchive g_open;
 ListHost g_defaultHost;
 ListHost* g_host = &g_defaultHost;
 OpenHooks g_hooks;
+std::size_t g_entryLimit = 0;   // tests only: entries before memory "runs out"
 
 [[noreturn]] void Abandon(int textNumber, int helpTopic) {
     ShowError(helpTopic, nullptr, textNumber);
     CloseArchive();
     throw ReadAbandoned{};
-}
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    return true;
-}
-
-bool ContainsNoCase(std::string_view text, std::string_view word) {
-    if (word.size() > text.size()) return false;
-    for (std::size_t i = 0; i + word.size() <= text.size(); ++i)
-        if (EqualsNoCase(text.substr(i, word.size()), word)) return true;
-    return false;
-}
-
-FileClass WorkOutFileClass(std::string_view extension) {
-#ifdef ORVANE_HAVE_MIME
-    return static_cast<FileClass>(FileClassOfExtension(extension));
-#else
-    // Without the desktop's type database only the DOS program types are known.
-    if (extension.size() > 3) return CLASS_OTHER;
-    for (const char* program : {"com", "exe", "pif", "bat"})
-        if (EqualsNoCase(extension, program)) return CLASS_PROGRAM;
-    return CLASS_OTHER;
-#endif
 }
 
 // The base name and extension of a file part, split at its last ".".
@@ -221,7 +192,12 @@ void RefreshStatusBar() {
 
 OpenArchive& Open() { return g_open; }
 
-void ResetOpenArchive() { g_open = OpenArchive{}; }
+void ResetOpenArchive() {
+    g_open = OpenArchive{};
+    g_entryLimit = 0;
+}
+
+void SetEntryLimitForTests(std::size_t entries) { g_entryLimit = entries; }
 
 OpenHooks& Hooks() { return g_hooks; }
 
@@ -264,15 +240,13 @@ FileClass FileClassOfPath(std::string_view path) {
     const std::size_t dot = path.rfind('.');
     const std::string_view extension = dot == std::string_view::npos ? std::string_view{} : path.substr(dot + 1);
     if (extension.empty()) return CLASS_OTHER;
-#ifndef ORVANE_HAVE_MIME
-    if (extension.size() > 3) return CLASS_OTHER;
-#endif
     FileClassCache& cache = g_open.list.class_cache;
     for (const FileClassCache::Slot& slot : cache.slots) {
         if (slot.extension.empty()) break;
         if (EqualsNoCase(slot.extension, extension)) return slot.file_class;
     }
-    const FileClass fileClass = WorkOutFileClass(extension);
+    // The desktop's type database knows extensions of any length.
+    const auto fileClass = static_cast<FileClass>(FileClassOfExtension(extension));
     for (FileClassCache::Slot& slot : cache.slots) {
         if (!slot.extension.empty()) continue;
         slot.extension = std::string(extension);
@@ -304,6 +278,7 @@ void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, 
               std::uint32_t packedSize) {
     EntryList& list = g_open.list;
     try {
+        if (g_entryLimit != 0 && list.entries.size() >= g_entryLimit) throw std::bad_alloc();
         auto entry = std::make_unique<ArchiveEntry>();
         entry->path.assign(path);
         bool nonAscii = false;

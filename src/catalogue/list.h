@@ -191,6 +191,10 @@ bool RunReader(const std::function<bool()>& read);
 // and closed the archive.
 bool ReadMembers(const std::function<bool()>& members);
 
+// For tests: AddEntry takes this many entries and then behaves as if memory
+// had run out (0, the default, sets no limit). ResetOpenArchive lifts it.
+void SetEntryLimitForTests(std::size_t entries);
+
 void ClearEntries();
 void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, std::uint32_t size,
               std::uint32_t packedSize);

@@ -14,6 +14,7 @@
 #include "catalogue/listzip.h"
 #include "catalogue/readers.h"
 #include "operations/opt.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/misc.h"
 #include "platform/msgbox.h"
@@ -36,13 +37,6 @@ constexpr int kCommandCheckOut = 63;
 
 // The ZIP end record may be followed by a comment of up to 65,535 bytes.
 constexpr std::size_t kZipTailSearch = 65535 + 22;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -126,7 +120,7 @@ CheckResult CheckArchiveName(bool fromDialog, Owner owner, std::string_view cont
         default: {
             ArchiveFormatDialog dialog;
             dialog.kind = KIND_ZIP;
-            if (ui().dialog(kDialogArchiveFormat, dialog, owner) != 1) {
+            if (RunDialog(kDialogArchiveFormat, dialog, owner) != 1) {
                 CloseArchive();
                 return CHECK_FAILED;
             }
@@ -193,6 +187,7 @@ bool OpenArchiveFile(bool remember) {
     a.display_path = ToDisplay(a.path);
 
     const std::string directory = DirectoryOf(a.file_id);
+    TraceLine(FormatText("chdir %s", {std::string_view(directory)}));
     if (::chdir(directory.c_str()) != 0) {
         ShowFormatted(kHelpOpen, nullptr, MsgIcon::Error, MsgButtons::Ok, kTextCouldNotChange,
                       {ToDisplay(directory), a.display_path});

@@ -65,18 +65,6 @@ std::string DecodeName(std::string_view raw, NameCoding coding) {
     return std::string(raw);
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto x = static_cast<unsigned char>(a[i]);
-        auto y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::size_t FileSource::read(std::uint8_t* buf, std::size_t n) {
     std::ptrdiff_t got = file_.read(std::span<std::uint8_t>(buf, n));
     if (got < 0) {

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "engine/methods.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 
 namespace orvane {
@@ -60,8 +61,7 @@ enum class NameCoding {
 std::string DecodeName(std::string_view raw, NameCoding coding);
 std::string Latin1ToUtf8(std::string_view bytes);
 
-// Compares ASCII text without case (extensions, magic words).
-bool EqualsNoCase(std::string_view a, std::string_view b);
+// EqualsNoCase (extensions, magic words) comes from platform/ascii.h.
 
 // Reads an open file from its current position as a methods::ByteSource.
 class FileSource final : public methods::ByteSource {

@@ -16,6 +16,7 @@ MsgResult CliUi::message(const MessageBox& box) {
         text.resize(text.size() - help.size());
     std::fflush(stdout);
     std::fprintf(stderr, "orvane: %s\n", text.c_str());
+    ++shown_;
     if (box.icon == MsgIcon::Error || box.icon == MsgIcon::Warning) failed_ = true;
     switch (box.buttons) {
     case MsgButtons::Ok: return MsgResult::Ok;

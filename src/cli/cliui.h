@@ -15,9 +15,12 @@ public:
 
     // An error or warning was shown: the command has failed.
     bool failed() const { return failed_; }
+    // How many messages were shown so far.
+    int shown() const { return shown_; }
 
 private:
     bool failed_ = false;
+    int shown_ = 0;
 };
 
 }  // namespace orvane::cli

@@ -96,6 +96,11 @@ void PrintEntries() {
     }
 }
 
+int NoSuchFile(std::string_view name) {
+    std::fprintf(stderr, "orvane: %.*s: no such file\n", static_cast<int>(name.size()), name.data());
+    return 1;
+}
+
 }  // namespace
 
 int RunList(Args args) {
@@ -134,11 +139,16 @@ int RunList(Args args) {
     auto& ui = static_cast<CliUi&>(orvane::ui());
     Options().sortCommand = static_cast<std::int16_t>(sort);
     Open().candidate = std::string(archive);
-    if (!CloseAndCheck(nullptr)) return 1;
+    const int shownBefore = ui.shown();
+    const bool checked = CloseAndCheck(nullptr);
+    // A new name, or one whose archive type would have to be asked for (the
+    // question is cancelled here): there is nothing to list.
+    if (!checked && ui.shown() == shownBefore) return NoSuchFile(archive);
+    if (!checked) return 1;
     if (Open().existence == CHECK_NEW) {
-        std::fprintf(stderr, "orvane: %.*s: no such file\n", static_cast<int>(archive.size()), archive.data());
+        const std::string completed = Open().candidate;
         CloseArchive();
-        return 1;
+        return NoSuchFile(completed);
     }
     if (!OpenArchiveFile(false) || Open().path.empty()) return 1;
     PrintEntries();

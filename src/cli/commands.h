@@ -17,6 +17,8 @@ struct Command {
 };
 
 int RunList(Args args);
+int RunExtract(Args args);
+int RunTest(Args args);
 
 // Prints "orvane-cli: MESSAGE" to standard error and returns 2 (bad usage).
 int UsageError(std::string_view message);

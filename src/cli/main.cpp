@@ -5,6 +5,9 @@
 
 #include "cli/cliui.h"
 #include "cli/commands.h"
+#include "operations/opt.h"
+#include "platform/misc.h"
+#include "platform/profile.h"
 
 namespace orvane::cli {
 namespace {
@@ -14,6 +17,12 @@ constexpr Command kCommands[] = {
     {"list", RunList, "ARCHIVE [--sort name|path|type|size|packed|ratio|date]",
      "list the members of ARCHIVE, one per line: path, size, packed size, ratio, date and time, "
      "encrypted mark (+ or -), separated by tabs"},
+    {"extract", RunExtract, "ARCHIVE TARGET [--paths] [--overwrite] [--quiet] [MEMBER...]",
+     "extract the members of ARCHIVE (all, or the MEMBERs named by their stored paths) into the "
+     "directory TARGET with the built-in engine; --paths keeps the stored directories, --overwrite "
+     "replaces existing files without asking (otherwise the question is asked on a terminal and "
+     "answered No elsewhere)"},
+    {"test", RunTest, "ARCHIVE [--quiet]", "decode and check every member of ARCHIVE, writing nothing"},
 };
 
 void PrintHelp(std::FILE* out) {
@@ -25,7 +34,7 @@ void PrintHelp(std::FILE* out) {
     }
     std::fprintf(out,
                  "\nOptions:\n  --help     show this help and exit\n  --version  show the version and exit\n"
-                 "\nExit status: 0 success, 1 the archive could not be read, 2 bad usage.\n");
+                 "\nExit status: 0 success, 1 the archive could not be read or a member failed, 2 bad usage.\n");
 }
 
 }  // namespace
@@ -61,6 +70,12 @@ int main(int argc, char** argv) {
         }
         CliUi ui;
         orvane::SetUi(&ui);
+        // The user's settings count as they do for the program (the default
+        // archive type, the trace log, the temporary directory), but the
+        // tool never changes them: every profile write is turned off.
+        orvane::SetProfileReadOnly(true);
+        orvane::LoadSettings(orvane::StartupContext{});
+        orvane::TraceCommandLine(args);
         const int status = c.run(Args(args).subspan(1));
         orvane::SetUi(nullptr);
         return status;

@@ -236,6 +236,7 @@ void KeepChoicesInRange(OptionsRecord& r) {
 // "/DEBUG", "/install" and the start over after a very old release keep
 // the user's old file beside the new one instead of deleting it.
 void SetSettingsFileAside() {
+    if (ProfileReadOnly()) return;
     const std::string path = ProfilePath(kSettingsFile);
     std::rename(path.c_str(), (path + ".bak").c_str());
 }
@@ -271,8 +272,10 @@ void ReadEverything(Settings& s, const StartupContext& context) {
     if (static_cast<std::int32_t>(display[0]) != context.screenWidth ||
         static_cast<std::int32_t>(display[1]) != context.screenHeight)
         return;
+    // The main window's place from another release is not used (the upgrade
+    // deletes it; a read-only run only ignores it).
     WindowGeometry main;
-    if (ParseGeometry(Get(kMainSection, "Main"), main)) s.mainWindow = main;
+    if (!s.upgradedRelease && ParseGeometry(Get(kMainSection, "Main"), main)) s.mainWindow = main;
     WindowGeometry view;
     if (ParseGeometry(Get(kMainSection, "View"), view)) s.viewerWindow = view;
 }
@@ -390,6 +393,8 @@ int LoadSettings(const StartupContext& context) {
     const std::string version = GetProfileString(kWinIni, kMainSection, "win32_version", "");
     if (opts.empty() || version.empty()) return finish(1);
 
+    bool resetFace = false;
+
     if (version != kVersionText) {
         s.upgradedFromOtherRelease = !StartsWith(version, kCurrentRelease) && !StartsWith(version, kPreviousRelease);
         if (version[0] != kMajorDigit && (version.size() < 2 || version[1] != kMajorDigit)) {
@@ -407,11 +412,13 @@ int LoadSettings(const StartupContext& context) {
             Remove(kMainSection, "Main");
             s.upgradedRelease = true;
         }
-        if (std::abs(GetInt(kMainSection, "Size", 0)) > kMaxFontSize) Put(kMainSection, "Face", "");
+        resetFace = std::abs(GetInt(kMainSection, "Size", 0)) > kMaxFontSize;
+        if (resetFace) Put(kMainSection, "Face", "");
         WriteProfileString(kWinIni, kMainSection, "win32_version", kVersionText);
     }
 
     ReadEverything(s, context);
+    if (resetFace) s.font.face.clear();
     ReadDirectories(s);
     return finish(0);
 }

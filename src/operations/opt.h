@@ -216,6 +216,8 @@ struct StartupContext {
 
 // Reads every setting. Returns 1 on a first run (nothing stored, or the
 // stored settings belong to a release too old to take over), else 0.
+// With the profile files read-only (SetProfileReadOnly) nothing is written,
+// renamed or set aside; what an upgrade would change is changed in memory.
 int LoadSettings(const StartupContext& context);
 
 // What the main window reports of itself when its geometry is saved.

@@ -23,7 +23,12 @@ File File::Open(std::string_view path, Mode mode) {
     if (mode == Mode::Read) {
         // Only regular files are read: a FIFO or device would block or never end.
         struct stat st;
-        if (::fstat(f.fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (::fstat(f.fd_, &st) != 0) {
+            f.error_ = errno;
+            f.close();
+            return f;
+        }
+        if (!S_ISREG(st.st_mode)) {
             f.error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             f.close();
             return f;

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "platform/ascii.h"
 #include "platform/profile.h"
 
 namespace orvane {
@@ -61,13 +62,6 @@ constexpr const char* kProgramTypes[] = {
 
 // Extensions that are programs whatever the MIME database says of them.
 constexpr const char* kProgramExtensions[] = {"com", "exe", "pif", "bat"};
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 std::map<std::string, int>& ClassCache() {
     static std::map<std::string, int> cache;
@@ -130,7 +124,7 @@ bool IsExecutableType(std::string_view mimeType) {
 }
 
 int FileClassOfExtension(std::string_view ext) {
-    const std::string lower = Lower(ext);
+    const std::string lower = LowerAscii(ext);
     auto& cache = ClassCache();
     if (auto it = cache.find(lower); it != cache.end()) return it->second;
     const int c = ClassifyExtension(lower);

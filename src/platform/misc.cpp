@@ -180,6 +180,20 @@ void TraceLine(std::string_view text) {
     std::fflush(s.traceFile);
 }
 
+void TraceCommandLine(std::span<const std::string_view> arguments) {
+    if (!g_services.traceOn) return;
+    std::string line = "cl:";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0) line += ' ';
+        const std::string_view a = arguments[i];
+        const bool quote = a.empty() || a.find_first_of(" \t") != std::string_view::npos;
+        if (quote) line += '"';
+        line += a;
+        if (quote) line += '"';
+    }
+    TraceLine(line);
+}
+
 std::optional<std::string> UsableTempDirectory(std::string_view candidate) {
     if (candidate.empty() || candidate[0] != '/') return std::nullopt;
     std::string dir = StripBackslash(candidate);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,10 @@ void LeaveBusy();
 // settings directory (or tracePath), opened for appending on the first line.
 void TraceLine(std::string_view text);
 std::string TraceLogPath();
+// The start-up line of the trace: "cl:" and the arguments after the
+// program's name, separated by blanks (an argument holding a blank, or an
+// empty one, in double quotes).
+void TraceCommandLine(std::span<const std::string_view> arguments);
 
 // Temporary directory: the "TempDir" setting when usable, else the first
 // usable absolute path of QVTMP, TMP, TEMP, PKTMP, TMPDIR, else "/tmp/".

@@ -1,10 +1,10 @@
 #include "platform/msgbox.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/misc.h"
 #include "platform/texts.h"
 
@@ -17,13 +17,6 @@ constexpr int kTextCaption = 311;
 constexpr int kTextInternalError = 560;
 constexpr int kHelpInternalError = 62;
 constexpr std::size_t kMaxMessageText = 899;
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 // Pads a converted number as printf would for the flags "-" and "0" and a width.
 void AppendPadded(std::string& out, std::string digits, const std::string& spec) {
@@ -114,7 +107,7 @@ std::string NormaliseMessageText(std::string_view text) {
     if (text.size() >= kMaxMessageText) InternalError("msgbox", __LINE__);
     std::string out(text);
     if (out.empty() || (out.back() != '.' && out.back() != '?')) out += '.';
-    if (Lower(out).find(Lower(LoadText(kTextPlease))) == std::string::npos) out += LoadText(kTextPressF1);
+    if (!ContainsNoCase(out, LoadText(kTextPlease))) out += LoadText(kTextPressF1);
     return out;
 }
 
@@ -161,6 +154,22 @@ MsgResult ShowError(int helpTopic, Owner owner, int textNumber) {
 MsgResult ShowFormatted(int helpTopic, Owner owner, MsgIcon icon, MsgButtons buttons, int format,
                         std::initializer_list<FormatArg> args, int defaultButton) {
     return ShowMessage(helpTopic, owner, FormatText(LoadText(format), args), icon, buttons, defaultButton, format);
+}
+
+int RunDialog(int dialogNumber, DialogState& state, Owner owner) {
+    ServiceState& s = Services();
+    const int saved = s.dialogNumber;
+    s.dialogNumber = dialogNumber;
+    int result = 0;
+    try {
+        result = ui().dialog(dialogNumber, state, owner);
+    } catch (...) {
+        s.dialogNumber = saved;
+        throw;
+    }
+    s.dialogNumber = saved;
+    if (result < 0) InternalError("msgbox", __LINE__);
+    return result;
 }
 
 void InternalError(const char* module, int line) {

@@ -40,6 +40,12 @@ MsgResult ShowMessageRaw(int helpTopic, Owner owner, std::string_view text, std:
 MsgResult ShowFormatted(int helpTopic, Owner owner, MsgIcon icon, MsgButtons buttons, int format,
                         std::initializer_list<FormatArg> args, int defaultButton = 1);
 
+// Runs a modal dialog through the Ui service. While it runs, its number is
+// the dialog in force (Services().dialogNumber, which F1 inside a dialog
+// reads); the one before comes back afterwards. A dialog the Ui cannot make
+// (a negative result) is an internal error.
+int RunDialog(int dialogNumber, DialogState& state, Owner owner);
+
 // Stops the program with text 560 naming the module and line; exit code 1.
 [[noreturn]] void InternalError(const char* module, int line);
 

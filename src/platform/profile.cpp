@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/ascii.h"
 #include "platform/files.h"
 
 namespace orvane {
@@ -50,17 +51,11 @@ struct CacheEntry {
 // overwritten.
 constexpr std::size_t kMaxProfileSize = 64u << 20;
 
+bool g_readOnly = false;
+
 std::map<std::string, CacheEntry>& Cache() {
     static std::map<std::string, CacheEntry> cache;
     return cache;
-}
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = LowerAscii(c);
-    return out;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -113,7 +108,7 @@ Line ParseLine(std::string_view text) {
         line.name = std::string(key);
         line.value = DecodeValue(t.substr(eq + 1));
     }
-    line.lower = Lower(line.name);
+    line.lower = LowerAscii(line.name);
     return line;
 }
 
@@ -246,7 +241,7 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view text, mode_
 // Applies one write to the parsed file; false when nothing changed.
 bool Apply(Parsed& p, std::string_view section, std::optional<std::string_view> key,
            std::optional<std::string_view> value) {
-    const std::string lsection = Lower(Trim(section));
+    const std::string lsection = LowerAscii(Trim(section));
     if (!key) {
         bool changed = false;
         for (std::size_t i = 0; i < p.lines.size();) {
@@ -262,7 +257,7 @@ bool Apply(Parsed& p, std::string_view section, std::optional<std::string_view> 
         return changed;
     }
     const std::string keyName(Trim(*key));
-    const std::string lkey = Lower(keyName);
+    const std::string lkey = LowerAscii(keyName);
     if (!value) {
         // Every copy goes, also in repeated sections, so that no older copy
         // shows through after the delete.
@@ -334,7 +329,7 @@ std::string SettingsDirectory(bool create) {
 
 std::string ProfilePath(std::string_view file) {
     if (file.find('/') != std::string_view::npos) return std::string(file);
-    std::string name = Lower(file);
+    std::string name = LowerAscii(file);
     if (name.empty() || name == "system.ini" || name == "winfile.ini") return {};
     return SettingsDirectory(false) + "/" + name;
 }
@@ -344,7 +339,7 @@ std::string GetProfileString(std::string_view file, std::string_view section, st
     const std::string path = ProfilePath(file);
     if (path.empty()) return std::string(defaultValue);
     const CacheEntry& e = Load(path);
-    const Line* l = FindKey(e.parsed, Lower(Trim(section)), Lower(Trim(key)));
+    const Line* l = FindKey(e.parsed, LowerAscii(Trim(section)), LowerAscii(Trim(key)));
     return l ? l->value : std::string(defaultValue);
 }
 
@@ -352,7 +347,7 @@ int GetProfileInt(std::string_view file, std::string_view section, std::string_v
     const std::string path = ProfilePath(file);
     if (path.empty()) return defaultValue;
     const CacheEntry& e = Load(path);
-    const Line* l = FindKey(e.parsed, Lower(Trim(section)), Lower(Trim(key)));
+    const Line* l = FindKey(e.parsed, LowerAscii(Trim(section)), LowerAscii(Trim(key)));
     if (!l || l->value.empty()) return defaultValue;
     std::string_view v = Trim(l->value);
     bool negative = false;
@@ -373,7 +368,7 @@ int GetProfileInt(std::string_view file, std::string_view section, std::string_v
 
 bool WriteProfileString(std::string_view file, std::string_view section, std::optional<std::string_view> key,
                         std::optional<std::string_view> value) {
-    if (!ValidSection(section)) return false;
+    if (g_readOnly || !ValidSection(section)) return false;
     if (key && !ValidKey(*key)) return false;
     if (key && value && HasLineBreakOrNul(*value)) return false;
     std::string path = ProfilePath(file);
@@ -413,7 +408,7 @@ bool Store(const std::string& path, CacheEntry& e, Parsed next) {
 }  // namespace
 
 bool WriteProfileSection(std::string_view file, std::string_view section, const std::vector<ProfileEntry>& entries) {
-    if (!ValidSection(section)) return false;
+    if (g_readOnly || !ValidSection(section)) return false;
     for (const ProfileEntry& en : entries)
         if (!ValidKey(en.key) || HasLineBreakOrNul(en.value)) return false;
     std::string path = ProfilePath(file);
@@ -434,7 +429,7 @@ std::vector<std::string> GetProfileKeys(std::string_view file, std::string_view 
     const std::string path = ProfilePath(file);
     if (path.empty()) return keys;
     const Parsed& p = Load(path).parsed;
-    const std::string lsection = Lower(Trim(section));
+    const std::string lsection = LowerAscii(Trim(section));
     for (std::size_t i = 0; i < p.lines.size(); ++i) {
         if (p.lines[i].kind != Line::Kind::Section || p.lines[i].lower != lsection) continue;
         std::size_t end = SectionEnd(p, i);
@@ -454,5 +449,8 @@ std::vector<std::string> GetProfileSections(std::string_view file) {
 }
 
 void ForgetProfileCache() { Cache().clear(); }
+
+void SetProfileReadOnly(bool readOnly) { g_readOnly = readOnly; }
+bool ProfileReadOnly() { return g_readOnly; }
 
 }  // namespace orvane

@@ -67,4 +67,11 @@ std::vector<std::string> GetProfileSections(std::string_view file);
 // Forgets every cached file (tests; after renaming a profile file away).
 void ForgetProfileCache();
 
+// A process that must leave every profile file as it is (the command-line
+// tool reads the user's settings but never changes them) turns writing off:
+// every write then returns false and touches nothing on disk, not even the
+// settings directory.
+void SetProfileReadOnly(bool readOnly);
+bool ProfileReadOnly();
+
 }  // namespace orvane

@@ -50,7 +50,9 @@ public:
     virtual MsgResult message(const MessageBox& box) = 0;
 
     // Runs a modal dialog by its resource number; returns the dialog's
-    // result (1 for OK, 2 for Cancel, or the dialog's own code).
+    // result (1 for OK, 2 for Cancel, or the dialog's own code), or -1 when
+    // the dialog cannot be made. Code below the window calls RunDialog
+    // (platform/msgbox.h), which keeps the dialog's number in force.
     virtual int dialog(int dialogNumber, DialogState& state, Owner owner) = 0;
 
     virtual void beep(BeepKind kind) = 0;

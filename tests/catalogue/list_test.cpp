@@ -310,6 +310,33 @@ TEST_F(ListTest, ReaderWithoutTheMemberFrameIsCaughtToo) {
     EXPECT_TRUE(host.redraw);
 }
 
+// Memory running out in the middle of a directory: the read is abandoned
+// with one "Out of memory" box, nothing of the archive stays open, and the
+// next read starts clean.
+TEST_F(ListTest, OutOfMemoryAbandonsTheRead) {
+    RecordingListHost host;
+    SetListHost(&host);
+    const std::string archive = testing::DataPath("zip/stored.zip").string();
+    SetEntryLimitForTests(3);
+    EXPECT_FALSE(open(archive));
+    EXPECT_TRUE(ui_.shown(334, 62)) << ui_.transcript();
+    EXPECT_EQ(ui_.messages().size(), 1u) << ui_.transcript();
+    EXPECT_EQ(ui_.last()->icon, MsgIcon::Error);
+    EXPECT_TRUE(Open().path.empty());
+    EXPECT_EQ(Open().kind, KIND_NONE);
+    EXPECT_EQ(Open().list.count(), 0u);
+    EXPECT_TRUE(Open().list.display.empty());
+    EXPECT_EQ(Open().list.install_entry, nullptr);
+    EXPECT_TRUE(host.redraw) << "redraw is back on after an abandoned read";
+    EXPECT_FALSE(Services().busy) << "the read's busy state has ended";
+
+    SetEntryLimitForTests(0);
+    ui_.clear();
+    ASSERT_TRUE(open(archive)) << ui_.transcript();
+    EXPECT_TRUE(ui_.messages().empty());
+    EXPECT_EQ(Open().list.count(), 7u);
+}
+
 TEST_F(ListTest, WidthsCoverTheLongestTexts) {
     ASSERT_TRUE(Load({{"dir/short", 5, 5, 0}, {"a-much-longer-name.txt", 1234567, 1000, 0, true}}));
     const EntryList& l = Open().list;

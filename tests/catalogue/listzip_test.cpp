@@ -35,9 +35,7 @@ protected:
 
 // Archives that other tools made list exactly what those tools found.
 TEST_F(ZipReaderTest, FixturesListAsTheManifestSays) {
-    const std::set<std::string> refused = {"zip/zip64-forced.zip", "bad/zip-bad-cd-offset.zip",
-                                           "bad/zip-spanmarker-no-eocd.zip", "bad/zip-tiny-17.zip",
-                                           "bad/zip-truncated.zip"};
+    const std::set<std::string>& refused = testing::RefusedZipFixtures();
     int archives = 0;
     for (const auto& [archive, rows] : testing::ManifestFilesByArchive("zip")) {
         if (refused.count(archive)) continue;
@@ -77,12 +75,16 @@ TEST_F(ZipReaderTest, MalformedFixturesAreRefusedWithTheirMessage) {
         {"made/zip64-pipe.zip", 650, 1},
         {"made/zip64-locator.zip", 650, 1},
     };
+    std::set<std::string> named;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
+        named.insert(c.file);
         ui_.clear();
         EXPECT_FALSE(open(DataPath(c.file).string()));
         expectRefused(c.text, c.topic);
     }
+    // Every fixture that the listing tests leave out has its message here.
+    for (const std::string& file : testing::RefusedZipFixtures()) EXPECT_EQ(named.count(file), 1u) << file;
 }
 
 TEST_F(ZipReaderTest, EmptyFileIsAnEmptyArchive) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +51,16 @@ inline std::map<std::string, std::vector<ManifestRow>> ManifestFilesByArchive(co
         list.push_back(std::move(r));
     }
     return out;
+}
+
+// The ZIP fixtures of the manifest that are refused with a message rather
+// than listed (which message, the reader's tests say): ZIP64, and the damaged
+// ones without a usable directory.
+inline const std::set<std::string>& RefusedZipFixtures() {
+    static const std::set<std::string> refused = {"zip/zip64-forced.zip", "bad/zip-bad-cd-offset.zip",
+                                                  "bad/zip-spanmarker-no-eocd.zip", "bad/zip-tiny-17.zip",
+                                                  "bad/zip-truncated.zip"};
+    return refused;
 }
 
 // DOS date and time as the manifest writes them.

@@ -256,6 +256,25 @@ TEST_F(OpenTest, HooksHearOfTheOpenArchive) {
     EXPECT_TRUE(recent.empty()) << "only a remembered open goes into the list";
 }
 
+// A new archive in a directory that does not exist cannot become the open
+// archive: message 312, the name leaves the recent list, nothing is open.
+TEST_F(OpenTest, MissingDirectoryOfANewArchive) {
+    std::vector<std::string> removed;
+    Hooks().removeRecent = [&](std::string_view p) { removed.emplace_back(p); };
+    const std::string missing = (dir_ / "gone").string();
+    Open().candidate = missing + "/new.zip";
+    ASSERT_TRUE(CloseAndCheck(nullptr)) << ui_.transcript();
+    EXPECT_EQ(Open().existence, CHECK_NEW);
+    EXPECT_FALSE(OpenArchiveFile(true));
+    ASSERT_TRUE(ui_.shown(312)) << ui_.transcript();
+    EXPECT_EQ(ui_.messages().size(), 1u);
+    EXPECT_EQ(ui_.last()->text.rfind("Could not change to " + missing + " - closing " + missing + "/new.zip", 0), 0u)
+        << ui_.last()->text;
+    EXPECT_EQ(removed, std::vector<std::string>{missing + "/new.zip"});
+    EXPECT_TRUE(Open().path.empty());
+    EXPECT_EQ(Open().kind, KIND_NONE);
+}
+
 TEST_F(OpenTest, BuiltInHandlesArchive) {
     EXPECT_TRUE(BuiltInHandlesArchive()) << "no archive";
     ASSERT_TRUE(open(DataPath("zip/deflate-normal.zip").string()));

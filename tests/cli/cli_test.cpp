@@ -4,11 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "catalogue/list.h"
 #include "catalogue/manifest.h"
 #include "catalogue/zipbuilder.h"
+#include "operations/opt.h"
+#include "platform/profile.h"
 #include "support/testdata.h"
 
 namespace orvane {
@@ -28,14 +33,18 @@ std::string ReadAll(int fd) {
     return s;
 }
 
-CliRun RunCli(std::vector<std::string> args) {
+// Runs orvane-cli with these arguments. Its settings directory is the
+// orvane folder of `configHome` when one is given, else an empty one.
+CliRun RunCli(std::vector<std::string> args, const std::string& configHome = {}) {
     const std::string program = std::string(ORVANE_BUILD_DIR) + "/src/cli/orvane-cli";
     args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    const testing::ScopedEnv keepConfig("XDG_CONFIG_HOME"), keepData("XDG_DATA_HOME");
     testing::TempDir scratch;
+    if (!configHome.empty()) setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
     const std::string outPath = (scratch.path() / "out").string();
     const std::string errPath = (scratch.path() / "err").string();
     const pid_t pid = ::fork();
@@ -75,9 +84,7 @@ std::vector<std::string> Fields(const std::string& line) {
 }
 
 TEST(CliList, EveryZipFixtureListsAsTheManifestSays) {
-    const std::set<std::string> refused = {"zip/zip64-forced.zip", "bad/zip-bad-cd-offset.zip",
-                                           "bad/zip-spanmarker-no-eocd.zip", "bad/zip-tiny-17.zip",
-                                           "bad/zip-truncated.zip"};
+    const std::set<std::string>& refused = testing::RefusedZipFixtures();
     int checked = 0;
     for (const auto& [archive, rows] : testing::ManifestFilesByArchive("zip")) {
         if (refused.count(archive)) continue;
@@ -166,6 +173,70 @@ TEST(CliList, ControlCharactersAreEscaped) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Fields(r.out)[0], "a\\x1b[31m\\x09b.txt");
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
+// The settings directory's files and what they hold.
+std::map<std::string, std::string> FilesIn(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& f : std::filesystem::directory_iterator(dir)) out[f.path().filename()] = testing::ReadTextFile(f.path());
+    return out;
+}
+
+// The tool reads the user's settings as the program does (here: the default
+// archive type, which completes a name without an extension, and the trace
+// log), and never changes them, not even for an upgrade from another
+// release.
+TEST(CliList, TakesTheUsersSettingsAndNeverWritesThem) {
+    testing::TempDir work;
+    const std::filesystem::path archives = work / "archives";
+    std::filesystem::create_directories(archives);
+    std::filesystem::copy_file(DataPath("zip/stored.zip"), archives / "pack.zip");
+    const std::string pack = (archives / "pack").string();
+
+    // No settings: the default type is ZIP, so "pack" is pack.zip.
+    const CliRun fresh = RunCli({"list", pack}, (work / "fresh").string());
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_EQ(Lines(fresh.out).size(), 7u);
+
+    // Settings of another release, with LZH as the default type and the
+    // trace log on.
+    const std::string config = (work / "config").string();
+    ForgetProfileCache();
+    ResetSettings();
+    Options().defaultFormat = KIND_LZH;
+    Options().logCommands = 1;
+    ASSERT_TRUE(SaveOptions());
+    ASSERT_TRUE(SaveWindowGeometry({0, 0, false, false, 5, 6, 700, 500}));
+    ASSERT_TRUE(WriteProfileString("win.ini", "Orvane", "win32_version", "1.2"));
+    const std::filesystem::path settings = SettingsDirectory(false);
+    ASSERT_EQ(settings, std::filesystem::path(config) / "orvane");
+    const auto before = FilesIn(settings);
+
+    const CliRun lzh = RunCli({"list", pack}, config);
+    EXPECT_EQ(lzh.status, 1);
+    EXPECT_EQ(lzh.out, "");
+    EXPECT_NE(lzh.err.find("pack.lzh: no such file"), std::string::npos) << lzh.err;
+    const CliRun zip = RunCli({"list", pack + ".zip"}, config);
+    EXPECT_EQ(zip.status, 0) << zip.err;
+    EXPECT_EQ(Lines(zip.out).size(), 7u);
+
+    auto after = FilesIn(settings);
+    ASSERT_EQ(after.count("orvane.log"), 1u);
+    const std::string log = after["orvane.log"];
+    after.erase("orvane.log");
+    EXPECT_EQ(after, before) << "the settings files are exactly as they were";
+    EXPECT_NE(log.find("cl:list " + pack + ".zip\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("chdir " + archives.string() + "\n"), std::string::npos) << log;
+
+    // No default type at all: the type question cannot be asked here.
+    ForgetProfileCache();
+    Options().defaultFormat = 0;
+    Options().logCommands = 0;
+    ASSERT_TRUE(SaveOptions());
+    const CliRun none = RunCli({"list", pack}, config);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("pack: no such file"), std::string::npos) << none.err;
+    ResetSettings();
 }
 
 TEST(Cli, VersionHelpAndUsage) {

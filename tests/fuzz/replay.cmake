@@ -16,6 +16,9 @@ foreach(name inflate explode unshrink unreduce)
   orvane_fuzz_replay(${name} LIBS orvane_methods)
 endforeach()
 
+# The ZIP directory reader, through the whole open path.
+orvane_fuzz_replay(listzip LIBS orvane_catalogue)
+
 # The ARJ, LZH, ARC, TAR and gzip/compress readers, the compress decoder and
 # the Microsoft-compress layer.
 foreach(name listarj listlzh listarc listtar listgz)
@@ -23,3 +26,6 @@ foreach(name listarj listlzh listarc listtar listgz)
 endforeach()
 orvane_fuzz_replay(unlzw LIBS orvane_methods)
 orvane_fuzz_replay(lzexpand LIBS orvane_platform)
+
+# The unzip engine through UNZIP.
+orvane_fuzz_replay(unzip LIBS orvane-engine orvane_engine_api)

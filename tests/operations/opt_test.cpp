@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/files.h"
 #include "platform/misc.h"
@@ -20,11 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScriptedUi;
 using testing::TempDir;
-
-std::string FileText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ReadTextFile;
+using testing::ScopedEnv;
 
 std::vector<std::uint8_t> BytesOf(const OptionsRecord& r) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(&r);
@@ -37,22 +35,24 @@ protected:
         ResetServices();
         ResetSettings();
         ForgetProfileCache();
-        setenv("HOME", (tmp / "home").c_str(), 1);
         fs::create_directories(tmp / "home");
-        for (const char* v : {"QVTMP", "TMP", "TEMP", "PKTMP"}) unsetenv(v);
-        setenv("TMPDIR", tmp.path().c_str(), 1);
         context.screenWidth = 1920;
         context.screenHeight = 1080;
         context.defaultWidth = 800;
         context.defaultHeight = 600;
     }
     void TearDown() override {
+        SetProfileReadOnly(false);
         ResetServices();
         ResetSettings();
     }
     std::string Ini() const { return ProfilePath(kSettingsFile); }
 
     TempDir tmp;
+    // The temporary directory is chosen from these: only TMPDIR is set.
+    ScopedEnv home{"HOME", (tmp / "home").c_str()};
+    ScopedEnv qvtmp{"QVTMP", nullptr}, tmpVar{"TMP", nullptr}, temp{"TEMP", nullptr}, pktmp{"PKTMP", nullptr};
+    ScopedEnv tmpdir{"TMPDIR", tmp.path().c_str()};
     StartupContext context;
 };
 
@@ -330,7 +330,7 @@ TEST_F(Settings_, RestoreDefaultsAnsweredNoChangesNothing) {
     CurrentSettings().extractDir = {DIR_MODE_FIXED, "/srv/out"};
     ASSERT_TRUE(SaveOptions());
     ASSERT_TRUE(SaveDirectories());
-    const std::string before = FileText(Ini());
+    const std::string before = ReadTextFile(Ini());
     const std::vector<std::uint8_t> record = BytesOf(Options());
 
     ui.answer(MsgResult::No);
@@ -340,7 +340,7 @@ TEST_F(Settings_, RestoreDefaultsAnsweredNoChangesNothing) {
     EXPECT_EQ(box->helpTopic, 38);
     EXPECT_EQ(box->buttons, MsgButtons::YesNo);
     EXPECT_EQ(box->defaultButton, 2) << "No is the default";
-    EXPECT_EQ(FileText(Ini()), before);
+    EXPECT_EQ(ReadTextFile(Ini()), before);
     EXPECT_EQ(BytesOf(Options()), record);
     EXPECT_TRUE(CurrentSettings().alwaysOnTop);
     EXPECT_EQ(CurrentSettings().extractDir.path, "/srv/out");
@@ -386,13 +386,13 @@ TEST_F(Settings_, DebugStartsAfreshButKeepsTheOldFileAside) {
     CurrentSettings().workDirRemovableOnly = false;
     ASSERT_TRUE(SaveOptions());
     ASSERT_TRUE(SaveDirectories());
-    const std::string before = FileText(Ini());
+    const std::string before = ReadTextFile(Ini());
 
     ResetSettings();
     StartupContext debug = context;
     debug.debug = true;
     EXPECT_EQ(LoadSettings(debug), 1);
-    EXPECT_EQ(FileText(Ini() + ".bak"), before) << "the old settings are renamed, not deleted";
+    EXPECT_EQ(ReadTextFile(Ini() + ".bak"), before) << "the old settings are renamed, not deleted";
     EXPECT_EQ(+Options().recurse, 0);
     EXPECT_EQ(+Options().logCommands, 1);
     EXPECT_TRUE(Services().traceOn);
@@ -456,7 +456,7 @@ TEST_F(Settings_, AVeryOldReleaseKeepsOnlyProgramsAndWorkDirectory) {
     ASSERT_TRUE(SaveProgramLocations());
     ASSERT_TRUE(SaveDirectories());
     ASSERT_TRUE(WriteProfileString("win.ini", "Orvane", "win32_version", "0.5"));
-    const std::string before = FileText(Ini());
+    const std::string before = ReadTextFile(Ini());
 
     ResetSettings();
     EXPECT_EQ(LoadSettings(context), 1);
@@ -466,7 +466,7 @@ TEST_F(Settings_, AVeryOldReleaseKeepsOnlyProgramsAndWorkDirectory) {
     EXPECT_EQ(CurrentSettings().scanParams, "");
     EXPECT_EQ(CurrentSettings().workDir, "/var/tmp/build");
     EXPECT_EQ(CurrentSettings().extractDir.path, "");
-    EXPECT_EQ(FileText(Ini() + ".bak"), before);
+    EXPECT_EQ(ReadTextFile(Ini() + ".bak"), before);
     // What is kept is in the new file too, so it survives the next start.
     EXPECT_EQ(GetProfileString(kSettingsFile, "Programs", "arj", ""), "/opt/arj/arj");
     EXPECT_EQ(GetProfileString(kSettingsFile, "directories", "ZipTemp", ""), "/var/tmp/build");
@@ -520,6 +520,61 @@ TEST_F(Settings_, ProgramLocationsStoreEmptyOnesByDeleting) {
     ASSERT_TRUE(SaveProgramLocations());
     EXPECT_EQ(GetProfileString(kSettingsFile, "Programs", "arj", "gone"), "gone");
     EXPECT_EQ(GetProfileString(kSettingsFile, "Programs", "scanicon", ""), "0");
+}
+
+// The command-line tool reads the user's settings with writing turned off:
+// whatever release wrote them and whatever the start-up asks for, every file
+// in the settings directory stays as it was, and what an upgrade would have
+// changed is changed in memory only.
+TEST_F(Settings_, ReadOnlyLoadingChangesNoFile) {
+    struct Case {
+        const char* version;
+        bool debug;
+        int result;
+        bool optionsTaken;   // the stored record is in use afterwards
+    };
+    const Case cases[] = {
+        {"1.0", false, 0, true},    // this release
+        {"1.2", false, 0, true},    // another release of the series: Main, Face and the version change
+        {"0.5", false, 1, false},   // too old: the file would be set aside
+        {"1.0", true, 0, true},     // "/DEBUG" would start afresh
+    };
+    const fs::path config = fs::path(Ini()).parent_path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + (c.debug ? " /DEBUG" : ""));
+        fs::remove_all(config);
+        ForgetProfileCache();
+        ResetSettings();
+        LoadSettings(context);
+        Options().recurse = 1;
+        Options().defaultFormat = 3;
+        ASSERT_TRUE(SaveOptions());
+        ASSERT_TRUE(SaveWindowGeometry({1920, 1080, false, false, 5, 6, 700, 500}));
+        ASSERT_TRUE(WriteProfileString(kSettingsFile, "Orvane", "Size", "-40"));
+        ASSERT_TRUE(WriteProfileString(kSettingsFile, "Orvane", "Face", "Huge"));
+        ASSERT_TRUE(WriteProfileString("win.ini", "Orvane", "win32_version", c.version));
+        std::map<std::string, std::string> before;
+        for (const auto& f : fs::directory_iterator(config)) before[f.path().filename()] = ReadTextFile(f.path());
+
+        ResetSettings();
+        SetProfileReadOnly(true);
+        StartupContext start = context;
+        start.debug = c.debug;
+        EXPECT_EQ(LoadSettings(start), c.result);
+        EXPECT_FALSE(SaveOptions()) << "writes are refused";
+        EXPECT_FALSE(SaveRecentList(kRecentExtract, CurrentSettings().extractRecent));
+        SetProfileReadOnly(false);
+
+        std::map<std::string, std::string> after;
+        for (const auto& f : fs::directory_iterator(config)) after[f.path().filename()] = ReadTextFile(f.path());
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(+Options().recurse, c.optionsTaken ? 1 : 0);
+        EXPECT_EQ(+Options().defaultFormat, c.optionsTaken ? 3 : 1);
+        if (std::string(c.version) == "1.2") {
+            EXPECT_FALSE(CurrentSettings().mainWindow.positionSet) << "another release's geometry is not used";
+            EXPECT_EQ(CurrentSettings().font.face, "") << "an oversized font is reset";
+        }
+    }
 }
 
 }  // namespace

@@ -14,12 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
-
-void WriteText(const fs::path& p, std::string_view text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using testing::WriteTextFile;
 
 // A desktop of our own: one viewer application for plain text (the user's
 // default) and PNG images (listed in the index that update-desktop-database
@@ -34,12 +29,12 @@ protected:
         fs::create_directories(system);
         fs::create_directory_symlink("/usr/share/mime", system / "mime");
         setenv("XDG_DATA_DIRS", system.c_str(), 1);
-        WriteText(tmp / "data" / "applications" / "orvtest-viewer.desktop",
+        WriteTextFile(tmp / "data" / "applications" / "orvtest-viewer.desktop",
                   "[Desktop Entry]\nType=Application\nName=Orvane Test Viewer\nExec=true %f\n"
                   "MimeType=text/plain;image/png;\n");
-        WriteText(tmp / "data" / "applications" / "mimeinfo.cache",
+        WriteTextFile(tmp / "data" / "applications" / "mimeinfo.cache",
                   "[MIME Cache]\ntext/plain=orvtest-viewer.desktop;\nimage/png=orvtest-viewer.desktop;\n");
-        WriteText(tmp / "config" / "mimeapps.list",
+        WriteTextFile(tmp / "config" / "mimeapps.list",
                   "[Default Applications]\ntext/plain=orvtest-viewer.desktop\n");
         ForgetFileClasses();
     }

@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/intl.h"
+#include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/volume.h"
 #include "support/scripted_ui.h"
@@ -22,16 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScriptedUi;
 using testing::TempDir;
-
-void WriteText(const fs::path& p, std::string_view text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::string FileText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::WriteTextFile;
+using testing::ReadTextFile;
 
 // Every variable the temporary directory is chosen from, cleared.
 void ClearTempVariables() {
@@ -48,6 +41,10 @@ protected:
     }
     void TearDown() override { ResetServices(); }
     TempDir tmp;
+    // What the tests set is put back for the next test.
+    testing::ScopedEnv keep[7] = {testing::ScopedEnv("QVTMP"), testing::ScopedEnv("TMP"), testing::ScopedEnv("TEMP"),
+                                  testing::ScopedEnv("PKTMP"), testing::ScopedEnv("TMPDIR"), testing::ScopedEnv("PATH"),
+                                  testing::ScopedEnv("LC_ALL")};
 };
 
 TEST_F(Services_, FormatNumberGroupsInThrees) {
@@ -106,7 +103,7 @@ TEST_F(Services_, TempDirectoryCandidatesInOrder) {
     fs::create_directories(tmp / "setting");
     fs::create_directories(tmp / "qvtmp");
     fs::create_directories(tmp / "tmpdir");
-    WriteText(tmp / "plainfile", "x");
+    WriteTextFile(tmp / "plainfile", "x");
     const std::string t = tmp.path().string();
 
     ChooseTempDirectory(t + "/setting/");
@@ -128,7 +125,7 @@ TEST_F(Services_, TempDirectoryCandidatesInOrder) {
     for (unsigned n = 1; n <= 999; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "QV%x", n);
-        WriteText(tmp / "tmpdir" / name, "");
+        WriteTextFile(tmp / "tmpdir" / name, "");
     }
     ChooseTempDirectory("");
     EXPECT_EQ(Services().tempDir, "/tmp/");
@@ -141,25 +138,28 @@ TEST_F(Services_, TraceLogAppendsToTheSettingsDirectory) {
     EXPECT_FALSE(fs::exists(TraceLogPath())) << "nothing is written while tracing is off";
     Services().traceOn = true;
     ChooseTempDirectory(tmp.path().string());
-    TraceLine("cl: orvanent a.zip");
+    // The command line: an argument with a blank or an empty one is quoted.
+    const std::string_view args[] = {"/extract", "my archive.zip", "", "x\ty"};
+    TraceCommandLine(args);
     EXPECT_EQ(TraceLogPath(), (tmp / "config" / "orvane" / "orvane.log").string());
-    EXPECT_EQ(FileText(TraceLogPath()), "Temp file prefix: " + tmp.path().string() + "/\ncl: orvanent a.zip\n");
+    EXPECT_EQ(ReadTextFile(TraceLogPath()),
+              "Temp file prefix: " + tmp.path().string() + "/\ncl:/extract \"my archive.zip\" \"\" \"x\ty\"\n");
     // A later run appends.
     ResetServices();
     Services().traceOn = true;
     TraceLine("second run");
-    EXPECT_NE(FileText(TraceLogPath()).find("cl: orvanent a.zip\nsecond run\n"), std::string::npos);
+    EXPECT_NE(ReadTextFile(TraceLogPath()).find("\"x\ty\"\nsecond run\n"), std::string::npos);
 }
 
 TEST_F(Services_, UniqueTempFilesNeverOverwrite) {
     ChooseTempDirectory(tmp.path().string());
     const fs::path outside = tmp / "precious.txt";
-    WriteText(outside, "keep me");
+    WriteTextFile(outside, "keep me");
     fs::create_symlink(outside, tmp / "QVT1");   // a planted link at the first name
     auto first = MakeUniqueTempFile("QVT");
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, (tmp / "QVT2").string());
-    EXPECT_EQ(FileText(outside), "keep me");
+    EXPECT_EQ(ReadTextFile(outside), "keep me");
     auto second = MakeUniqueTempFile("QVT");
     ASSERT_TRUE(second);
     EXPECT_EQ(*second, (tmp / "QVT3").string());
@@ -174,10 +174,10 @@ TEST_F(Services_, UniqueTempFileFailsAfter999Collisions) {
     for (unsigned n = 1; n <= 999; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "QVT%x", n);
-        WriteText(tmp / name, name);
+        WriteTextFile(tmp / name, name);
     }
     EXPECT_EQ(MakeUniqueTempFile("QVT"), std::nullopt);
-    EXPECT_EQ(FileText(tmp / "QVT3e7"), "QVT3e7") << "no existing name is overwritten";
+    EXPECT_EQ(ReadTextFile(tmp / "QVT3e7"), "QVT3e7") << "no existing name is overwritten";
     EXPECT_FALSE(fs::exists(tmp / "QVT3e8"));
 }
 
@@ -202,11 +202,11 @@ TEST_F(Services_, TempSubdirectoriesArePrivate) {
 TEST_F(Services_, FindOnPathTakesOnlyExecutableRegularFiles) {
     const fs::path a = tmp / "a", b = tmp / "b", c = tmp / "c";
     for (const fs::path& d : {a, b, c}) fs::create_directories(d);
-    WriteText(a / "tool", "#!/bin/sh\n");                 // not executable
+    WriteTextFile(a / "tool", "#!/bin/sh\n");                 // not executable
     fs::create_directories(a / "dirtool");                 // a directory, executable bit and all
-    WriteText(b / "tool", "#!/bin/sh\n");
+    WriteTextFile(b / "tool", "#!/bin/sh\n");
     fs::permissions(b / "tool", fs::perms::owner_all);
-    WriteText(c / "dirtool", "#!/bin/sh\n");
+    WriteTextFile(c / "dirtool", "#!/bin/sh\n");
     fs::permissions(c / "dirtool", fs::perms::owner_all);
     fs::create_symlink(b / "tool", c / "linked");
     setenv("PATH", (a.string() + "::" + b.string() + ":" + c.string()).c_str(), 1);
@@ -246,16 +246,16 @@ Tree MakeTree(const TempDir& tmp) {
     t.outsideDir = tmp / "outside";
     t.outsideFile = tmp / "outside.txt";
     fs::create_directories(t.outsideDir / "deep");
-    WriteText(t.outsideDir / "deep" / "precious", "keep");
-    WriteText(t.outsideFile, "keep");
+    WriteTextFile(t.outsideDir / "deep" / "precious", "keep");
+    WriteTextFile(t.outsideFile, "keep");
     fs::create_directories(t.root / "a" / "b" / "c");
-    WriteText(t.root / "top.txt", "x");
-    WriteText(t.root / "a" / "b" / "c" / "leaf", "x");
+    WriteTextFile(t.root / "top.txt", "x");
+    WriteTextFile(t.root / "a" / "b" / "c" / "leaf", "x");
     fs::create_directory_symlink(t.outsideDir, t.root / "a" / "linkdir");
     fs::create_symlink(t.outsideFile, t.root / "a" / "b" / "linkfile");
     fs::create_symlink(tmp / "nowhere", t.root / "dangling");
     fs::create_directories(t.root / "locked");
-    WriteText(t.root / "locked" / "inside", "x");
+    WriteTextFile(t.root / "locked" / "inside", "x");
     fs::permissions(t.root / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     return t;
 }
@@ -265,8 +265,8 @@ TEST_F(Services_, DeleteTreeRemovesLinksWithoutFollowingThem) {
     Tree t = MakeTree(tmp);
     ASSERT_TRUE(DeleteTree(t.root.string())) << ui.transcript();
     EXPECT_FALSE(fs::exists(fs::symlink_status(t.root)));
-    EXPECT_EQ(FileText(t.outsideDir / "deep" / "precious"), "keep");
-    EXPECT_EQ(FileText(t.outsideFile), "keep");
+    EXPECT_EQ(ReadTextFile(t.outsideDir / "deep" / "precious"), "keep");
+    EXPECT_EQ(ReadTextFile(t.outsideFile), "keep");
     EXPECT_TRUE(ui.messages().empty());
     EXPECT_TRUE(DeleteTree(t.root.string())) << "a tree already gone is no failure";
 }
@@ -288,23 +288,23 @@ TEST_F(Services_, DeleteTreeNeverCrossesAMount) {
     Tree t = MakeTree(tmp);
     // The mount table says a file system is mounted at a/b.
     const fs::path table = tmp / "mountinfo";
-    WriteText(table, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+    WriteTextFile(table, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
                      "90 22 8:17 / " + (t.root / "a" / "b").string() + " rw - vfat /dev/sdb1 rw\n");
     Volumes().mountInfo = table.string();
     EXPECT_FALSE(DeleteTree(t.root.string()));
     EXPECT_TRUE(ui.shown(446, 103)) << ui.transcript();
     EXPECT_NE(ui.last()->text.find(t.root.string()), std::string::npos) << "the message names the directory";
     EXPECT_TRUE(fs::exists(t.root / "a" / "b" / "c" / "leaf")) << "nothing on the other file system is touched";
-    EXPECT_EQ(FileText(t.outsideDir / "deep" / "precious"), "keep");
+    EXPECT_EQ(ReadTextFile(t.outsideDir / "deep" / "precious"), "keep");
 }
 
 TEST_F(Services_, DeleteTreeRefusesDirectoriesItDidNotMake) {
     ScriptedUi ui;
     const fs::path mine = tmp / "users-own";
     fs::create_directories(mine / "docs");
-    WriteText(mine / "docs" / "letter", "keep");
+    WriteTextFile(mine / "docs" / "letter", "keep");
     EXPECT_THROW(DeleteTree(mine.string()), testing::ProgramStopped);
-    EXPECT_EQ(FileText(mine / "docs" / "letter"), "keep");
+    EXPECT_EQ(ReadTextFile(mine / "docs" / "letter"), "keep");
 
     // A link to an owned directory is not the directory.
     Tree t = MakeTree(tmp);
@@ -315,6 +315,31 @@ TEST_F(Services_, DeleteTreeRefusesDirectoriesItDidNotMake) {
     AllowDeleteTree(mine.string());
     EXPECT_TRUE(DeleteTree(mine.string()));
     EXPECT_FALSE(fs::exists(mine));
+}
+
+// The busy state: the window hears of each change once; a second enter is
+// not counted, one leave ends it, and so does a message box.
+TEST_F(Services_, BusyStateAndItsHooks) {
+    std::vector<std::string> heard;
+    Services().window.busyChanged = [&](bool busy) { heard.push_back(busy ? "busy" : "idle"); };
+    Services().window.dropPendingStatusRefresh = [&] { heard.push_back("drop refresh"); };
+    Services().window.refreshStatusBar = [&] { heard.push_back("status"); };
+    EnterBusy();
+    EnterBusy();
+    EXPECT_TRUE(Services().busy);
+    LeaveBusy();
+    EXPECT_FALSE(Services().busy);
+    EXPECT_EQ(heard, (std::vector<std::string>{"busy", "drop refresh", "status", "idle", "status"}));
+
+    ScriptedUi ui;
+    EnterBusy();
+    ShowError(1, nullptr, "IO Error");
+    EXPECT_FALSE(Services().busy) << "a message box ends the busy state";
+    // Without a window nothing is called and nothing fails.
+    Services().window = WindowHooks{};
+    EnterBusy();
+    LeaveBusy();
+    EXPECT_FALSE(Services().busy);
 }
 
 TEST_F(Services_, BeepOnlyAfterLongOperations) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/misc.h"
 #include "platform/texts.h"
 #include "support/scripted_ui.h"
@@ -47,6 +49,56 @@ TEST(MessageBoxes, RecordNumberTopicCaptionAndIcon) {
     EXPECT_EQ(box->icon, MsgIcon::Error);
     EXPECT_FALSE(Services().busy) << "a message box ends the busy state";
     EXPECT_EQ(Services().helpContext, 5) << "the help context is restored";
+}
+
+// The raw box shows its text and caption untouched; a formatted one fills
+// in the text by number and is then normalised like any other, keeping the
+// format's number for the record.
+TEST(MessageBoxes, RawAndFormattedBoxes) {
+    ScriptedUi ui;
+    ShowMessageRaw(7, nullptr, "no full stop", "Own caption", MsgIcon::Warning, MsgButtons::OkCancel, 2);
+    const MessageBox* raw = ui.last();
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw->text, "no full stop");
+    EXPECT_EQ(raw->caption, "Own caption");
+    EXPECT_EQ(raw->helpTopic, 7);
+    EXPECT_EQ(raw->icon, MsgIcon::Warning);
+    EXPECT_EQ(raw->buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(raw->defaultButton, 2);
+
+    ShowFormatted(1, nullptr, MsgIcon::Error, MsgButtons::Ok, 312, {std::string_view("/srv"), std::string_view("a.zip")});
+    ASSERT_TRUE(ui.shown(312, 1)) << ui.transcript();
+    EXPECT_EQ(ui.last()->text, "Could not change to /srv - closing a.zip." + LoadText(310));
+    EXPECT_EQ(ui.last()->caption, "Orvane");
+    EXPECT_EQ(ui.last()->icon, MsgIcon::Error);
+}
+
+// The dialog in force is the running one, also inside a dialog that opens
+// another; afterwards the one before is back. A dialog that cannot be made
+// stops the program.
+TEST(Dialogs, RunDialogKeepsTheDialogNumberInForce) {
+    ResetServices();
+    ScriptedUi ui;
+    std::vector<int> inForce;
+    ui.answerDialog([&](int, DialogState& state) {
+        inForce.push_back(Services().dialogNumber);
+        const int inner = RunDialog(3100, state, nullptr);
+        inForce.push_back(Services().dialogNumber);
+        return inner == 2 ? 1 : 0;
+    });
+    ui.answerDialog([&](int, DialogState&) {
+        inForce.push_back(Services().dialogNumber);
+        return 2;
+    });
+    DialogState state;
+    EXPECT_EQ(RunDialog(1700, state, nullptr), 1);
+    EXPECT_EQ(inForce, (std::vector<int>{1700, 3100, 1700}));
+    EXPECT_EQ(Services().dialogNumber, 0);
+
+    ui.answerDialog([](int, DialogState&) { return -1; });
+    EXPECT_THROW(RunDialog(4400, state, nullptr), testing::ProgramStopped);
+    EXPECT_TRUE(ui.shown(560));
+    EXPECT_EQ(Services().dialogNumber, 0) << "put back even when the program stops";
 }
 
 TEST(MessageBoxes, QuestionsTakeTheScriptedAnswer) {

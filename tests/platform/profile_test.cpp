@@ -15,18 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
+using testing::WriteTextFile;
+using testing::ReadTextFile;
 
 constexpr std::string_view kFile = "orvanent.ini";
-
-std::string FileText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteText(const fs::path& p, std::string_view text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 TEST(Profile, LivesInTheSettingsDirectory) {
     TempDir tmp;
@@ -48,8 +40,8 @@ TEST(Profile, LivesInTheSettingsDirectory) {
 
 TEST(Profile, DefaultSettingsDirectoryIsUnderHome) {
     TempDir tmp;
-    unsetenv("XDG_CONFIG_HOME");
-    setenv("HOME", (tmp / "home").c_str(), 1);
+    const testing::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    const testing::ScopedEnv home("HOME", (tmp / "home").c_str());
     EXPECT_EQ(SettingsDirectory(true), (tmp / "home" / ".config" / "orvane").string());
     EXPECT_TRUE(fs::is_directory(tmp / "home" / ".config" / "orvane")) << "missing parents are made too";
 }
@@ -100,7 +92,7 @@ TEST(Profile, ValuesComeBackByteForByte) {
 TEST(Profile, RefusesWhatCannotBeStoredAndLeavesTheFile) {
     TempDir tmp;
     ASSERT_TRUE(WriteProfileString(kFile, "s", "k", "v"));
-    const std::string before = FileText(ProfilePath(kFile));
+    const std::string before = ReadTextFile(ProfilePath(kFile));
     EXPECT_FALSE(WriteProfileString(kFile, "s", "k", "two\nlines"));
     EXPECT_FALSE(WriteProfileString(kFile, "s", "k", "cr\r"));
     EXPECT_FALSE(WriteProfileString(kFile, "s", "a=b", "v"));
@@ -108,7 +100,7 @@ TEST(Profile, RefusesWhatCannotBeStoredAndLeavesTheFile) {
     EXPECT_FALSE(WriteProfileString(kFile, "s", "", "v"));
     EXPECT_FALSE(WriteProfileString(kFile, "s]", "k", "v"));
     EXPECT_FALSE(WriteProfileString(kFile, "", "k", "v"));
-    EXPECT_EQ(FileText(ProfilePath(kFile)), before);
+    EXPECT_EQ(ReadTextFile(ProfilePath(kFile)), before);
     EXPECT_EQ(GetProfileString(kFile, "s", "k", "?"), "v");
 }
 
@@ -131,7 +123,7 @@ TEST(Profile, NoValueDeletesTheKeyNoKeyDeletesTheSection) {
 TEST(Profile, RepeatedSectionsAndKeysReadTheFirstAndDeleteAll) {
     TempDir tmp;
     SettingsDirectory(true);
-    WriteText(ProfilePath(kFile), "[s]\nk=first\nk=second\n[t]\nx=1\n[S]\nk=third\n");
+    WriteTextFile(ProfilePath(kFile), "[s]\nk=first\nk=second\n[t]\nx=1\n[S]\nk=third\n");
     EXPECT_EQ(GetProfileString(kFile, "s", "k", "?"), "first");
     ASSERT_TRUE(DeleteProfileKey(kFile, "s", "k"));
     EXPECT_EQ(GetProfileString(kFile, "s", "k", "gone"), "gone") << "no older copy shows through";
@@ -143,10 +135,10 @@ TEST(Profile, KeepsCommentsUnknownKeysAndOrder) {
     SettingsDirectory(true);
     const std::string original =
         "; written by hand\r\n[Orvane]\r\nOpts=AB\r\nFace=Sans\r\n\r\n; tools\r\n[Programs]\r\narj=/usr/bin/arj\r\n";
-    WriteText(ProfilePath(kFile), original);
+    WriteTextFile(ProfilePath(kFile), original);
     ASSERT_TRUE(WriteProfileString(kFile, "Orvane", "Opts", "CD"));
     ASSERT_TRUE(WriteProfileString(kFile, "Orvane", "New", "1"));
-    EXPECT_EQ(FileText(ProfilePath(kFile)),
+    EXPECT_EQ(ReadTextFile(ProfilePath(kFile)),
               "; written by hand\n[Orvane]\nOpts=CD\nFace=Sans\nNew=1\n\n; tools\n[Programs]\narj=/usr/bin/arj\n");
 }
 
@@ -166,10 +158,10 @@ TEST(Profile, AChangeOnDiskIsSeen) {
     // Another program replaces the file (same size, new inode) and another
     // edits it in place (new size).
     const std::string path = ProfilePath(kFile);
-    WriteText(path + ".new", "[s]\nk=new\n");
+    WriteTextFile(path + ".new", "[s]\nk=new\n");
     fs::rename(path + ".new", path);
     EXPECT_EQ(GetProfileString(kFile, "s", "k", "?"), "new");
-    WriteText(path, "[s]\nk=longer\n");
+    WriteTextFile(path, "[s]\nk=longer\n");
     EXPECT_EQ(GetProfileString(kFile, "s", "k", "?"), "longer");
     fs::remove(path);
     EXPECT_EQ(GetProfileString(kFile, "s", "k", "gone"), "gone");
@@ -187,11 +179,11 @@ TEST(Profile, ALinkedSettingsFileStaysLinked) {
     TempDir tmp;
     SettingsDirectory(true);
     const fs::path target = tmp / "dotfiles.ini";
-    WriteText(target, "[s]\nk=1\n");
+    WriteTextFile(target, "[s]\nk=1\n");
     fs::create_symlink(target, ProfilePath(kFile));
     ASSERT_TRUE(WriteProfileString(kFile, "s", "k", "2"));
     EXPECT_TRUE(fs::is_symlink(ProfilePath(kFile)));
-    EXPECT_EQ(FileText(target), "[s]\nk=2\n");
+    EXPECT_EQ(ReadTextFile(target), "[s]\nk=2\n");
 }
 
 TEST(Profile, Integers) {

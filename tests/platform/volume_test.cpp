@@ -13,12 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
-
-void WriteText(const fs::path& p, std::string_view text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using testing::WriteTextFile;
 
 // A made-up machine: a mount table and the sysfs entries of its disks.
 //   sda  internal SATA disk, /            (not removable)
@@ -34,8 +29,8 @@ protected:
         base = fs::canonical(tmp.path());
         const fs::path sys = base / "sys";
         const fs::path pci = sys / "devices" / "pci0000:00";
-        auto disk = [&](const fs::path& dir, const char* removable) { WriteText(dir / "removable", removable); };
-        auto part = [&](const fs::path& dir) { WriteText(dir / "partition", "1"); };
+        auto disk = [&](const fs::path& dir, const char* removable) { WriteTextFile(dir / "removable", removable); };
+        auto part = [&](const fs::path& dir) { WriteTextFile(dir / "partition", "1"); };
         auto link = [&](const char* majmin, const fs::path& target) {
             fs::create_directories(sys / "dev" / "block");
             fs::create_directory_symlink(target, sys / "dev" / "block" / majmin);
@@ -65,7 +60,7 @@ protected:
         for (const char* d : {"media/card/ram", "media/usb disk", "media/dvd", "media/crypt", "media/cardigan"})
             fs::create_directories(base / d);
         const std::string m = (base / "media").string();
-        WriteText(base / "mountinfo",
+        WriteTextFile(base / "mountinfo",
                   "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
                   "23 22 0:21 / /proc rw - proc proc rw\n"
                   "40 22 8:17 / " + m + "/card rw,nosuid shared:7 master:1 - vfat /dev/sdb1 rw\n"

@@ -1,0 +1,166 @@
+#include "cli/clihost.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "catalogue/fileid.h"
+#include "platform/misc.h"
+#include "platform/outlog.h"
+
+namespace orvane::cli {
+
+namespace {
+
+std::string DosStamp(std::uint32_t dosDateTime) {
+    unsigned date = dosDateTime >> 16, time = dosDateTime & 0xFFFF;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9), (date >> 5) & 15, date & 31,
+                  time >> 11, (time >> 5) & 63, (time & 31) * 2);
+    return buf;
+}
+
+std::string SizeText(std::uint64_t size) {
+    return size == ENGINE_UNKNOWN_SIZE ? std::string("size unknown") : std::to_string(size) + " bytes";
+}
+
+}  // namespace
+
+CliEngineHost::CliEngineHost(bool quiet) : quiet_(quiet), interactive_(::isatty(STDIN_FILENO) == 1) {}
+
+int CliEngineHost::overwrite(const OverwriteQuery& q) {
+    const char* path = q.existingPath ? q.existingPath : "";
+    if (!interactive_) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "orvane: %s exists: not replaced (use --overwrite)\n", EscapeControls(path).c_str());
+        return ENGINE_OVERWRITE_NO;
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "Replace File: %s\n    %s, %s\nWith File: %s\n    %s, %s\n", EscapeControls(path).c_str(),
+                 SizeText(q.existingSize).c_str(), DosStamp(q.existingDateTime).c_str(),
+                 EscapeControls(q.memberName ? q.memberName : "").c_str(), SizeText(q.memberSize).c_str(),
+                 DosStamp(q.memberDateTime).c_str());
+    for (;;) {
+        std::fprintf(stderr, q.allowYesToAll ? "[y]es, [n]o, [A]ll, [c]ancel: " : "[y]es, [n]o, [c]ancel: ");
+        std::fflush(stderr);
+        char line[64];
+        if (!std::fgets(line, sizeof line, stdin)) return ENGINE_OVERWRITE_NO;
+        switch (line[0]) {
+        case 'y': case 'Y': return ENGINE_OVERWRITE_YES;
+        case 'n': case 'N': case '\n': return ENGINE_OVERWRITE_NO;
+        case 'A': case 'a':
+            if (q.allowYesToAll) return ENGINE_OVERWRITE_YES_TO_ALL;
+            break;
+        case 'c': case 'C': case 'q': case 'Q': return ENGINE_OVERWRITE_CANCEL;
+        default: break;
+        }
+    }
+}
+
+void CliEngineHost::warning(std::string_view text) {
+    MarkOutputWarnings();
+    TraceLine(text);
+    AppendOutputLine(text);
+    const std::string shown = EscapeControls(text);
+    std::fflush(stdout);
+    std::fprintf(stderr, "orvane: %s\n", shown.c_str());
+}
+
+void CliEngineHost::error(int errorClass, std::string_view text) {
+    StandardEngineHost::error(errorClass, EscapeControls(text));
+}
+
+void CliEngineHost::statusLine(std::string_view text) {
+    if (quiet_ || text.empty()) return;
+    std::string line;
+    AppendEscapedControls(line, text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+}  // namespace orvane::cli
+
+// ---------------------------------------------------------------- commands
+
+#include "catalogue/list.h"
+#include "cli/cliui.h"
+#include "engine/iengine.h"
+#include "platform/ui.h"
+
+namespace orvane::cli {
+
+namespace {
+
+// The members named on the command line, as the list box's selection.
+class NamedMembers final : public ListHost {
+public:
+    explicit NamedMembers(std::vector<bool> selected) : selected_(std::move(selected)) {}
+    bool isSelected(std::size_t position) const override {
+        return position < selected_.size() && selected_[position];
+    }
+
+private:
+    std::vector<bool> selected_;
+};
+
+}  // namespace
+
+bool OpenArchiveForEngine(std::string_view archive) {
+    Open().candidate = std::string(archive);
+    if (!CloseAndCheck(nullptr)) return false;
+    if (Open().existence == CHECK_NEW) {
+        std::fprintf(stderr, "orvane: %.*s: no such file\n", static_cast<int>(archive.size()), archive.data());
+        CloseArchive();
+        return false;
+    }
+    return OpenArchiveFile(false) && !Open().path.empty();
+}
+
+int RunEngineCommand(const std::vector<std::string_view>& members, std::optional<std::string_view> target,
+                     bool usePaths, bool overwrite, bool quiet) {
+    auto& cliUi = static_cast<CliUi&>(orvane::ui());
+    const EntryList& list = Open().list;
+    std::vector<bool> selected(list.display.size(), false);
+    bool missing = false;
+    for (std::string_view m : members) {
+        bool found = false;
+        for (std::size_t i = 0; i < list.display.size(); ++i) {
+            if (list.display[i]->path == m) {
+                selected[i] = true;
+                found = true;
+            }
+        }
+        if (!found) {
+            std::fprintf(stderr, "orvane: %.*s: no such member\n", static_cast<int>(m.size()), m.data());
+            missing = true;
+        }
+    }
+    if (missing) {
+        CloseArchive();
+        return 1;
+    }
+
+    CliEngineHost host(quiet);
+    Adapters().host = &host;
+    NamedMembers selection(std::move(selected));
+    int result = 0;
+    const int used = RunUnzipEngine(members.empty() ? nullptr : &selection, std::nullopt, target, usePaths,
+                                    overwrite, result);
+    Adapters().host = nullptr;
+    std::fflush(stdout);
+    const std::string path = Open().path;
+    CloseArchive();
+    if (!used) {
+        std::fprintf(stderr,
+                     "orvane: %s: the built-in engine does not handle this archive "
+                     "(it needs the external unzip program)\n",
+                     path.c_str());
+        return 1;
+    }
+    if (result != 0 || cliUi.failed()) return 1;
+    if (!target && !quiet) std::printf("No errors detected in %s\n", path.c_str());
+    return 0;
+}
+
+}  // namespace orvane::cli

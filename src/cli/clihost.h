@@ -1,0 +1,47 @@
+// The engines' host in the command-line tool: status lines on standard
+// output, warnings and errors on standard error, the overwrite question on
+// the terminal.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/istdhost.h"
+
+namespace orvane::cli {
+
+class CliEngineHost final : public StandardEngineHost {
+public:
+    // quiet: no status lines. The overwrite question is asked only when
+    // standard input is a terminal; otherwise the answer is No.
+    explicit CliEngineHost(bool quiet);
+
+    int overwrite(const OverwriteQuery& query) override;
+    bool cancelQuery() override { return false; }   // a terminal has no click to ask about
+    // Texts name members, and a member name may hold control characters:
+    // they reach the terminal escaped ("\x1b"), never raw.
+    void warning(std::string_view text) override;
+    void error(int errorClass, std::string_view text) override;
+    void statusLine(std::string_view text) override;
+
+private:
+    bool quiet_;
+    bool interactive_;
+};
+
+}  // namespace orvane::cli
+
+namespace orvane::cli {
+
+// Opens ARCHIVE as the program's open archive and reads its directory, as
+// the list command does; false (with the message shown) when it cannot.
+bool OpenArchiveForEngine(std::string_view archive);
+
+// Runs the built-in unzip engine over the open archive as the program does
+// (through RunUnzipEngine); members empty: all of them. Returns the exit
+// status: 0 only when the engine ran and its result is 0.
+int RunEngineCommand(const std::vector<std::string_view>& members, std::optional<std::string_view> target,
+                     bool usePaths, bool overwrite, bool quiet);
+
+}  // namespace orvane::cli

@@ -1,0 +1,291 @@
+// orvane-cli extract and test as a user runs them: the built program on
+// fixture archives, with standard input a file, nothing, or a terminal.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <zlib.h>
+
+#include "engine/zip_builder.h"
+#include "support/testdata.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DataPath;
+using testing::TempDir;
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs orvane-cli in `cwd`. With `terminalInput` set, standard input is a
+// pseudo-terminal that receives those bytes; otherwise it is /dev/null.
+CliRun Cli(std::vector<std::string> args, const fs::path& cwd, const std::string* terminalInput = nullptr) {
+    const std::string program = std::string(ORVANE_BUILD_DIR) + "/src/cli/orvane-cli";
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    TempDir scratch;
+    const fs::path outPath = scratch / "out", errPath = scratch / "err";
+
+    int master = -1;
+    std::string slave;
+    if (terminalInput) {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return {};
+        slave = ::ptsname(master);
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        int in = terminalInput ? ::open(slave.c_str(), O_RDWR) : ::open("/dev/null", O_RDONLY);
+        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    if (terminalInput) {
+        // The terminal echoes; what it echoes is read and dropped.
+        ssize_t wrote = ::write(master, terminalInput->data(), terminalInput->size());
+        (void)wrote;
+    }
+    CliRun r;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (master >= 0) ::close(master);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = Slurp(outPath);
+    r.err = Slurp(errPath);
+    return r;
+}
+
+std::uint32_t Crc(const std::string& s) {
+    return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(CliExtract, ExtractsEveryMemberWithPaths) {
+    TempDir dir;
+    CliRun r = Cli({"extract", DataPath("zip/deflate-normal.zip").string(), "out", "--paths"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_TRUE(Contains(r.out, "Extracting manual.txt")) << r.out;
+    // A relative target is the directory the command was started in.
+    EXPECT_EQ(Crc(Slurp(dir / "out/docs/manual.txt")), 0x7A5D96CCu);
+    EXPECT_EQ(Crc(Slurp(dir / "out/big/corpus.txt")), 0xFEC81350u);
+    EXPECT_EQ(fs::file_size(dir / "out/empty.txt"), 0u);
+}
+
+TEST(CliExtract, WithoutPathsAndWithNamedMembers) {
+    TempDir dir;
+    CliRun r = Cli({"extract", "-q", DataPath("zip/stored.zip").string(), (dir / "flat").string(), "docs/manual.txt",
+                 "data/zeros.bin"},
+                dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "flat")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"manual.txt", "zeros.bin"}));
+
+    CliRun missing = Cli({"extract", DataPath("zip/stored.zip").string(), "x", "no/such.txt"}, dir.path());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(Contains(missing.err, "no/such.txt: no such member")) << missing.err;
+    EXPECT_FALSE(fs::exists(dir / "x"));
+}
+
+TEST(CliExtract, ExistingFilesAndTheOverwriteQuestion) {
+    TempDir dir;
+    const std::string zip = DataPath("zip/stored.zip").string();
+    auto reset = [&] {
+        fs::create_directories(dir / "out");
+        std::ofstream(dir / "out/readme.txt") << "mine";
+    };
+    struct Case {
+        std::vector<std::string> extra;
+        const char* typed;   // null: standard input is not a terminal
+        bool replaced;
+    };
+    const Case cases[] = {
+        {{}, nullptr, false},
+        {{"--overwrite"}, nullptr, true},
+        {{}, "y\n", true},
+        {{}, "n\n", false},
+        {{}, "A\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "(no terminal)");
+        reset();
+        std::vector<std::string> args = {"extract", zip, "out", "readme.txt"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        std::string typed = c.typed ? c.typed : "";
+        CliRun r = Cli(args, dir.path(), c.typed ? &typed : nullptr);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Slurp(dir / "out/readme.txt") == "mine", !c.replaced) << r.err;
+        if (c.typed) {
+            EXPECT_TRUE(Contains(r.err, "Replace File:")) << r.err;
+        } else if (!c.replaced) {
+            EXPECT_TRUE(Contains(r.err, "not replaced")) << r.err;
+        }
+    }
+    // Cancel at the question fails the command.
+    reset();
+    std::string cancel = "c\n";
+    CliRun r = Cli({"extract", zip, "out", "readme.txt"}, dir.path(), &cancel);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Slurp(dir / "out/readme.txt"), "mine");
+}
+
+TEST(CliExtract, DamageAndRefusalsFailWithTheEnginesMessage) {
+    TempDir dir;
+    CliRun crc = Cli({"extract", DataPath("bad/zip-crc-mismatch.zip").string(), "out"}, dir.path());
+    EXPECT_EQ(crc.status, 1);
+    EXPECT_TRUE(Contains(crc.err, "readme.txt: Bad CRC edfc3a2f (should be 3826364a)")) << crc.err;
+    EXPECT_FALSE(fs::exists(dir / "out/readme.txt"));
+
+    CliRun bzip2 = Cli({"extract", DataPath("zip/7z-bzip2.zip").string(), "out2"}, dir.path());
+    EXPECT_EQ(bzip2.status, 1);
+    EXPECT_TRUE(Contains(bzip2.err, "external unzip program")) << bzip2.err;
+
+    CliRun climb = Cli({"extract", DataPath("bad/zip-dotdot.zip").string(), "in", "--paths"}, dir.path());
+    EXPECT_EQ(climb.status, 0) << climb.err;
+    EXPECT_TRUE(fs::exists(dir / "in/evil.txt"));
+    EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+
+    CliRun none = Cli({"extract", (dir / "missing.zip").string(), "x"}, dir.path());
+    EXPECT_EQ(none.status, 1);
+}
+
+TEST(CliTest, GoodAndBadArchives) {
+    TempDir dir;
+    CliRun good = Cli({"test", DataPath("zip/legacy-implode-f6.zip").string()}, dir.path());
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_TRUE(Contains(good.out, "Testing manual.txt")) << good.out;
+    EXPECT_TRUE(Contains(good.out, "No errors detected in")) << good.out;
+
+    CliRun bad = Cli({"test", DataPath("bad/zip-crc-mismatch.zip").string()}, dir.path());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(Contains(bad.err, "ZIP damaged: file readme.txt: Bad CRC edfc3a2f (should be 3826364a)")) << bad.err;
+    EXPECT_FALSE(Contains(bad.out, "No errors detected")) << bad.out;
+}
+
+TEST(CliExtract, ControlCharactersInNamesReachTheTerminalEscaped) {
+    TempDir dir;
+    std::string name = "red\x1b[31mtext.txt";
+    {
+        std::ofstream(dir / "esc.zip", std::ios::binary)
+            << testing::BuildZip({{.name = name, .data = "x"}, {.name = "bad\x1b]0;title\x07/..", .data = "y"}});
+    }
+    CliRun r = Cli({"extract", (dir / "esc.zip").string(), "out"}, dir.path());
+    EXPECT_EQ(r.status, 1);   // the second name cannot be a file
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_TRUE(Contains(r.out, "Extracting red\\x1b[31mtext.txt")) << r.out;
+    // The file itself keeps its real name.
+    EXPECT_TRUE(fs::exists(dir / "out" / name));
+}
+
+// The manifest's files of one archive: path, size, CRC-32.
+struct Expected {
+    std::string member;
+    std::uint64_t size;
+    std::string crc;
+};
+std::map<std::string, std::vector<Expected>> ManifestFiles() {
+    std::map<std::string, std::vector<Expected>> out;
+    std::ifstream in(DataPath("MANIFEST.tsv"));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        for (std::string cell; std::getline(ss, cell, '\t');) f.push_back(cell);
+        if (f.size() < 9 || f[0].rfind("bad/", 0) == 0 || f[3] == "-" || f[2].back() == '/') continue;
+        if (f[1] != "zip" && f[1] != "tar" && f[1] != "gz" && f[1] != "Z" && f[1] != "szdd" && f[1] != "kwaj") continue;
+        if (f[5] == "symlink" || f[3] == "0") continue;   // not made by the engine (TAR), or empty
+        bool builtIn = f[1] != "zip" || (f[8] == "no" && (f[5].rfind("stored", 0) == 0 || f[5].rfind("shrink", 0) == 0 ||
+                                                          f[5].rfind("reduce", 0) == 0 || f[5].rfind("implode", 0) == 0 ||
+                                                          f[5].rfind("deflate(", 0) == 0));
+        if (!builtIn) {
+            out[f[0]].clear();
+            out[f[0]].push_back({"", 0, "skip"});
+            continue;
+        }
+        if (!out[f[0]].empty() && out[f[0]].front().crc == "skip") continue;
+        out[f[0]].push_back({f[2], std::stoull(f[3]), f[6]});
+    }
+    return out;
+}
+
+TEST(CliExtract, EveryFixtureTheEngineHandles) {
+    // The catalogue refuses ZIP64 archives for now, and a gzip or SZDD file
+    // without its full name needs the name question, which a terminal
+    // command cannot show.
+    const std::set<std::string> notOpened = {"zip/zip64-forced.zip", "gz/manual-noname.gz", "szdd/zeros.bin_"};
+    int checked = 0;
+    for (const auto& [archive, files] : ManifestFiles()) {
+        if (files.empty() || files.front().crc == "skip" || notOpened.count(archive)) continue;
+        SCOPED_TRACE(archive);
+        TempDir dir;
+        CliRun r = Cli({"extract", "-q", "--paths", DataPath(archive).string(), "out"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string kind = archive.substr(0, archive.find('/'));
+        if (kind == "zip" || kind == "tar") {
+            for (const Expected& e : files) {
+                std::string data = Slurp(dir / "out" / e.member);
+                EXPECT_EQ(data.size(), e.size) << e.member;
+                char crc[9];
+                std::snprintf(crc, sizeof crc, "%08X", Crc(data));
+                EXPECT_EQ(crc, e.crc) << e.member;
+            }
+        } else {
+            // One member; gzip files of several members come out joined.
+            std::vector<fs::path> out;
+            for (const auto& f : fs::directory_iterator(dir / "out")) out.push_back(f.path());
+            ASSERT_EQ(out.size(), 1u);
+            std::uint64_t total = 0;
+            for (const Expected& e : files) total += e.size;
+            EXPECT_EQ(fs::file_size(out[0]), total);
+            if (files.size() == 1) {
+                char crc[9];
+                std::snprintf(crc, sizeof crc, "%08X", Crc(Slurp(out[0])));
+                EXPECT_EQ(crc, files[0].crc);
+            }
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 35);
+}
+
+TEST(CliExtract, BadUsage) {
+    TempDir dir;
+    EXPECT_EQ(Cli({"extract"}, dir.path()).status, 2);
+    EXPECT_EQ(Cli({"extract", "a.zip"}, dir.path()).status, 2);
+    EXPECT_EQ(Cli({"extract", "a.zip", "t", "--bogus"}, dir.path()).status, 2);
+    EXPECT_EQ(Cli({"test"}, dir.path()).status, 2);
+    EXPECT_EQ(Cli({"test", "a.zip", "b.zip"}, dir.path()).status, 2);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,198 @@
+// The gzip branch: every member of a file, every trailer checked, the time
+// stamp, and damaged files that must not pass for good ones.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "support/testdata.h"
+#include "unzip_harness.h"
+
+namespace orvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = UnzipEvent::Kind;
+
+// What gzip itself makes of a file.
+std::string GzipDecompress(const fs::path& file) {
+    std::string cmd = "gzip -dc < '" + file.string() + "'";
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[65536];
+    for (std::size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    if (p) ::pclose(p);
+    return out;
+}
+
+int Gunzip(const fs::path& archive, const fs::path& target, TestUnzipHost& host, std::uint32_t dosTime = 0) {
+    engine::UnzipJob job = ExtractJob(archive, target);
+    job.kind = engine::kKindGzip;
+    job.names = {"out.bin"};
+    job.kindValue = dosTime;
+    return RunJob(job, host);
+}
+
+TEST(Ungz, EveryMemberInOrderAsGzipSees) {
+    TempDir dir;
+    fs::path two = DataPath("gz/two-members.gz");
+    TestUnzipHost host;
+    ASSERT_EQ(Gunzip(two, dir / "out", host), 0) << host.transcript();
+    std::string expected = GzipDecompress(two);
+    ASSERT_EQ(expected.size(), 517u + 1000u);
+    EXPECT_EQ(ReadFile(dir / "out" / "out.bin"), expected);
+
+    // Many members, made by the real gzip, and padding after them.
+    std::string parts;
+    for (int i = 0; i < 5; ++i) {
+        WriteFile(dir / "part", std::string(1000 + i * 7777, static_cast<char>('a' + i)));
+        std::string cmd = "gzip -c '" + (dir / "part").string() + "' >> '" + (dir / "many.gz").string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string many = ReadFile(dir / "many.gz");
+    WriteFile(dir / "padded.gz", many + std::string(512, '\0'));
+    for (const char* name : {"many.gz", "padded.gz"}) {
+        SCOPED_TRACE(name);
+        TestUnzipHost h;
+        fs::remove_all(dir / "m");
+        ASSERT_EQ(Gunzip(dir / name, dir / "m", h), 0) << h.transcript();
+        EXPECT_EQ(ReadFile(dir / "m" / "out.bin"), GzipDecompress(dir / "many.gz"));
+        EXPECT_EQ(h.count(Kind::Warning), 0u);
+    }
+    // Something else after the last member is left alone, with a warning.
+    WriteFile(dir / "junk.gz", many + "trailing junk");
+    TestUnzipHost junk;
+    ASSERT_EQ(Gunzip(dir / "junk.gz", dir / "j", junk), 0);
+    EXPECT_EQ(junk.count(Kind::Warning), 1u) << junk.transcript();
+    EXPECT_EQ(ReadFile(dir / "j" / "out.bin"), GzipDecompress(dir / "many.gz"));
+}
+
+TEST(Ungz, TrailerMismatchIsAnError) {
+    TempDir dir;
+    std::string good = ReadFile(DataPath("gz/readme.txt.gz"));
+    struct Case {
+        std::size_t fromEnd;   // the trailer byte changed, counted from the end
+        const char* text;
+    };
+    const Case cases[] = {
+        {8, "Bad CRC"},   // first byte of the CRC
+        {1, "size"},      // last byte of the length
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string bad = good;
+        bad[bad.size() - c.fromEnd] ^= 0x40;
+        WriteFile(dir / "bad.gz", bad);
+        WriteFile(dir / "out" / "out.bin", "kept");
+        TestUnzipHost host;
+        host.overwriteAnswers = {engine::kReplace};
+        EXPECT_EQ(Gunzip(dir / "bad.gz", dir / "out", host), 2);
+        ASSERT_EQ(host.count(Kind::Error), 1u) << host.transcript();
+        EXPECT_EQ(host.events.back().errorClass, 7004);
+        EXPECT_NE(host.events.back().text.find(c.text), std::string::npos) << host.events.back().text;
+        EXPECT_EQ(host.events.back().text.rfind("gzip damaged: file " + (dir / "out" / "out.bin").string(), 0), 0u);
+        // The file the user agreed to replace is still there.
+        EXPECT_EQ(ReadFile(dir / "out" / "out.bin"), "kept");
+        EXPECT_EQ(EntriesUnder(dir / "out"), std::vector<std::string>{"out.bin"});
+    }
+}
+
+TEST(Ungz, TruncatedAndCorruptStreamsAreErrors) {
+    TempDir dir;
+    std::string good = ReadFile(DataPath("gz/corpus.txt.gz"));
+    const std::pair<const char*, std::string> cases[] = {
+        {"fixture", ReadFile(DataPath("bad/tgz-truncated.tgz"))},
+        {"no trailer", good.substr(0, good.size() - 8)},
+        {"half trailer", good.substr(0, good.size() - 3)},
+        {"half stream", good.substr(0, good.size() / 2)},
+        {"header only", good.substr(0, 10)},
+        {"bad method", std::string("\x1f\x8b\x07", 3) + good.substr(3)},
+        {"reserved flag", std::string("\x1f\x8b\x08\x20", 4) + good.substr(4)},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        WriteFile(dir / "bad.gz", bytes);
+        TestUnzipHost host;
+        fs::remove_all(dir / "out");
+        EXPECT_EQ(Gunzip(dir / "bad.gz", dir / "out", host), 2);
+        EXPECT_EQ(host.count(Kind::Error), 1u) << host.transcript();
+        EXPECT_TRUE(EntriesUnder(dir / "out").empty());
+    }
+}
+
+TEST(Ungz, StampsTheRequestsTimeElseTheHeaders) {
+    TempDir dir;
+    struct stat st;
+    std::uint32_t dos = ((25u << 9 | 2u << 5 | 3u) << 16) | (4u << 11 | 5u << 5 | 3u);   // 2005-02-03 04:05:06
+    TestUnzipHost host;
+    ASSERT_EQ(Gunzip(DataPath("gz/readme.txt.gz"), dir / "a", host, dos), 0);
+    ASSERT_EQ(::stat((dir / "a" / "out.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, ManifestTime("2005-02-03 04:05:06"));
+
+    TestUnzipHost header;
+    ASSERT_EQ(Gunzip(DataPath("gz/readme.txt.gz"), dir / "b", header), 0);
+    ASSERT_EQ(::stat((dir / "b" / "out.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, ManifestTime("2021-03-14 15:09:26"));
+}
+
+TEST(Ungz, TestModeChecksWithoutWriting) {
+    TestUnzipHost host;
+    engine::UnzipJob job = TestJob(DataPath("gz/two-members.gz"));
+    job.kind = engine::kKindGzip;
+    EXPECT_EQ(RunJob(job, host), 0) << host.transcript();
+    EXPECT_EQ(host.count(Kind::Status), 1u);
+    TestUnzipHost bad;
+    engine::UnzipJob badJob = TestJob(DataPath("bad/tgz-truncated.tgz"));
+    badJob.kind = engine::kKindGzip;
+    EXPECT_EQ(RunJob(badJob, bad), 2);
+}
+
+}  // namespace
+}  // namespace orvane::testing
+
+namespace orvane::testing {
+namespace {
+
+TEST(Unz, CompressFlagsAndDamage) {
+    TempDir dir;
+    std::string good = ReadFile(DataPath("Z/manual-b16.txt.Z"));
+    ASSERT_EQ(static_cast<unsigned char>(good[2]), 0x90u);   // block mode, 16 bits: accepted
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* text;   // null: decodes
+    };
+    auto withFlags = [&](unsigned char flags) {
+        std::string b = good;
+        b[2] = static_cast<char>(flags);
+        return b;
+    };
+    const Case cases[] = {
+        {"0x90", good, nullptr},
+        {"0xB0", withFlags(0xB0), "unknown flags"},
+        {"0x91", withFlags(0x91), "compressed with too many bits"},
+        {"not compress", "plain text, neither gzip nor compress", "corrupt input."},
+        {"bad first code", std::string("\x1f\x9d\x90\xff\xff\xff\xff", 7), "corrupt input."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir / "in.Z", c.bytes);
+        fs::remove_all(dir / "out");
+        TestUnzipHost host;
+        int result = Gunzip(dir / "in.Z", dir / "out", host);
+        if (!c.text) {
+            EXPECT_EQ(result, 0) << host.transcript();
+            EXPECT_EQ(CrcOf(ReadFile(dir / "out" / "out.bin")), 0x7A5D96CCu);
+            continue;
+        }
+        EXPECT_EQ(result, 2);
+        // The decoder's own text, as a plain error box (no class).
+        ASSERT_EQ(host.count(Kind::Error), 1u) << host.transcript();
+        EXPECT_EQ(host.events.back().text, c.text);
+        EXPECT_EQ(host.events.back().errorClass, 0);
+        EXPECT_TRUE(EntriesUnder(dir / "out").empty());
+    }
+}
+
+}  // namespace
+}  // namespace orvane::testing

@@ -1,0 +1,35 @@
+// Small ZIP archives made in memory, for the cases no tool will write: a
+// local name that differs from the central one, a size that lies, a data
+// descriptor in each of its forms.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::testing {
+
+struct BuildMember {
+    std::string name{};
+    std::string data{};
+    std::uint16_t method = 0;                    // 0 stored, 8 deflated; others: `packed` as given
+    std::optional<std::string> localName{};        // when the local header names another member
+    std::optional<std::string> packed{};           // the compressed bytes, when not made from data
+    std::optional<std::uint32_t> crc{};            // a CRC that lies
+    std::optional<std::uint64_t> size{};           // an uncompressed size that lies
+    std::uint16_t flags = 0;
+    std::uint32_t dosDateTime = 0x52A37A4Du;     // 2021-05-03 15:18:26
+    std::uint32_t externalAttributes = 0;
+
+    enum class Descriptor { None, Signed, Unsigned, Signed64 } descriptor = Descriptor::None;
+};
+
+// The archive's bytes: the prefix, the members, the central directory and
+// the end record.
+std::string BuildZip(const std::vector<BuildMember>& members, const std::string& prefix = {});
+
+// Raw deflate of `data` (zlib, level 6).
+std::string Deflate(const std::string& data);
+
+}  // namespace orvane::testing

@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include "engine/frame.h"
+#include "engine/iengine.h"
+#include <map>
 #include "engine/ihost.h"
 #include "engine/istdhost.h"
 #include "fixture.h"
@@ -155,6 +157,68 @@ TEST_F(EngineRunTest, StatusTextsAndProgressReachTheStatusBar) {
     LeaveBusy();
     EXPECT_FALSE(window().statusBar()->meterShown());
     EXPECT_EQ(OutputLog().lines.back(), "Inflating: readme.txt");
+}
+
+// ---- The unzip engine itself ---------------------------------------------------------
+
+class UnzipRunTest : public EngineRunTest {
+protected:
+    int extract(const fs::path& target) {
+        int result = -1;
+        EXPECT_EQ(RunUnzipEngine(nullptr, std::nullopt, target.string(), true, false, result), 1);
+        return result;
+    }
+    // Every regular file under the target, with its size.
+    std::map<std::string, std::uintmax_t> written(const fs::path& target) {
+        std::map<std::string, std::uintmax_t> files;
+        for (const auto& e : fs::recursive_directory_iterator(target))
+            if (e.is_regular_file()) files[fs::relative(e.path(), target).string()] = e.file_size();
+        return files;
+    }
+};
+
+TEST_F(UnzipRunTest, AClickDuringExtractionAsksAndContinueFinishesIt) {
+    ASSERT_TRUE(open(DataPath("zip/deflate-normal.zip").string()));
+    const fs::path target = dir() / "out";
+    fs::create_directories(target);
+    int asked = 0;
+    ui().answerDialog([&](int n, DialogState& state) {
+        EXPECT_EQ(n, kInterruptedDialog);
+        ++asked;
+        dynamic_cast<InterruptedDialogState&>(state).abort = false;
+        return 1;
+    });
+    postClickOnList(2);
+    EXPECT_EQ(extract(target), UNZIP_OK) << ui().transcript();
+    EXPECT_EQ(asked, 1);
+    const auto files = written(target);
+    EXPECT_EQ(files.size(), 8u);
+    EXPECT_EQ(files.at("big/corpus.txt"), 300000u);
+    EXPECT_FALSE(list().isSelected(2));   // the click was the question, not a selection
+    EXPECT_FALSE(Services().busy);
+    EXPECT_FALSE(window().statusBar()->meterShown());
+}
+
+TEST_F(UnzipRunTest, AbortEndsWith99AndLeavesNoPartialFile) {
+    ASSERT_TRUE(open(DataPath("zip/deflate-normal.zip").string()));
+    const fs::path target = dir() / "out";
+    fs::create_directories(target);
+    ui().answerDialog([](int, DialogState& state) {
+        dynamic_cast<InterruptedDialogState&>(state).abort = true;
+        return 2;
+    });
+    postClickOnList(2);
+    EXPECT_EQ(extract(target), UNZIP_ABORTED);
+    const std::map<std::string, std::uintmax_t> sizes = {
+        {"readme.txt", 2345},        {"docs/notes/todo.txt", 517}, {"docs/manual.txt", 21000},
+        {"data/zeros.bin", 8192},    {"data/random.bin", 16384},   {"empty.txt", 0},
+        {"thousand.txt", 1000},      {"big/corpus.txt", 300000}};
+    const auto files = written(target);
+    EXPECT_LT(files.size(), 8u);
+    for (const auto& [name, size] : files) {
+        ASSERT_TRUE(sizes.count(name)) << "a stray file " << name;
+        EXPECT_EQ(size, sizes.at(name)) << name;
+    }
 }
 
 // ---- The meter itself ------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "platform/texts.h"
 #include "window/hooks.h"
 #include "window/listview.h"
+#include "window/stat.h"
 #include "window/win.h"
 #include "window/windlg.h"
 
@@ -231,7 +232,8 @@ bool Startup::begin() {
 
     const MainWindowHooks& hooks = WindowHooksOfMain();
     if (hooks.expressSetupChosen && hooks.expressSetupChosen() && hooks.runFirstTimeSetup) {
-        window_->holdStatusMessage(LoadText(kTextExpressSetup), 0);
+        window_->statusBar()->setStatusText(LoadText(kTextExpressSetup), std::string());
+        window_->statusBar()->repaint();
         hooks.runFirstTimeSetup();
         window_->refreshStatusBar();
     } else if (g_flags.setup && hooks.runFirstTimeSetup) {
@@ -251,7 +253,6 @@ bool Startup::begin() {
                 TraceLine("confidence test not available: " + directory);
         });
     }
-    (void)SettingInt(kMainSection, "DriveInTitle", 0);   // no drive letters here: the title never shows one
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QInputMethod>
 #include <QMenu>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -322,7 +323,9 @@ QAction* MainWindow::addCommand(QMenu* menu, int command, const QString& text, c
 
 void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
-    const bool german = false;   // the layout-specific texts (606, 607) are for the German DOS keyboard driver
+    // On a German keyboard "/" and "\\" need AltGr: the list also takes
+    // Ctrl+# and Ctrl+^, and the menu says so.
+    const bool german = QGuiApplication::inputMethod()->locale().language() == QLocale::German;
 
     fileMenu_ = bar->addMenu("&File");
     fileMenu_->setObjectName("fileMenu");
@@ -562,6 +565,7 @@ void MainWindow::updateToolbarStates() {
 }
 
 void MainWindow::updateTitle() {
+    // No drive letters here: [Orvane] "DriveInTitle" has nothing to add.
     const OpenArchive& a = Open();
     QString title = QString::fromStdString(LoadText(kTextCaption));
     if (!a.path.empty()) {
@@ -908,8 +912,6 @@ void MainWindow::changeEvent(QEvent* event) {
     }
 }
 
-void MainWindow::moveEvent(QMoveEvent* event) { QMainWindow::moveEvent(event); }
-
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     updateTitle();
@@ -918,10 +920,6 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::focusInEvent(QFocusEvent* event) {
     QMainWindow::focusInEvent(event);
     list_->setFocus();
-}
-
-bool MainWindow::event(QEvent* event) {
-    return QMainWindow::event(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -2,6 +2,7 @@
 // with the window as its host. Every progress step pumps the window's
 // events: it repaints, and a click on the list becomes the "Archive
 // Operation Interrupted" question.
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "engine/istdhost.h"
 #include "fixture.h"
 #include "platform/qt/dialogs.h"
+#include "platform/qt/helpwin.h"
 #include "platform/qt/qtui.h"
 #include "window/meter.h"
 #include "window/stat.h"
@@ -105,6 +107,31 @@ TEST_F(EngineRunTest, TheWindowRepaintsAndKeysOnOtherWindowsAreDropped) {
     list().viewport()->removeEventFilter(&counter);
     EXPECT_GT(paintsSeen, 0);
     EXPECT_TRUE(ui().dialogs().empty());   // no input, no question
+}
+
+TEST_F(EngineRunTest, InputElsewhereAndModifierKeysAreDroppedWithoutAQuestion) {
+    ASSERT_TRUE(open(DataPath("zip/deflate-normal.zip").string()));
+    ShowHelpContents();
+    QWidget* help = HelpWindowIfOpen();
+    ASSERT_NE(help, nullptr);
+    auto* search = help->findChild<QLineEdit*>("helpSearch");
+    ASSERT_NE(search, nullptr);
+    int done = 0;
+    EXPECT_EQ(run(10, -1, done,
+                  [&](int i) {
+                      if (i != 2) return;
+                      // A character typed into the help window, Shift and Ctrl pressed on ours.
+                      QCoreApplication::postEvent(search, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+                      QCoreApplication::postEvent(&list(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier));
+                      QCoreApplication::postEvent(&list(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier));
+                  }),
+              0);
+    EXPECT_EQ(done, 10);
+    EXPECT_TRUE(ui().dialogs().empty());
+    EXPECT_TRUE(search->text().isEmpty());
+    // After the run the same key goes where it is typed.
+    QTest::keyClick(search, Qt::Key_X);
+    EXPECT_EQ(search->text().toStdString(), "x");
 }
 
 TEST_F(EngineRunTest, TheRealDialogAnswersContinue) {

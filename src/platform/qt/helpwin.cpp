@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,11 +80,11 @@ public:
         fillTopics();
         connect(search_, &QLineEdit::textChanged, this, [this](const QString& key) { filter(key); });
         connect(topics_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-            if (item) show(item->data(Qt::UserRole).toString(), {});
+            if (item) showPage(item->data(Qt::UserRole).toString(), {});
         });
     }
 
-    void show(const QString& page, const QString& anchor) {
+    void showPage(const QString& page, const QString& anchor) {
         const QString path = QDir(QString::fromStdString(g_directory)).filePath(page);
         QUrl url = QUrl::fromLocalFile(path);
         if (!anchor.isEmpty()) url.setFragment(anchor);
@@ -142,7 +143,7 @@ HelpWindow& Window() {
 
 void Open(const QString& page, const QString& anchor) {
     if (Services().window.suspendAlwaysOnTop) Services().window.suspendAlwaysOnTop();
-    Window().show(page, anchor);
+    Window().showPage(page, anchor);
 }
 
 }  // namespace

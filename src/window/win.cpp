@@ -97,13 +97,13 @@ const char* ProgramGateName(int command) {
     }
 }
 
-struct ButtonSpec {
+struct ToolbarButton {
     int control;
     const char* windowText;   // names the picture
     const char* label;
     const char* tip;
 };
-constexpr ButtonSpec kButtons[] = {
+constexpr ToolbarButton kButtons[] = {
     {kControlNewButton, "new", "New", "Create a new archive"},
     {kControlOpenButton, "open", "Open", "Open an archive"},
     {kControlAddButton, "add", "Add", "Add files to the archive"},
@@ -262,16 +262,16 @@ void MainWindow::buildToolbar() {
     toolbar_->layout()->setSpacing(0);
     toolbar_->setContentsMargins(0, 0, 0, 0);
     addToolBar(Qt::TopToolBarArea, toolbar_);
-    for (const ButtonSpec& spec : kButtons) {
+    for (const ToolbarButton& def : kButtons) {
         auto* b = new QToolButton(toolbar_);
-        b->setObjectName(spec.windowText);
-        b->setText(spec.label);
-        b->setToolTip(spec.tip);
+        b->setObjectName(def.windowText);
+        b->setText(def.label);
+        b->setToolTip(def.tip);
         b->setAutoRaise(false);
-        SetControlNumber(b, spec.control);
-        b->setProperty("orvaneCommand", spec.control);
+        SetControlNumber(b, def.control);
+        b->setProperty("orvaneCommand", def.control);
         toolbar_->addWidget(b);
-        buttons_[spec.control] = b;
+        buttons_[def.control] = b;
         connect(b, &QToolButton::clicked, this, [this, b] {
             dispatch(b->property("orvaneCommand").toInt(), CommandSource::Toolbar);
         });
@@ -288,10 +288,10 @@ void MainWindow::applyToolbarStyle() {
     int i = 0;
     QFontMetrics fm(font());
     const int width = fm.averageCharWidth() * (large ? 8 : 10) + (large ? 0 : icon);
-    for (const ButtonSpec& spec : kButtons) {
-        QToolButton* b = buttons_[spec.control];
+    for (const ToolbarButton& def : kButtons) {
+        QToolButton* b = buttons_[def.control];
         std::string picture = pictures[i++];
-        if (spec.control == CMD_CHECKOUT && checkOutCommand_ == CMD_INSTALL) picture = "install";
+        if (def.control == CMD_CHECKOUT && checkOutCommand_ == CMD_INSTALL) picture = "install";
         b->setIcon(QIcon(QString(":/orvane/tb-%1%2.svg").arg(picture.c_str(), large ? "" : "-small")));
         b->setIconSize(QSize(icon, icon));
         b->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);

@@ -319,6 +319,9 @@ constexpr TextEntry kTexts[] = {
     {603,
      "Quote character not allowed in Add dialog box.  Use the drag and drop interface to add "
      "filenames that include spaces"},
+    {604,
+     "zip, lzh, arj, arc, tar|*.zip;*.lzh;*.arj;*.arc;*.tar|zip, lzh, a*, exe, com|"
+     "*.zip;*.lzh;*.a*;*.exe;*.com|all files (*.*)|*|"},
     {605,
      "Cannot Install: SETUP or INSTALL program filename contains directory information.  Use "
      "Actions/CheckOut instead"},
@@ -351,6 +354,10 @@ constexpr TextEntry kTexts[] = {
     {622,
      "Cannot open file: even though it ends with an underscore this file does not appear to "
      "be a Microsoft Compress format file"},
+    {623,
+     "all archives|*.zip;*.lzh;*.arj;*.arc;*.tar;*.gz;*.tgz;*.z;*_|archives, exe, com|"
+     "*.zip;*.lzh;*.arj;*.arc;*.tar;*.gz;*.tgz;*.z;*_;*.exe;*.com|zip files (*.zip)|*.zip|"
+     "arj files (*.arj)|*.arj|"},
     {624, "Express Setup in progress"},
     {650, "This archive uses the ZIP64 format (over 65,535 members or over 4 GB), which Orvane cannot read yet"},
     {1003,

@@ -1,0 +1,59 @@
+// The Ui service on Qt: message boxes with their help topic (a Help button
+// and F1 open it), dialogs by number, the beep and the internal-error stop.
+//
+// Dialogs are registered by number by the module that owns them; the
+// platform registers the few it owns itself (2000 "Archive Operation
+// Interrupted", 3100 "Archive Format", 4400 "Confirm File Overwrite").
+#pragma once
+
+#include <functional>
+#include <map>
+
+#include "platform/ui.h"
+
+class QWidget;
+
+namespace orvane {
+
+// Runs one dialog: the state to fill, the owner (never null). Returns the
+// dialog's result (1 OK, 2 Cancel, or its own code).
+using DialogRunner = std::function<int(DialogState& state, QWidget* owner)>;
+
+class QtUi final : public Ui {
+public:
+    QtUi();
+    ~QtUi() override;
+    QtUi(const QtUi&) = delete;
+    QtUi& operator=(const QtUi&) = delete;
+
+    MsgResult message(const MessageBox& box) override;
+    int dialog(int dialogNumber, DialogState& state, Owner owner) override;
+    void beep(BeepKind kind) override;
+    [[noreturn]] void stop(int exitCode) override;
+
+    void registerDialog(int number, DialogRunner runner);
+    bool hasDialog(int number) const { return dialogs_.count(number) != 0; }
+
+    // The window that owns boxes and dialogs given no owner.
+    void setMainWindow(QWidget* window) { mainWindow_ = window; }
+    QWidget* ownerWidget(Owner owner) const;
+
+private:
+    std::map<int, DialogRunner> dialogs_;
+    QWidget* mainWindow_ = nullptr;
+};
+
+// The installed Qt service, or null when another Ui is installed.
+QtUi* TheQtUi();
+
+// Helpers for code that hands widgets through the Ui's opaque owner.
+inline Owner AsOwner(QWidget* w) { return reinterpret_cast<Owner>(w); }
+inline QWidget* AsWidget(Owner o) { return reinterpret_cast<QWidget*>(o); }
+
+// Registers the platform's own dialogs (2000, 3100, 4400) with `ui`.
+void RegisterPlatformDialogs(QtUi& ui);
+
+// Opens help on this topic (the help window, platform/qt/helpwin.h).
+void ShowHelpTopic(int topic);
+
+}  // namespace orvane

@@ -1,0 +1,296 @@
+#include "window/startup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "catalogue/list.h"
+#include "operations/opt.h"
+#include "platform/intl.h"
+#include "platform/misc.h"
+#include "platform/msgbox.h"
+#include "platform/outlog.h"
+#include "platform/qt/dropblock.h"
+#include "platform/qt/helpwin.h"
+#include "platform/qt/instance.h"
+#include "platform/qt/qtui.h"
+#include "platform/texts.h"
+#include "window/hooks.h"
+#include "window/listview.h"
+#include "window/stat.h"
+#include "window/win.h"
+#include "window/windlg.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kTextCompanionsMissing = 313;
+constexpr int kTextReuseBusy = 528;
+constexpr int kTextExpressSetup = 624;
+constexpr int kDefaultWidth = 720;
+constexpr int kDefaultHeight = 460;
+
+StartupFlags g_flags;
+StartupHooks g_startupHooks;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+bool Exists(const std::string& path, bool directory) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& w : words) {
+        if (!text.empty()) text += ' ';
+        text += w;
+    }
+    return text;
+}
+
+// A name from the command line, against the directory the program was
+// started in (the start-up changes directory before it opens the file, and
+// a window of another instance has a directory of its own).
+std::string Absolute(const std::string& name) {
+    if (name.empty() || name.front() == '/') return name;
+    char buf[4096];
+    if (!::getcwd(buf, sizeof buf)) return name;
+    return std::string(buf) + "/" + name;
+}
+
+std::string ProgramDirectoryOfThisProcess() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string path(buf, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+}  // namespace
+
+const StartupFlags& CurrentStartupFlags() { return g_flags; }
+StartupHooks& TheStartupHooks() { return g_startupHooks; }
+
+std::optional<std::vector<std::string>> ParseCommandLine(const std::vector<std::string>& args, StartupFlags& flags) {
+    std::size_t i = 0;
+    auto at = [&](std::string_view word) { return i < args.size() && EqualsNoCase(args[i], word); };
+    if (at("/extract")) {
+        flags.extract = true;
+        flags.noReuse = true;
+        ++i;
+    }
+    if (at("/fmc")) {
+        if (g_startupHooks.fileManagerConfiguration) g_startupHooks.fileManagerConfiguration();
+        return std::nullopt;
+    }
+    if (at("/fmx")) {
+        ++i;
+    } else if (at("/fm")) {
+        flags.fileManager = true;
+        ++i;
+    }
+    if (at("/cd")) ++i;
+
+    std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    if (rest.empty() || rest.front().empty() || rest.front().front() != '/') return rest;
+    const std::string& first = rest.front();
+    const bool alone = rest.size() == 1;
+    if (alone && EqualsNoCase(first, "/install")) {
+        flags.install = true;
+    } else if (alone && (EqualsNoCase(first, "/installs") || EqualsNoCase(first, "/installr"))) {
+        flags.setup = true;
+    } else if (EqualsNoCase(first, "/TEST")) {
+        flags.test = true;
+        rest.erase(rest.begin());
+    } else if (alone && EqualsNoCase(first, "/DEBUG")) {
+        flags.trace = true;
+    } else if (alone && EqualsNoCase(first, "/DEBUGX")) {
+        flags.trace = true;
+        flags.keepBatch = true;
+    } else if (EqualsNoCase(first, "/NI")) {
+        flags.noReuse = true;
+        rest.erase(rest.begin());
+    }
+    return rest;
+}
+
+bool CheckCompanionFiles(const std::string& programDirectory) {
+    const std::string help = programDirectory + "/help";
+    SetHelpDirectory(help);
+    if (!Exists(programDirectory + "/qv", false) || !Exists(help + "/index.html", false)) {
+        ShowError(0, nullptr, kTextCompanionsMissing);
+        return false;
+    }
+    return true;
+}
+
+bool ReuseRunningWindow(const std::vector<std::string>& remaining, const StartupFlags& flags) {
+    if (flags.noReuse || SettingString(kMainSection, "newinstance", "0") == "1") return false;
+    const std::vector<RunningWindow> windows = FindRunningWindows();
+    if (windows.empty()) return false;
+    const RunningWindow* found = &windows.back();
+    for (const RunningWindow& w : windows) {
+        if (w.idle()) {
+            found = &w;
+            break;
+        }
+    }
+    SendInstanceRequest(found->socketPath, InstanceVerb::Foreground);
+    if (found->idle()) {
+        if (remaining.empty()) {
+            SendInstanceRequest(found->socketPath, InstanceVerb::Restore);
+            return true;
+        }
+        const std::optional<std::vector<std::uint8_t>> block = BuildFileDrop(Absolute(remaining.front()));
+        if (!block) return false;
+        // A window that went away meanwhile: this instance starts normally.
+        return SendInstanceRequest(found->socketPath, InstanceVerb::Drop, *block);
+    }
+    return ShowMessage(1, nullptr, kTextReuseBusy, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes;
+}
+
+Startup::Startup(std::vector<std::string> args, std::string programDirectory)
+    : args_(std::move(args)), programDirectory_(std::move(programDirectory)) {}
+
+Startup::~Startup() = default;
+
+bool Startup::begin() {
+    g_flags = StartupFlags{};
+    if (!args_.empty() && EqualsNoCase(args_.front(), "/uninstall")) {
+        if (g_startupHooks.uninstall) {
+            exitCode_ = g_startupHooks.uninstall();
+        } else {
+            std::fprintf(stderr, "orvane: uninstalling is not part of this build\n");
+            exitCode_ = 0;
+        }
+        return false;
+    }
+    ReloadIntl();
+    if (!CheckCompanionFiles(programDirectory_)) return false;
+    std::optional<std::vector<std::string>> remaining = ParseCommandLine(args_, g_flags);
+    if (!remaining) return false;
+    remaining_ = std::move(*remaining);
+    if (!g_flags.test && !g_flags.trace && !g_flags.setup && !g_flags.install && !remaining_.empty())
+        remaining_.front() = Absolute(remaining_.front());
+    if (ReuseRunningWindow(remaining_, g_flags)) return false;
+
+    StartupContext context;
+    context.debug = g_flags.trace;
+    context.install = g_flags.install;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        context.screenWidth = screen->size().width();
+        context.screenHeight = screen->size().height();
+    }
+    context.defaultWidth = kDefaultWidth;
+    context.defaultHeight = kDefaultHeight;
+    const bool firstRun = LoadSettings(context) == 1;
+    ChooseTempDirectory(CurrentSettings().tempDirSetting);
+    ApplyOptionsToServices();
+
+    window_ = std::make_unique<MainWindow>();
+    window_->startInstanceServer();
+    if (!remaining_.empty()) TraceLine("cl:" + Joined(remaining_));
+
+    window_->updateMenuStates();
+    window_->applyListFont();
+
+    DirectoryChoice& start = CurrentSettings().startDir;
+    if (start.mode != DIR_MODE_OTHER && !start.path.empty() && ::chdir(start.path.c_str()) != 0) start.path.clear();
+
+    if (const char* bench = std::getenv("ORVANE_BENCH_FIRST_PAINT"); bench && *bench == '1')
+        window_->reportFirstPaint(std::chrono::steady_clock::now());
+
+    if (!remaining_.empty() && !g_flags.test && !g_flags.trace && !g_flags.setup && !g_flags.install)
+        window_->receiveDrop(kDropModeCommandLine, {remaining_.front()});
+    if (g_flags.extract && !Open().path.empty() && !Open().list.display.empty()) window_->post(CMD_EXTRACT);
+    if (Open().path.empty() && Options().autoOpenDialog) window_->post(CMD_OPEN);
+
+    window_->refreshStatusBar();
+    if (CurrentSettings().mainWindow.maximised)
+        window_->showMaximized();
+    else
+        window_->show();
+    window_->setAcceptDrops(true);
+    window_->setStartupComplete(true);
+    window_->applyAlwaysOnTop();
+
+    const MainWindowHooks& hooks = WindowHooksOfMain();
+    if (hooks.expressSetupChosen && hooks.expressSetupChosen() && hooks.runFirstTimeSetup) {
+        window_->statusBar()->setStatusText(LoadText(kTextExpressSetup), std::string());
+        window_->statusBar()->repaint();
+        hooks.runFirstTimeSetup();
+        window_->refreshStatusBar();
+    } else if (g_flags.setup && hooks.runFirstTimeSetup) {
+        hooks.runFirstTimeSetup();
+    }
+    if (CurrentSettings().upgradedRelease) {
+        if (hooks.showUpgradeNotice) hooks.showUpgradeNotice();
+    } else if (firstRun && hooks.showIntroduction) {
+        hooks.showIntroduction();
+    }
+    if (g_flags.test) {
+        const std::string directory = Joined(remaining_);
+        QTimer::singleShot(0, window_.get(), [directory] {
+            if (WindowHooksOfMain().confidenceTest)
+                WindowHooksOfMain().confidenceTest(directory);
+            else
+                TraceLine("confidence test not available: " + directory);
+        });
+    }
+    return true;
+}
+
+void Startup::end() {
+    if (WindowHooksOfMain().deleteCapturedOutput) WindowHooksOfMain().deleteCapturedOutput();
+    window_.reset();
+    ClearEntries();
+    Settings& s = CurrentSettings();
+    s.viewerRecent.clear();
+    s.extractRecent.clear();
+    s.fileMenuRecent.clear();
+    s.selectRecent.clear();
+    ClearOutputLog();
+}
+
+int RunOrvane(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Orvane");
+    QApplication::setApplicationVersion(ORVANE_VERSION);
+    QApplication::setDesktopFileName("orvane");
+    // Until start-up is complete, a closed window does not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QtUi qtUi;
+    RegisterPlatformDialogs(qtUi);
+    RegisterWindowDialogs(qtUi);
+    SetUi(&qtUi);
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    Startup startup(std::move(args), ProgramDirectoryOfThisProcess());
+    if (!startup.begin()) {
+        SetUi(nullptr);
+        return startup.exitCode();
+    }
+    const int code = QApplication::exec();
+    startup.end();
+    SetUi(nullptr);
+    return code;
+}
+
+}  // namespace orvane

@@ -1,0 +1,81 @@
+// Start-up: the command line and its switches, the companion files, handing
+// the command line to a running window, creating the main window and
+// opening what the command line names; and the clean-up after the loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+class MainWindow;
+
+struct StartupFlags {
+    bool extract = false;      // "/extract": post Extract once the archive is open
+    bool noReuse = false;      // "/extract", "/NI": never hand over to a running window
+    bool fileManager = false;  // "/fm"
+    bool install = false;      // "/install": start with fresh settings
+    bool setup = false;        // "/installs", "/installr": the first-time setup steps
+    bool test = false;         // "/TEST": the confidence test on the rest
+    bool trace = false;        // "/DEBUG", "/DEBUGX": fresh settings, trace log on
+    bool keepBatch = false;    // "/DEBUGX": the command runner keeps its batch file
+};
+
+// The flags of this run (read by the rest of the program).
+const StartupFlags& CurrentStartupFlags();
+
+// What runs before the main window exists and belongs elsewhere.
+struct StartupHooks {
+    std::function<int()> uninstall;                  // "/uninstall": its exit code
+    std::function<void()> fileManagerConfiguration;  // "/fmc"
+};
+StartupHooks& TheStartupHooks();
+
+// The switches, each a whole argument compared without case, in their order:
+// "/extract"; "/fmc" (ends the program), "/fmx" or "/fm"; "/cd"; then one of
+// "/install", "/installs", "/installr", "/DEBUG", "/DEBUGX" (each only as the
+// last argument, and then itself the remaining text), "/TEST" or "/NI"
+// (followed by the rest). Returns the remaining arguments, or nullopt when
+// the program is to end now.
+std::optional<std::vector<std::string>> ParseCommandLine(const std::vector<std::string>& args, StartupFlags& flags);
+
+// qv and the help folder beside the program; message 313 when one is missing.
+bool CheckCompanionFiles(const std::string& programDirectory);
+
+// Hands the remaining text to an idle running window; true when this
+// instance is to end.
+bool ReuseRunningWindow(const std::vector<std::string>& remaining, const StartupFlags& flags);
+
+// One run of the program, from the command line to the clean-up.
+class Startup {
+public:
+    Startup(std::vector<std::string> args, std::string programDirectory);
+    ~Startup();
+    Startup(const Startup&) = delete;
+    Startup& operator=(const Startup&) = delete;
+
+    // Everything before the event loop; false when the program ends at once
+    // (exitCode() says with what).
+    bool begin();
+    // The clean-up after the event loop.
+    void end();
+
+    int exitCode() const { return exitCode_; }
+    MainWindow* window() const { return window_.get(); }
+    const std::vector<std::string>& remaining() const { return remaining_; }
+
+private:
+    std::vector<std::string> args_;
+    std::string programDirectory_;
+    std::vector<std::string> remaining_;
+    std::unique_ptr<MainWindow> window_;
+    int exitCode_ = 0;
+};
+
+// The program: a QApplication, the Qt Ui, a Startup, the event loop.
+int RunOrvane(int argc, char** argv);
+
+}  // namespace orvane

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "catalogue/list.h"
+#include "engine/test.h"
 #include "operations/opt.h"
 #include "platform/intl.h"
 #include "platform/misc.h"
@@ -279,6 +280,17 @@ int RunOrvane(int argc, char** argv) {
     RegisterPlatformDialogs(qtUi);
     RegisterWindowDialogs(qtUi);
     SetUi(&qtUi);
+
+    // "/TEST DIR": the confidence test runs once the window is up, reads
+    // Shift from the keyboard to end a directory's listing early, and the
+    // program ends when it returns.
+    WindowHooksOfMain().confidenceTest = [](const std::string& directory) {
+        ConfidenceTestHooks().shiftHeld = [] {
+            return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
+        };
+        RunConfidenceTest(directory, nullptr);
+        QApplication::quit();
+    };
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

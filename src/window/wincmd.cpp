@@ -13,6 +13,7 @@
 #include "catalogue/list.h"
 #include "catalogue/readers.h"
 #include "operations/opt.h"
+#include "platform/ascii.h"
 #include "platform/intl.h"
 #include "platform/misc.h"
 #include "platform/msgbox.h"
@@ -40,15 +41,6 @@ constexpr int kHelpCannotCreate = 77;
 constexpr int kHelpAlreadyExists = 150;
 constexpr int kHelpDoesNotExist = 151;
 constexpr int kHelpFileNotFound = 104;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 // Extensions of the kinds that are read but never written.
 bool CannotCreate(std::string_view extension) {

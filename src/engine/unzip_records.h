@@ -74,8 +74,10 @@ constexpr std::size_t kLocalHeaderSize = 30;
 // that follow it.
 bool ParseLocalHeader(const std::uint8_t* p, LocalHeader& out, std::size_t& nameLength, std::size_t& extraLength);
 
-// The local and central names agree ("/" and "\" count as the same).
-bool SameStoredName(std::string_view local, std::string_view central);
+// Two member names agree byte for byte, "/" and "\" counting as the same:
+// a local header's and the central directory's, or a member's and one the
+// caller asked for.
+bool SameStoredName(std::string_view a, std::string_view b);
 
 // Code page 437 to UTF-8 (bytes below 0x80 stay as they are).
 std::string Cp437Text(std::string_view bytes);

@@ -50,6 +50,14 @@ bool CannotCreate(std::string_view extension) {
     return last == 'z' || last == 'Z' || last == '_';
 }
 
+// A new archive was asked for in a kind that is never written: says so and
+// returns true.
+bool RefuseNewOfKind(std::string_view extension, Owner owner) {
+    if (!CannotCreate(extension)) return false;
+    ShowError(kHelpCannotCreate, owner, LoadText(kTextCouldNotOpenFile) + "\n" + LoadText(kTextCannotCreateOrAdd));
+    return true;
+}
+
 bool LeaveCheckOut() {
     const MainWindowHooks& hooks = WindowHooksOfMain();
     return !hooks.leaveCheckOutArchive || hooks.leaveCheckOutArchive();
@@ -143,8 +151,7 @@ void MainWindow::newArchive() {
             stop();
             return;
         }
-    } else if (CannotCreate(Open().file_id.extension)) {
-        ShowError(kHelpCannotCreate, AsOwner(this), LoadText(kTextCouldNotOpenFile) + "\n" + LoadText(kTextCannotCreateOrAdd));
+    } else if (RefuseNewOfKind(Open().file_id.extension, AsOwner(this))) {
         stop();
         return;
     }
@@ -183,9 +190,7 @@ void MainWindow::openArchive() {
             stop();
             return;
         }
-        if (CannotCreate(Open().file_id.extension)) {
-            ShowError(kHelpCannotCreate, AsOwner(this),
-                      LoadText(kTextCouldNotOpenFile) + "\n" + LoadText(kTextCannotCreateOrAdd));
+        if (RefuseNewOfKind(Open().file_id.extension, AsOwner(this))) {
             stop();
             return;
         }

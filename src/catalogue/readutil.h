@@ -1,6 +1,7 @@
 // Helpers shared by the directory readers of the non-ZIP formats: explicit
-// little-endian field reads, time conversion to the DOS form the entry list
-// keeps, member-name decoding, and a byte source over an open file.
+// little-endian field reads (the ZIP reader and the kind detection read
+// their fields with these too), time conversion to the DOS form the entry
+// list keeps, member-name decoding, and a byte source over an open file.
 //
 // Each format walker (listarj, listlzh, listarc, listtar) reports members
 // through a MemberFn and returns a result; the Read*Directory functions put

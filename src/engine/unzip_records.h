@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/littleendian.h"
 
 namespace orvane::engine {
@@ -81,8 +82,7 @@ bool ParseLocalHeader(const std::uint8_t* p, LocalHeader& out, std::size_t& name
 // caller asked for.
 bool SameStoredName(std::string_view a, std::string_view b);
 
-// Code page 437 to UTF-8 (bytes below 0x80 stay as they are).
-std::string Cp437Text(std::string_view bytes);
+// Code page 437 to UTF-8 is Cp437ToUtf8 (platform/cp437.h).
 bool ValidUtf8(std::string_view bytes);
 
 // pread of exactly n bytes at offset; false on an error or the file's end.

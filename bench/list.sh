@@ -3,22 +3,13 @@
 # bsdtar -tf on one archive of 60,000 small members (made once, kept in the
 # output directory). Each tool runs several times; the best time counts.
 set -e
+. "$(dirname "$0")/lib.sh"
 build=$1
 out=$2
 archive="$out/list-60000.zip"
 runs=${LIST_BENCH_RUNS:-7}
 
-if [ ! -f "$archive" ]; then
-  python3 - "$archive" <<'PY'
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1] + ".part", "w", zipfile.ZIP_STORED) as z:
-    for i in range(60000):
-        info = zipfile.ZipInfo("tree%02d/branch%03d/member-%05d.txt" % (i % 37, i % 211, i),
-                               (2001 + i % 20, 1 + i % 12, 1 + i % 28, i % 24, i % 60, (i % 30) * 2))
-        z.writestr(info, b"%d\n" % i)
-PY
-  mv "$archive.part" "$archive"
-fi
+make_list_archive "$archive"
 
 # best_ms COMMAND...: the fastest of $runs runs, in milliseconds (three decimals).
 best_ms() {

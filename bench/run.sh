@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 out="$here/out"
 mkdir -p "$out"
 for script in "$here"/*.sh; do
-  [ "$(basename "$script")" = run.sh ] && continue
+  case $(basename "$script") in run.sh | lib.sh) continue ;; esac
   echo "== $(basename "$script" .sh)"
   sh "$script" "$build" "$out"
 done

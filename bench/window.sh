@@ -6,22 +6,13 @@
 # orvanent, from exec to that paint. The best of several runs counts.
 # Goal: the window's open-to-paint time at most 1.5 times orvane-cli list.
 set -e
+. "$(dirname "$0")/lib.sh"
 build=$1
 out=$2
 archive="$out/list-60000.zip"
 runs=${WINDOW_BENCH_RUNS:-7}
 
-if [ ! -f "$archive" ]; then
-  python3 - "$archive" <<'PY'
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1] + ".part", "w", zipfile.ZIP_STORED) as z:
-    for i in range(60000):
-        info = zipfile.ZipInfo("tree%02d/branch%03d/member-%05d.txt" % (i % 37, i % 211, i),
-                               (2001 + i % 20, 1 + i % 12, 1 + i % 28, i % 24, i % 60, (i % 30) * 2))
-        z.writestr(info, b"%d\n" % i)
-PY
-  mv "$archive.part" "$archive"
-fi
+make_list_archive "$archive"
 
 program="$build/src/window/orvanent"
 cli="$build/src/cli/orvane-cli"

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
+
 namespace orvane {
 
 struct FileId {
@@ -29,9 +31,9 @@ std::string NameForExternal(std::string_view program, std::string_view path);
 // The 8.3 form of one name component (the DOS name rule).
 std::string DosName83(std::string_view component);
 
-// Member names from archives: code page 437 to UTF-8, and the reverse
-// (false when a character has no place in code page 437).
-std::string Cp437ToUtf8(std::string_view bytes);
+// Member names from archives: code page 437 to UTF-8 (Cp437ToUtf8, from
+// platform/cp437.h), and the reverse (false when a character has no place
+// in code page 437).
 bool Utf8ToCp437(std::string_view utf8, std::string& out);
 bool IsValidUtf8(std::string_view bytes);
 // A name as shown: control characters escaped ("\x1b"), never raw.

@@ -20,6 +20,7 @@
 #include "catalogue/list.h"
 #include "catalogue/readers.h"
 #include "catalogue/readutil.h"
+#include "platform/ascii.h"
 #include "platform/msgbox.h"
 
 namespace orvane {
@@ -70,8 +71,6 @@ std::string FilePartOf(std::string_view name) {
     std::size_t sep = name.find_last_of("/\\");
     return std::string(sep == std::string_view::npos ? name : name.substr(sep + 1));
 }
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 }  // namespace
 
@@ -137,7 +136,7 @@ DerivedName DeriveMemberName(std::string_view base, bool hasExtension, std::stri
         return {b, b.find('.') == std::string::npos};
     if (ext.size() >= 3 && EqualsNoCase(ext.substr(1, 2), "gz"))
         return {b + "." + std::string(ext.substr(0, 1)), true};
-    if (ext.size() >= 2 && Lower(ext.back()) == 'z')
+    if (ext.size() >= 2 && LowerAscii(ext.back()) == 'z')
         return {b + "." + std::string(ext.substr(0, ext.size() - 1)), true};
     return {b + "." + std::string(ext), false};
 }

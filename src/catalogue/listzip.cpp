@@ -11,6 +11,7 @@
 
 #include "catalogue/list.h"
 #include "catalogue/listzip.h"
+#include "catalogue/readutil.h"
 #include "platform/msgbox.h"
 
 namespace orvane {
@@ -50,12 +51,6 @@ constexpr int kHelpOutOfMemory = 62;
 constexpr int kHelpBackupSet = 93;
 constexpr int kHelpSpansDisks = 95;
 constexpr int kHelpNotMsCompress = 176;
-
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 bool Fail(int textNumber, int helpTopic = kHelpGeneral) {
     ShowError(helpTopic, nullptr, textNumber);

@@ -13,6 +13,7 @@
 #include "catalogue/list.h"
 #include "catalogue/listzip.h"
 #include "catalogue/readers.h"
+#include "catalogue/readutil.h"
 #include "operations/opt.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
@@ -37,8 +38,6 @@ constexpr int kCommandCheckOut = 63;
 
 // The ZIP end record may be followed by a comment of up to 65,535 bytes.
 constexpr std::size_t kZipTailSearch = 65535 + 22;
-
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 bool HasZipEndRecordInTail(File& file, std::int64_t length) {
     const std::size_t tail = static_cast<std::size_t>(std::min<std::int64_t>(length, kZipTailSearch));

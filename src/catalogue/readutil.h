@@ -1,6 +1,8 @@
-// Helpers shared by the directory readers of the non-ZIP formats: explicit
-// little-endian field reads, time conversion to the DOS form the entry list
-// keeps, member-name decoding, and a byte source over an open file.
+// Helpers shared by the directory readers of the non-ZIP formats: the
+// little-endian field reads (platform/littleendian.h, which the ZIP reader
+// and the kind detection get from here too), time conversion to the DOS form
+// the entry list keeps, member-name decoding, and a byte source over an open
+// file.
 //
 // Each format walker (listarj, listlzh, listarc, listtar) reports members
 // through a MemberFn and returns a result; the Read*Directory functions put
@@ -18,6 +20,7 @@
 #include "engine/methods.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "platform/littleendian.h"
 
 namespace orvane {
 
@@ -30,14 +33,6 @@ struct ListedMember {
     std::uint32_t packed = 0;
 };
 using MemberFn = std::function<void(const ListedMember&)>;
-
-inline std::uint16_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 // Seconds since 1970 (UTC) as the DOS date and time of local time: rounded up
 // to an even second, and held inside the DOS range 1980-01-01 to 2107-12-31.

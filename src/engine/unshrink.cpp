@@ -40,6 +40,20 @@ struct Table {
     }
     unsigned nextFree() const { return queueNext < queueSize ? queue[queueNext] : kCodes; }
 
+    // Pushes the string of `code` onto `stack` after its `len` bytes, last
+    // byte first, and returns its first byte; -1 when the chain meets a free
+    // code or would outgrow the stack, which only damage can make it do.
+    int expand(unsigned code, std::array<std::uint8_t, kCodes>& stack, unsigned& len) const {
+        while (code >= kFirstCode) {
+            if (prefix[code] == kFree || len == kCodes) return -1;
+            stack[len++] = suffix[code];
+            code = prefix[code];
+        }
+        if (len == kCodes) return -1;
+        stack[len++] = static_cast<std::uint8_t>(code);
+        return static_cast<int>(code);
+    }
+
     void partialClear() {
         std::array<bool, kCodes> isPrefix{};
         for (unsigned c = kFirstCode; c < kCodes; ++c)
@@ -113,44 +127,21 @@ Status Unshrink(ByteSource& source, ByteSink& sink, std::uint64_t outputLimit, D
         unsigned len = 0;
         if (!pending) {
             // Expand now (the new entry cannot be in this chain: it is free).
-            unsigned c = code;
-            while (c >= kFirstCode) {
-                if (table->prefix[c] == kFree || len == kCodes) {
-                    st = Status::DataError;
-                    break;
-                }
-                stack[len++] = table->suffix[c];
-                c = table->prefix[c];
-            }
-            if (st != Status::Ok) break;
-            if (len == kCodes) {
+            const int root = table->expand(code, stack, len);
+            if (root < 0) {
                 st = Status::DataError;
                 break;
             }
-            stack[len++] = static_cast<std::uint8_t>(c);
-            first = static_cast<std::uint8_t>(c);
+            first = static_cast<std::uint8_t>(root);
         }
         if (newCode < kCodes) {
             table->prefix[newCode] = static_cast<std::uint16_t>(prev);
             table->suffix[newCode] = first;
             ++table->queueNext;
         }
-        if (pending) {
-            unsigned c = code;
-            while (c >= kFirstCode) {
-                if (table->prefix[c] == kFree || len == kCodes) {
-                    st = Status::DataError;
-                    break;
-                }
-                stack[len++] = table->suffix[c];
-                c = table->prefix[c];
-            }
-            if (st != Status::Ok) break;
-            if (len == kCodes) {
-                st = Status::DataError;
-                break;
-            }
-            stack[len++] = static_cast<std::uint8_t>(c);
+        if (pending && table->expand(code, stack, len) < 0) {
+            st = Status::DataError;
+            break;
         }
         if (out.room() < len) {
             st = Status::OutputLimit;

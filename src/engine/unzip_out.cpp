@@ -45,6 +45,18 @@ std::uint64_t NextTempNumber() {
     return state;
 }
 
+// A hidden name beside the member's for the file being written, retried
+// with a fresh number while it is taken.
+constexpr int kTempNameAttempts = 100;
+std::string TemporaryName() {
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::uint64_t n = NextTempNumber();
+    std::string temp = ".orvane-";
+    for (int i = 0; i < 10; ++i, n /= 36) temp += kDigits[n % 36];
+    temp += ".tmp";
+    return temp;
+}
+
 }  // namespace
 
 void SetNameMaxProbe(NameMaxProbe probe) { g_nameMax = probe ? probe : &RealNameMax; }
@@ -213,12 +225,8 @@ bool OutputFile::create(int dirfd, std::string_view name, bool replacing) {
 }
 
 bool OutputFile::createTemporary(int dirfd) {
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::uint64_t n = NextTempNumber();
-        std::string temp = ".orvane-";
-        for (int i = 0; i < 10; ++i, n /= 36) temp += kDigits[n % 36];
-        temp += ".tmp";
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+        std::string temp = TemporaryName();
         int fd = ::openat(dirfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             fd_ = fd;
@@ -314,12 +322,8 @@ void OutputFile::abandon() {
 }
 
 bool OutputFile::linkTemporary() {
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::uint64_t n = NextTempNumber();
-        std::string temp = ".orvane-";
-        for (int i = 0; i < 10; ++i, n /= 36) temp += kDigits[n % 36];
-        temp += ".tmp";
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+        std::string temp = TemporaryName();
         if (LinkAnonymous(fd_, dirfd_, temp)) {
             temp_ = std::move(temp);
             return true;

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "engine/unzip_records.h"
+
 namespace orvane::engine {
 
 namespace {
@@ -106,17 +108,8 @@ std::string ShortPath83(std::string_view path) {
 
 bool MemberSelected(std::string_view name, const std::vector<std::string>& wanted) {
     if (wanted.empty()) return true;
-    auto same = [](std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            char x = a[i] == '\\' ? '/' : a[i];
-            char y = b[i] == '\\' ? '/' : b[i];
-            if (x != y) return false;
-        }
-        return true;
-    };
     for (const std::string& w : wanted)
-        if (same(name, w)) return true;
+        if (SameStoredName(name, w)) return true;
     return false;
 }
 

@@ -18,6 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "platform/littleendian.h"
+
 namespace orvane::engine {
 
 struct ZipMember {
@@ -74,24 +77,13 @@ constexpr std::size_t kLocalHeaderSize = 30;
 // that follow it.
 bool ParseLocalHeader(const std::uint8_t* p, LocalHeader& out, std::size_t& nameLength, std::size_t& extraLength);
 
-// The local and central names agree ("/" and "\" count as the same).
-bool SameStoredName(std::string_view local, std::string_view central);
+// Two member names agree byte for byte, "/" and "\" counting as the same:
+// a local header's and the central directory's, or a member's and one the
+// caller asked for.
+bool SameStoredName(std::string_view a, std::string_view b);
 
-// Code page 437 to UTF-8 (bytes below 0x80 stay as they are).
-std::string Cp437Text(std::string_view bytes);
+// Code page 437 to UTF-8 is Cp437ToUtf8 (platform/cp437.h).
 bool ValidUtf8(std::string_view bytes);
-
-// Little-endian reads of on-disk fields.
-inline std::uint16_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline std::uint64_t Le64(const std::uint8_t* p) {
-    return static_cast<std::uint64_t>(Le32(p)) | (static_cast<std::uint64_t>(Le32(p + 4)) << 32);
-}
 
 // pread of exactly n bytes at offset; false on an error or the file's end.
 bool ReadAt(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t n);

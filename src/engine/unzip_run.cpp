@@ -49,13 +49,16 @@ bool MemberSink::write(const std::uint8_t* data, std::size_t n) {
         return false;
     }
     unreported_ += n;
-    if (unreported_ >= kProgressQuantum) {
-        std::uint64_t step = unreported_;
-        unreported_ = 0;
-        if (!run_.host().progress(step)) {
-            aborted_ = true;
-            return false;
-        }
+    if (unreported_ >= kProgressQuantum) return reportProgress();
+    return true;
+}
+
+bool MemberSink::reportProgress() {
+    const std::uint64_t step = unreported_;
+    unreported_ = 0;
+    if (!run_.host().progress(step)) {
+        aborted_ = true;
+        return false;
     }
     return true;
 }
@@ -81,14 +84,7 @@ bool MemberSink::flush() {
             return false;
         }
     }
-    if (unreported_) {
-        std::uint64_t step = unreported_;
-        unreported_ = 0;
-        if (!run_.host().progress(step)) {
-            aborted_ = true;
-            return false;
-        }
-    }
+    if (unreported_) return reportProgress();
     return true;
 }
 

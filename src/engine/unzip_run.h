@@ -115,6 +115,8 @@ public:
 
 private:
     bool put(const std::uint8_t* data, std::size_t n);
+    // Hands the bytes not yet reported to the host; false when it aborts.
+    bool reportProgress();
     UnzipSession& run_;
     OutputFile* file_;
     std::uint64_t limit_;

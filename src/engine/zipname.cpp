@@ -110,7 +110,7 @@ std::string DecodeMemberName(std::string_view raw, std::uint16_t flags, std::uin
         auto bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(raw.data()),
                                                    raw.size());
         std::string_view name(reinterpret_cast<const char*>(up.data() + 5), up.size() - 5);
-        if (Get32(up.data() + 1) == methods::Crc32(0, bytes) && IsValidUtf8(name)) return std::string(name);
+        if (Le32(up.data() + 1) == methods::Crc32(0, bytes) && IsValidUtf8(name)) return std::string(name);
     }
     if ((versionMadeBy >> 8) == kHostUnix && IsValidUtf8(raw)) return std::string(raw);
     return Cp437ToUtf8(raw);
@@ -149,10 +149,10 @@ StoredName EncodeName(std::string_view utf8) {
         std::uint32_t crc = methods::Crc32(0, bytes);
         std::size_t len = 5 + utf8.size();
         out.extra.resize(4 + len);
-        Put16(out.extra.data(), kExtraUnicodePath);
-        Put16(out.extra.data() + 2, static_cast<std::uint16_t>(len));
+        StoreLe16(out.extra.data(), kExtraUnicodePath);
+        StoreLe16(out.extra.data() + 2, static_cast<std::uint16_t>(len));
         out.extra[4] = 1;
-        Put32(out.extra.data() + 5, crc);
+        StoreLe32(out.extra.data() + 5, crc);
         std::copy(utf8.begin(), utf8.end(), out.extra.begin() + 9);
         return out;
     }

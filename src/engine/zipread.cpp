@@ -105,7 +105,7 @@ struct Walk {
     std::uint32_t sig() {
         std::uint8_t b[4];
         need(b, 4);
-        return Get32(b);
+        return Le32(b);
     }
 
     [[noreturn]] void zip64(std::string_view name) {
@@ -166,7 +166,7 @@ void ReadLocal(Walk& w, std::size_t number) {
         std::uint8_t d[16];
         if (lf.compressedSize != 0) {
             if (!w.in.skip(lf.compressedSize)) w.shortRead();
-            if (!w.in.read(d, 16) || Get32(d) != kDescriptorSig) {
+            if (!w.in.read(d, 16) || Le32(d) != kDescriptorSig) {
                 run.ctx.zipWarning("extended local header not found for ", e->rawName);
                 w.bad();
             }
@@ -182,7 +182,7 @@ void ReadLocal(Walk& w, std::size_t number) {
                 std::uint64_t at = w.in.pos() - 1;
                 d[0] = 'P';
                 if (!w.in.read(d + 1, 15)) break;
-                if (Get32(d) == kDescriptorSig && Get32(d + 8) == at - dataStart) {
+                if (Le32(d) == kDescriptorSig && Le32(d + 8) == at - dataStart) {
                     found = true;
                     break;
                 }
@@ -193,9 +193,9 @@ void ReadLocal(Walk& w, std::size_t number) {
                 w.bad();
             }
         }
-        e->crc = Get32(d + 4);
-        e->compressedSize = Get32(d + 8);
-        e->size = Get32(d + 12);
+        e->crc = Le32(d + 4);
+        e->compressedSize = Le32(d + 8);
+        e->size = Le32(d + 12);
         e->descriptorLength = kDescriptorSize;
     } else if (!w.in.skip(lf.compressedSize)) {
         w.shortRead();

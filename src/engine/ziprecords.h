@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/littleendian.h"
+
 namespace orvane::zip {
 
 inline constexpr std::uint32_t kLocalSig = 0x04034b50;       // PK 3 4
@@ -40,23 +42,6 @@ inline constexpr std::uint16_t kExtraTime = 0x5455;       // "UT" extended times
 inline constexpr std::uint16_t kExtraUnixOld = 0x5855;    // "UX" times and ids
 inline constexpr std::uint16_t kExtraUnicodePath = 0x7075;  // "up"
 
-inline std::uint16_t Get16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t Get32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline void Put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void Put32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
 
 // The fields a local header carries after its signature.
 struct LocalFields {

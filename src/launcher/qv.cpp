@@ -34,9 +34,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
+
 extern char** environ;
 
 namespace {
+
+using orvane::EqualsNoCase;
+using orvane::LowerAscii;
 
 constexpr int kNotFound = 127;
 constexpr int kCannotRun = 126;
@@ -87,17 +92,7 @@ std::vector<std::string> SplitCommand(std::string_view text) {
 }
 
 bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
-    if (s.size() < suffix.size()) return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char a = s[s.size() - suffix.size() + i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-        if (a != suffix[i]) return false;
-    }
-    return true;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && EndsWithNoCase(a, b);
+    return s.size() >= suffix.size() && EqualsNoCase(s.substr(s.size() - suffix.size()), suffix);
 }
 
 // Where the program lives: a name with "/" is a path, any other name is
@@ -210,10 +205,7 @@ std::string_view FirstWord(std::string_view s, std::string_view* rest) {
 
 std::string LabelName(std::string_view s) {
     while (!s.empty() && s.front() == ':') s.remove_prefix(1);
-    std::string name(FirstWord(Trim(s), nullptr));
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return name;
+    return LowerAscii(FirstWord(Trim(s), nullptr));
 }
 
 // Reads and runs a batch file; returns the last error level.

@@ -70,11 +70,7 @@ void ColumnHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Pens pens = PensOf(palette());
     const int w = width(), h = height();
-    p.fillRect(rect(), pens.face);
-    p.setPen(pens.frame);
-    p.drawLine(0, 0, w, 0);
-    p.setPen(pens.highlight);
-    p.drawLine(0, 1, w, 1);
+    PaintBarGround(p, rect(), pens);
 
     const ColumnLayout& c = layout_;
     struct Column {

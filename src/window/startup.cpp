@@ -13,6 +13,7 @@
 #include "catalogue/list.h"
 #include "engine/test.h"
 #include "operations/opt.h"
+#include "platform/ascii.h"
 #include "platform/intl.h"
 #include "platform/misc.h"
 #include "platform/msgbox.h"
@@ -39,15 +40,6 @@ constexpr int kDefaultHeight = 460;
 
 StartupFlags g_flags;
 StartupHooks g_startupHooks;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 bool Exists(const std::string& path, bool directory) {
     struct stat st;

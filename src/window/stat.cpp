@@ -126,11 +126,7 @@ void StatusBar::paintEvent(QPaintEvent*) {
     p.setFont(font());
     const Pens pens = PensOf(palette());
     const int w = width(), h = height();
-    p.fillRect(rect(), pens.face);
-    p.setPen(pens.frame);
-    p.drawLine(0, 0, w, 0);
-    p.setPen(pens.highlight);
-    p.drawLine(0, 1, w, 1);
+    PaintBarGround(p, rect(), pens);
 
     const QRect left = leftPanel();
     const QRect textLeft(left.left(), left.top() + 1, left.width(), textHeight_);

@@ -26,6 +26,7 @@
 #include "catalogue/list.h"
 #include "engine/iengine.h"
 #include "operations/opt.h"
+#include "platform/ascii.h"
 #include "platform/intl.h"
 #include "platform/misc.h"
 #include "platform/msgbox.h"
@@ -55,15 +56,6 @@ constexpr int kTextMail = 537;
 constexpr int kHelpGeneral = 1;
 constexpr int kHelpNeedsProgram = 70;
 constexpr int kHelpMenus = 117;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 bool ShiftHeld() {
     return (QGuiApplication::keyboardModifiers() | QGuiApplication::queryKeyboardModifiers()) & Qt::ShiftModifier;

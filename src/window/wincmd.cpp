@@ -13,6 +13,7 @@
 #include "catalogue/list.h"
 #include "catalogue/readers.h"
 #include "operations/opt.h"
+#include "platform/ascii.h"
 #include "platform/intl.h"
 #include "platform/misc.h"
 #include "platform/msgbox.h"
@@ -41,21 +42,20 @@ constexpr int kHelpAlreadyExists = 150;
 constexpr int kHelpDoesNotExist = 151;
 constexpr int kHelpFileNotFound = 104;
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 // Extensions of the kinds that are read but never written.
 bool CannotCreate(std::string_view extension) {
     if (EqualsNoCase(extension, "arc") || EqualsNoCase(extension, "tar")) return true;
     if (extension.empty()) return false;
     const char last = extension.back();
     return last == 'z' || last == 'Z' || last == '_';
+}
+
+// A new archive was asked for in a kind that is never written: says so and
+// returns true.
+bool RefuseNewOfKind(std::string_view extension, Owner owner) {
+    if (!CannotCreate(extension)) return false;
+    ShowError(kHelpCannotCreate, owner, LoadText(kTextCouldNotOpenFile) + "\n" + LoadText(kTextCannotCreateOrAdd));
+    return true;
 }
 
 bool LeaveCheckOut() {
@@ -151,8 +151,7 @@ void MainWindow::newArchive() {
             stop();
             return;
         }
-    } else if (CannotCreate(Open().file_id.extension)) {
-        ShowError(kHelpCannotCreate, AsOwner(this), LoadText(kTextCouldNotOpenFile) + "\n" + LoadText(kTextCannotCreateOrAdd));
+    } else if (RefuseNewOfKind(Open().file_id.extension, AsOwner(this))) {
         stop();
         return;
     }
@@ -191,9 +190,7 @@ void MainWindow::openArchive() {
             stop();
             return;
         }
-        if (CannotCreate(Open().file_id.extension)) {
-            ShowError(kHelpCannotCreate, AsOwner(this),
-                      LoadText(kTextCouldNotOpenFile) + "\n" + LoadText(kTextCannotCreateOrAdd));
+        if (RefuseNewOfKind(Open().file_id.extension, AsOwner(this))) {
             stop();
             return;
         }

@@ -21,6 +21,14 @@ Pens PensOf(const QPalette& palette) {
     return p;
 }
 
+void PaintBarGround(QPainter& p, const QRect& r, const Pens& pens) {
+    p.fillRect(r, pens.face);
+    p.setPen(pens.frame);
+    p.drawLine(r.left(), r.top(), r.right() + 1, r.top());
+    p.setPen(pens.highlight);
+    p.drawLine(r.left(), r.top() + 1, r.right() + 1, r.top() + 1);
+}
+
 QString FitCentred(const QFontMetrics& fm, int width, const QString& text) {
     if (fm.horizontalAdvance(text) <= width) return text;
     const QString lower = text.toLower();

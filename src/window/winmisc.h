@@ -23,6 +23,10 @@ struct Pens {
     QColor face, frame, highlight, shadow, text;
 };
 Pens PensOf(const QPalette& palette);
+// The ground of the column header and the status bar, which sit flush under
+// other controls: the face colour with the frame line and then a highlight
+// line along the top two rows.
+void PaintBarGround(QPainter& p, const QRect& r, const Pens& pens);
 
 // Centred text: when it is wider than the rectangle it is tried in lower
 // case, and when it is still wider it is left out. Returns what was drawn

@@ -1,31 +1,17 @@
 #include "platform/qt/dropblock.h"
 
 #include "catalogue/fileid.h"
+#include "platform/littleendian.h"
 
 namespace orvane {
-namespace {
-
-void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    out[at] = static_cast<std::uint8_t>(v);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-    out[at + 2] = static_cast<std::uint8_t>(v >> 16);
-    out[at + 3] = static_cast<std::uint8_t>(v >> 24);
-}
-
-std::uint32_t Get32(std::span<const std::uint8_t> in, std::size_t at) {
-    return static_cast<std::uint32_t>(in[at]) | static_cast<std::uint32_t>(in[at + 1]) << 8 |
-           static_cast<std::uint32_t>(in[at + 2]) << 16 | static_cast<std::uint32_t>(in[at + 3]) << 24;
-}
-
-}  // namespace
 
 std::optional<std::vector<std::uint8_t>> BuildDropBlock(const DropBlock& block) {
     std::vector<std::uint8_t> out(kDropHeaderSize, 0);
-    Put32(out, 0, static_cast<std::uint32_t>(kDropHeaderSize));
-    Put32(out, 4, static_cast<std::uint32_t>(block.x));
-    Put32(out, 8, static_cast<std::uint32_t>(block.y));
-    Put32(out, 12, block.nonClient ? 1u : 0u);
-    Put32(out, 16, 0);
+    StoreLe32(out.data(), static_cast<std::uint32_t>(kDropHeaderSize));
+    StoreLe32(out.data() + 4, static_cast<std::uint32_t>(block.x));
+    StoreLe32(out.data() + 8, static_cast<std::uint32_t>(block.y));
+    StoreLe32(out.data() + 12, block.nonClient ? 1u : 0u);
+    StoreLe32(out.data() + 16, 0);
     for (const std::string& name : block.names) {
         if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
         out.insert(out.end(), name.begin(), name.end());
@@ -44,13 +30,13 @@ std::optional<std::vector<std::uint8_t>> BuildFileDrop(std::string_view path) {
 
 std::optional<DropBlock> ParseDropBlock(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kDropHeaderSize + 1 || bytes.size() > kDropMaxBytes) return std::nullopt;
-    const std::uint32_t first = Get32(bytes, 0);
+    const std::uint32_t first = Le32(bytes.data());
     if (first != kDropHeaderSize) return std::nullopt;
-    if (Get32(bytes, 16) != 0) return std::nullopt;   // wide-character names are not ours
+    if (Le32(bytes.data() + 16) != 0) return std::nullopt;   // wide-character names are not ours
     DropBlock block;
-    block.x = static_cast<std::int32_t>(Get32(bytes, 4));
-    block.y = static_cast<std::int32_t>(Get32(bytes, 8));
-    block.nonClient = Get32(bytes, 12) != 0;
+    block.x = static_cast<std::int32_t>(Le32(bytes.data() + 4));
+    block.y = static_cast<std::int32_t>(Le32(bytes.data() + 8));
+    block.nonClient = Le32(bytes.data() + 12) != 0;
 
     std::size_t at = first;
     while (true) {

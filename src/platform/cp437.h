@@ -1,0 +1,18 @@
+// Code page 437, the character set DOS archivers stored member names in.
+// Its lower half is ASCII; the upper half holds accented letters, Greek,
+// box drawing and a few symbols.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// The Unicode code point of one code page 437 byte.
+char32_t Cp437CodePoint(std::uint8_t byte);
+
+// Code page 437 text as UTF-8. Every byte has a character, so this never fails.
+std::string Cp437ToUtf8(std::string_view bytes);
+
+}  // namespace orvane

@@ -118,11 +118,12 @@ struct Deflater::State {
     unsigned chainLimit;
 
     // Symbols of the current block: a literal (dist 0) or a match (dist >= 1,
-    // length - 3 in lc), with their frequencies.
+    // length - 3 in lc), with their frequencies (up to symbol `counted`).
     std::uint8_t symLc[deflate_detail::kLitBufSize];
     std::uint16_t symDist[deflate_detail::kLitBufSize];
     unsigned lastLit;
     unsigned lastDist;
+    unsigned counted;          // symbols already in the frequencies
     std::uint32_t litFreq[deflate_detail::kLitCodes];
     std::uint32_t distFreq[deflate_detail::kDistCodes];
 
@@ -138,8 +139,22 @@ struct Deflater::State {
 namespace deflate_detail {
 
 void InitBlock(Deflater::State& s);
-// Records a symbol; true when the block should end here.
-bool Tally(Deflater::State& s, unsigned dist, unsigned lc);
+// Adds the symbols recorded since the last count to the frequencies.
+void CountSymbols(Deflater::State& s);
+// Counts, then weighs ending the block early; true when it should end.
+bool CheckPoint(Deflater::State& s);
+
+// Records a symbol; true when the block should end here. Frequencies are
+// counted in batches (every 4,096 symbols and at the block's end), which
+// keeps this small enough to inline into the parsing loops.
+inline bool Tally(Deflater::State& s, unsigned dist, unsigned lc) {
+    s.symLc[s.lastLit] = static_cast<std::uint8_t>(lc);
+    s.symDist[s.lastLit] = static_cast<std::uint16_t>(dist);
+    ++s.lastLit;
+    s.lastDist += dist != 0;
+    if ((s.lastLit & 0xFFF) == 0 && CheckPoint(s)) return true;
+    return s.lastLit == kLitBufSize - 1 || s.lastDist == kDistBufSize;
+}
 // Ends the block that covers window[blockStart, strstart): picks stored,
 // static or dynamic, or stores the whole file when that is allowed.
 void FlushBlock(Deflater::State& s, bool last);

@@ -222,29 +222,34 @@ void InitBlock(Deflater::State& s) {
     s.litFreq[kEndBlock] = 1;
     s.lastLit = 0;
     s.lastDist = 0;
+    s.counted = 0;
 }
 
-bool Tally(Deflater::State& s, unsigned dist, unsigned lc) {
-    s.symLc[s.lastLit] = static_cast<std::uint8_t>(lc);
-    s.symDist[s.lastLit] = static_cast<std::uint16_t>(dist);
-    ++s.lastLit;
-    if (dist == 0) {
-        ++s.litFreq[lc];
-    } else {
-        ++s.lastDist;
-        ++s.litFreq[T().lengthCode[lc] + 257];
-        ++s.distFreq[T().distCode[dist - 1]];
+void CountSymbols(Deflater::State& s) {
+    const Tables& t = T();
+    for (unsigned i = s.counted; i < s.lastLit; ++i) {
+        const unsigned lc = s.symLc[i];
+        const unsigned dist = s.symDist[i];
+        if (dist == 0) {
+            ++s.litFreq[lc];
+        } else {
+            ++s.litFreq[t.lengthCode[lc] + 257];
+            ++s.distFreq[t.distCode[dist - 1]];
+        }
     }
-    if (s.level > 2 && (s.lastLit & 0xFFF) == 0) {
-        // Mostly literals and already shrinking to less than half: end the
-        // block so the next one gets trees of its own.
-        std::uint64_t outLength = std::uint64_t{s.lastLit} * 8;
-        const std::uint64_t inLength = static_cast<std::uint64_t>(static_cast<long>(s.strstart) - s.blockStart);
-        for (unsigned dc = 0; dc < kDistCodes; ++dc) outLength += std::uint64_t{s.distFreq[dc]} * (5 + kDistExtra[dc]);
-        outLength >>= 3;
-        if (s.lastDist < s.lastLit / 2 && outLength < inLength / 2) return true;
-    }
-    return s.lastLit == kLitBufSize - 1 || s.lastDist == kDistBufSize;
+    s.counted = s.lastLit;
+}
+
+bool CheckPoint(Deflater::State& s) {
+    CountSymbols(s);
+    if (s.level <= 2) return false;
+    // Mostly literals and already shrinking to less than half: end the
+    // block so the next one gets trees of its own.
+    std::uint64_t outLength = std::uint64_t{s.lastLit} * 8;
+    const std::uint64_t inLength = static_cast<std::uint64_t>(static_cast<long>(s.strstart) - s.blockStart);
+    for (unsigned dc = 0; dc < kDistCodes; ++dc) outLength += std::uint64_t{s.distFreq[dc]} * (5 + kDistExtra[dc]);
+    outLength >>= 3;
+    return s.lastDist < s.lastLit / 2 && outLength < inLength / 2;
 }
 
 namespace {
@@ -396,6 +401,7 @@ void Combine(const BlockPlan& a, const BlockPlan& b, BlockPlan& out) {
 }  // namespace
 
 void FlushBlock(Deflater::State& s, bool last) {
+    CountSymbols(s);
     const std::uint64_t storedLen = static_cast<std::uint64_t>(static_cast<long>(s.strstart) - s.blockStart);
     if (!s.typeKnown) {
         std::uint64_t counts[256];

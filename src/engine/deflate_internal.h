@@ -69,6 +69,21 @@ struct BitWriter {
             if (pos >= kOutBufSize) drain();
         }
     }
+    // The fast path for the symbol loop: after flushBits() fewer than 8 bits
+    // are pending, so up to 56 bits may be added before the next flush (a
+    // match takes at most 15 + 5 + 15 + 13 = 48).
+    void add(std::uint32_t v, unsigned n) {
+        bits |= std::uint64_t{v} << count;
+        count += n;
+    }
+    void flushBits() {
+        std::memcpy(buf + pos, &bits, 8);  // buf has slack for the whole word
+        const unsigned whole = count >> 3;
+        pos += whole;
+        bits = whole == 8 ? 0 : bits >> (whole * 8);
+        count &= 7;
+        if (pos >= kOutBufSize) drain();
+    }
     void alignToByte() {
         while (count > 0) {
             buf[pos++] = static_cast<std::uint8_t>(bits);

@@ -196,20 +196,22 @@ void SendSymbols(Deflater::State& s, unsigned from, unsigned to, const std::uint
                  const std::uint8_t* litLen, const std::uint16_t* distCode, const std::uint8_t* distLen) {
     const Tables& t = T();
     BitWriter& w = s.out;
+    w.flushBits();
     for (unsigned i = from; i < to; ++i) {
         const unsigned lc = s.symLc[i];
         const unsigned dist = s.symDist[i];
         if (dist == 0) {
-            w.put(litCode[lc], litLen[lc]);
-            continue;
+            w.add(litCode[lc], litLen[lc]);
+        } else {
+            const unsigned code = t.lengthCode[lc];
+            w.add(litCode[code + 257], litLen[code + 257]);
+            w.add(lc - t.lengthBase[code], kLengthExtra[code]);
+            const unsigned d = dist - 1;
+            const unsigned dc = t.distCode[d];
+            w.add(distCode[dc], distLen[dc]);
+            w.add(d - t.distBase[dc], kDistExtra[dc]);
         }
-        const unsigned code = t.lengthCode[lc];
-        w.put(litCode[code + 257], litLen[code + 257]);
-        if (kLengthExtra[code]) w.put(lc - t.lengthBase[code], kLengthExtra[code]);
-        const unsigned d = dist - 1;
-        const unsigned dc = t.distCode[d];
-        w.put(distCode[dc], distLen[dc]);
-        if (kDistExtra[dc]) w.put(d - t.distBase[dc], kDistExtra[dc]);
+        w.flushBits();
     }
     w.put(litCode[kEndBlock], litLen[kEndBlock]);
 }

@@ -84,19 +84,21 @@ constexpr const Tables& T() { return kTables; }
 // least two symbols always get a code, so that every code is complete.
 void BuildLengths(const std::uint32_t* freq, unsigned n, unsigned maxBits, std::uint8_t* lens) {
     std::fill(lens, lens + n, 0);
-    unsigned syms[kLitCodes];
+    // Sorted by frequency, then symbol: one integer key each sorts faster
+    // than a comparison that looks both up.
+    std::uint64_t keys[kLitCodes];
     unsigned used = 0;
     for (unsigned i = 0; i < n; ++i)
-        if (freq[i]) syms[used++] = i;
+        if (freq[i]) keys[used++] = (std::uint64_t{freq[i]} << 16) | i;
     if (used < 2) {
-        const unsigned a = used ? syms[0] : 0;
+        const unsigned a = used ? static_cast<unsigned>(keys[0] & 0xFFFF) : 0;
         lens[a] = 1;
         lens[a == 0 ? 1 : 0] = 1;
         return;
     }
-    std::sort(syms, syms + used, [&](unsigned a, unsigned b) {
-        return freq[a] != freq[b] ? freq[a] < freq[b] : a < b;
-    });
+    std::sort(keys, keys + used);
+    unsigned syms[kLitCodes];
+    for (unsigned i = 0; i < used; ++i) syms[i] = static_cast<unsigned>(keys[i] & 0xFFFF);
 
     // Two-queue construction: leaves in frequency order, internal nodes in
     // the order they are made (their weights never decrease).

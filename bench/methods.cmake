@@ -1,4 +1,4 @@
 # methods_bench: our deflate and inflate beside zlib and libdeflate.
 add_executable(methods_bench methods_bench.cpp)
 orvane_target(methods_bench)
-target_link_libraries(methods_bench PRIVATE orvane_methods ZLIB::ZLIB PkgConfig::LIBDEFLATE)
+target_link_libraries(methods_bench PRIVATE orvane_codecs ZLIB::ZLIB PkgConfig::LIBDEFLATE)

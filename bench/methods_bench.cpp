@@ -5,9 +5,9 @@
 // of input, compressed size, ratios to zlib), with libdeflate -6 as the
 // speed mark. Each figure is the best of five runs, the contenders taking
 // turns.
-#include "engine/deflate.h"
-#include "engine/inflate.h"
-#include "engine/memio.h"
+#include "codecs/deflate.h"
+#include "codecs/inflate.h"
+#include "codecs/memio.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-using namespace orvane::methods;
+using namespace orvane::codecs;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 

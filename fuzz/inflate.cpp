@@ -1,15 +1,15 @@
 // Fuzz target: inflate on arbitrary bytes. The decoder must end (any
 // status), stay within the output limit, and agree with itself when the
 // same input arrives a few bytes at a time.
-#include "engine/inflate.h"
-#include "engine/memio.h"
+#include "codecs/inflate.h"
+#include "codecs/memio.h"
 
 #include <cstdlib>
 #include <span>
 
 namespace {
 
-class Trickle final : public orvane::methods::ByteSource {
+class Trickle final : public orvane::codecs::ByteSource {
 public:
     explicit Trickle(std::span<const std::uint8_t> d) : d_(d) {}
     std::size_t read(std::uint8_t* buf, std::size_t n) override {
@@ -27,7 +27,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace orvane::methods;
+    using namespace orvane::codecs;
     constexpr std::uint64_t kLimit = 1u << 22;
     SpanSource whole({data, size});
     VectorSink a;

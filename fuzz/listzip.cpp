@@ -10,7 +10,7 @@
 #include <string>
 
 #include "catalogue/list.h"
-#include "operations/opt.h"
+#include "settings/settings.h"
 #include "platform/ui.h"
 
 namespace {

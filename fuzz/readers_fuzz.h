@@ -13,7 +13,7 @@
 #include <string>
 
 #include "catalogue/list.h"
-#include "operations/opt.h"
+#include "settings/settings.h"
 #include "platform/misc.h"
 #include "platform/ui.h"
 

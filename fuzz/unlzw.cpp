@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/memio.h"
-#include "engine/unlzw.h"
+#include "codecs/memio.h"
+#include "codecs/unlzw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace orvane::methods;
+    using namespace orvane::codecs;
     constexpr std::uint64_t kLimit = 1 << 24;
     SpanSource source(std::span<const std::uint8_t>(data, size));
     CountingSink sink;

@@ -1,11 +1,11 @@
 // Fuzz target: unshrink on arbitrary bytes, with an output limit.
-#include "engine/memio.h"
-#include "engine/unshrink.h"
+#include "codecs/memio.h"
+#include "codecs/unshrink.h"
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace orvane::methods;
+    using namespace orvane::codecs;
     constexpr std::uint64_t kLimit = 1u << 22;
     SpanSource src({data, size});
     CountingSink out;

@@ -11,7 +11,7 @@
 #include "catalogue/listarj.h"
 #include "catalogue/listlzh.h"
 #include "catalogue/readutil.h"
-#include "engine/crc32.h"
+#include "codecs/crc32.h"
 
 namespace orvane {
 
@@ -34,7 +34,7 @@ std::optional<std::uint64_t> LocateArjHeader(File& file) {
         std::uint32_t size = Le16(&buf[p + 2]);
         // A size of 0 is the end marker, never the first header.
         if (size == 0 || size > kArjMaxHeader || p + 4 + size + 4 > buf.size()) continue;
-        std::uint32_t crc = methods::Crc32(0, std::span<const std::uint8_t>(&buf[p + 4], size));
+        std::uint32_t crc = codecs::Crc32(0, std::span<const std::uint8_t>(&buf[p + 4], size));
         if (crc == Le32(&buf[p + 4 + size])) return p;
     }
     return std::nullopt;

@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kHelpTopic = 173;
 
-class FdSink final : public methods::ByteSink {
+class FdSink final : public codecs::ByteSink {
 public:
     explicit FdSink(int fd) : fd_(fd) {}
     ~FdSink() override {

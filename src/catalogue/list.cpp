@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "operations/opt.h"
+#include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/mime.h"
 #include "platform/misc.h"

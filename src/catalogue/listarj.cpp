@@ -19,7 +19,7 @@
 #include "catalogue/detect.h"
 #include "catalogue/list.h"
 #include "catalogue/readers.h"
-#include "engine/crc32.h"
+#include "codecs/crc32.h"
 #include "platform/msgbox.h"
 
 namespace orvane {
@@ -46,7 +46,7 @@ ArjResult ReadHeader(File& file, std::uint64_t fileSize, std::vector<std::uint8_
     if (size > kArjMaxHeader) return ArjResult::BadHeader;
     header.resize(size + 4);
     if (!file.readExact(header)) return ArjResult::ReadError;
-    std::uint32_t crc = methods::Crc32(0, std::span<const std::uint8_t>(header.data(), size));
+    std::uint32_t crc = codecs::Crc32(0, std::span<const std::uint8_t>(header.data(), size));
     if (crc != Le32(&header[size])) return ArjResult::CrcError;
     for (;;) {
         std::array<std::uint8_t, 2> ext;

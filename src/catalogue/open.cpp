@@ -14,7 +14,7 @@
 #include "catalogue/listzip.h"
 #include "catalogue/readers.h"
 #include "catalogue/readutil.h"
-#include "operations/opt.h"
+#include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/misc.h"

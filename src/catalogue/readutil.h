@@ -17,10 +17,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/methods.h"
+#include "codecs/codecs.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
-#include "platform/littleendian.h"
+#include "formats/littleendian.h"
 
 namespace orvane {
 
@@ -58,8 +58,8 @@ std::string Latin1ToUtf8(std::string_view bytes);
 
 // EqualsNoCase (extensions, magic words) comes from platform/ascii.h.
 
-// Reads an open file from its current position as a methods::ByteSource.
-class FileSource final : public methods::ByteSource {
+// Reads an open file from its current position as a codecs::ByteSource.
+class FileSource final : public codecs::ByteSource {
 public:
     explicit FileSource(File& file) : file_(file) {}
     std::size_t read(std::uint8_t* buf, std::size_t n) override;

@@ -4,20 +4,20 @@
 
 #include "catalogue/listgz.h"
 #include "catalogue/readutil.h"
-#include "engine/crc32.h"
-#include "engine/inflate.h"
-#include "engine/unlzw.h"
+#include "codecs/crc32.h"
+#include "codecs/inflate.h"
+#include "codecs/unlzw.h"
 
 namespace orvane {
 
 namespace {
 
 // Passes the bytes on and keeps their CRC-32 and count for the trailer check.
-class CheckingSink final : public methods::ByteSink {
+class CheckingSink final : public codecs::ByteSink {
 public:
-    explicit CheckingSink(methods::ByteSink& next) : next_(next) {}
+    explicit CheckingSink(codecs::ByteSink& next) : next_(next) {}
     bool write(const std::uint8_t* data, std::size_t n) override {
-        crc_ = methods::Crc32(crc_, std::span<const std::uint8_t>(data, n));
+        crc_ = codecs::Crc32(crc_, std::span<const std::uint8_t>(data, n));
         count_ += n;
         return next_.write(data, n);
     }
@@ -25,20 +25,20 @@ public:
     std::uint64_t count() const { return count_; }
 
 private:
-    methods::ByteSink& next_;
+    codecs::ByteSink& next_;
     std::uint32_t crc_ = 0;
     std::uint64_t count_ = 0;
 };
 
-UnpackResult FromStatus(methods::Status s) {
+UnpackResult FromStatus(codecs::Status s) {
     switch (s) {
-    case methods::Status::Ok: return UnpackResult::Ok;
-    case methods::Status::Truncated: return UnpackResult::Truncated;
-    case methods::Status::OutputLimit: return UnpackResult::OutputLimit;
-    case methods::Status::SinkError: return UnpackResult::WriteError;
-    case methods::Status::NoMemory: return UnpackResult::NoMemory;
-    case methods::Status::DataError:
-    case methods::Status::BadLevel: break;
+    case codecs::Status::Ok: return UnpackResult::Ok;
+    case codecs::Status::Truncated: return UnpackResult::Truncated;
+    case codecs::Status::OutputLimit: return UnpackResult::OutputLimit;
+    case codecs::Status::SinkError: return UnpackResult::WriteError;
+    case codecs::Status::NoMemory: return UnpackResult::NoMemory;
+    case codecs::Status::DataError:
+    case codecs::Status::BadLevel: break;
     }
     return UnpackResult::DataError;
 }
@@ -46,7 +46,7 @@ UnpackResult FromStatus(methods::Status s) {
 // gzip members one after another, each checked against its trailer (CRC-32
 // and length modulo 2^32). Bytes after the last member that do not start
 // another member are ignored, as gzip does.
-UnpackResult Gunzip(File& file, methods::ByteSink& sink, std::uint64_t limit) {
+UnpackResult Gunzip(File& file, codecs::ByteSink& sink, std::uint64_t limit) {
     std::int64_t length = file.size();
     if (length < 0) return UnpackResult::ReadError;
     const auto fileSize = static_cast<std::uint64_t>(length);
@@ -59,10 +59,10 @@ UnpackResult Gunzip(File& file, methods::ByteSink& sink, std::uint64_t limit) {
         if (!file.seek(h.dataOffset)) return UnpackResult::ReadError;
         FileSource source(file);
         CheckingSink check(sink);
-        methods::InflateResult inflated;
-        methods::Status s = methods::Inflate(source, check, limit - written, &inflated);
+        codecs::InflateResult inflated;
+        codecs::Status s = codecs::Inflate(source, check, limit - written, &inflated);
         if (source.failed()) return UnpackResult::ReadError;
-        if (s != methods::Status::Ok) return FromStatus(s);
+        if (s != codecs::Status::Ok) return FromStatus(s);
         written += check.count();
 
         std::array<std::uint8_t, 8> trailer{};
@@ -78,18 +78,18 @@ UnpackResult Gunzip(File& file, methods::ByteSink& sink, std::uint64_t limit) {
     }
 }
 
-UnpackResult Uncompress(File& file, methods::ByteSink& sink, std::uint64_t limit) {
+UnpackResult Uncompress(File& file, codecs::ByteSink& sink, std::uint64_t limit) {
     if (!file.seek(2)) return UnpackResult::ReadError;
     FileSource source(file);
-    methods::UnlzwResult result;
-    methods::Status s = methods::Unlzw(source, sink, limit, &result);
+    codecs::UnlzwResult result;
+    codecs::Status s = codecs::Unlzw(source, sink, limit, &result);
     if (source.failed()) return UnpackResult::ReadError;
     return FromStatus(s);
 }
 
 }  // namespace
 
-UnpackResult UnpackContainer(File& file, methods::ByteSink& sink, std::uint64_t limit) {
+UnpackResult UnpackContainer(File& file, codecs::ByteSink& sink, std::uint64_t limit) {
     std::array<std::uint8_t, 2> magic{};
     if (!file.seek(0) || !file.readExact(magic)) return UnpackResult::NotCompressed;
     if (magic[0] != 0x1F) return UnpackResult::NotCompressed;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/methods.h"
+#include "codecs/codecs.h"
 #include "platform/files.h"
 
 namespace orvane {
@@ -23,6 +23,6 @@ enum class UnpackResult {
     OutputLimit,
 };
 
-UnpackResult UnpackContainer(File& file, methods::ByteSink& sink, std::uint64_t limit);
+UnpackResult UnpackContainer(File& file, codecs::ByteSink& sink, std::uint64_t limit);
 
 }  // namespace orvane

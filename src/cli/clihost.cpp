@@ -85,7 +85,7 @@ void CliEngineHost::statusLine(std::string_view text) {
 
 #include "catalogue/list.h"
 #include "cli/cliui.h"
-#include "engine/iengine.h"
+#include "operations/adapters/adapters.h"
 #include "platform/ui.h"
 
 namespace orvane::cli {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/istdhost.h"
+#include "operations/adapters/standard_host.h"
 
 namespace orvane::cli {
 

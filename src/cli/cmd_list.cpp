@@ -7,7 +7,7 @@
 #include "catalogue/list.h"
 #include "cli/cliui.h"
 #include "cli/commands.h"
-#include "operations/opt.h"
+#include "settings/settings.h"
 #include "platform/ui.h"
 
 namespace orvane::cli {

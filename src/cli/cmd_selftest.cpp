@@ -5,8 +5,8 @@
 
 #include "cli/clihost.h"
 #include "cli/commands.h"
-#include "engine/iengine.h"
-#include "engine/test.h"
+#include "operations/adapters/adapters.h"
+#include "operations/confidence_test.h"
 #include "platform/misc.h"
 
 namespace orvane::cli {

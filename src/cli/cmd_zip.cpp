@@ -9,9 +9,9 @@
 #include "catalogue/list.h"
 #include "cli/clihost.h"
 #include "cli/commands.h"
-#include "engine/iengine.h"
+#include "operations/adapters/adapters.h"
 #include "engine/namelist.h"
-#include "operations/opt.h"
+#include "settings/settings.h"
 
 namespace orvane::cli {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "cli/cliui.h"
 #include "cli/commands.h"
-#include "operations/opt.h"
+#include "settings/settings.h"
 #include "platform/misc.h"
 #include "platform/profile.h"
 

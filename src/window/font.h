@@ -7,7 +7,7 @@
 #include <array>
 #include <string_view>
 
-#include "operations/opt.h"
+#include "settings/settings.h"
 #include "platform/ui.h"
 
 namespace orvane {

@@ -10,7 +10,7 @@
 #include <QStyleOptionFocusRect>
 #include <algorithm>
 
-#include "operations/opt.h"
+#include "settings/settings.h"
 #include "platform/intl.h"
 #include "platform/misc.h"
 #include "platform/msgbox.h"

@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "catalogue/list.h"
-#include "engine/test.h"
-#include "operations/opt.h"
+#include "operations/confidence_test.h"
+#include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/intl.h"
 #include "platform/misc.h"

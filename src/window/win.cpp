@@ -24,8 +24,8 @@
 #include <QVBoxLayout>
 
 #include "catalogue/list.h"
-#include "engine/iengine.h"
-#include "operations/opt.h"
+#include "operations/adapters/adapters.h"
+#include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/intl.h"
 #include "platform/misc.h"

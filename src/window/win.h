@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/istdhost.h"
+#include "operations/adapters/standard_host.h"
 #include "platform/qt/instance.h"
-#include "window/commands.h"
+#include "operations/commands.h"
 #include "window/font.h"
 #include "window/stat.h"
 

@@ -12,7 +12,7 @@
 
 #include "catalogue/list.h"
 #include "catalogue/readers.h"
-#include "operations/opt.h"
+#include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/intl.h"
 #include "platform/misc.h"

@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "catalogue/fileid.h"
-#include "operations/opt.h"
+#include "settings/settings.h"
 #include "platform/misc.h"
 #include "platform/texts.h"
 

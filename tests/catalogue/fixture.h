@@ -12,7 +12,7 @@
 #include <string>
 
 #include "catalogue/list.h"
-#include "operations/opt.h"
+#include "settings/settings.h"
 #include "platform/misc.h"
 #include "support/scripted_ui.h"
 #include "support/testdata.h"

@@ -5,7 +5,7 @@
 
 #include "catalogue/fixture.h"
 #include "catalogue/list.h"
-#include "operations/opt.h"
+#include "settings/settings.h"
 
 namespace orvane {
 namespace {

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <zlib.h>
 
-#include "engine/zip_builder.h"
+#include "support/zip_builder.h"
 #include "support/testdata.h"
 
 namespace orvane {

@@ -12,7 +12,7 @@
 #include "catalogue/list.h"
 #include "catalogue/manifest.h"
 #include "catalogue/zipbuilder.h"
-#include "operations/opt.h"
+#include "settings/settings.h"
 #include "platform/profile.h"
 #include "support/testdata.h"
 

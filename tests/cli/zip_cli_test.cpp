@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "support/testdata.h"
-#include "ziptools.h"
+#include "support/ziptools.h"
 
 extern char** environ;
 

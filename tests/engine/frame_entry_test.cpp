@@ -119,32 +119,6 @@ TEST(EngineEntry, AnImpossibleRequestNeverReportsSuccess) {
     }
 }
 
-#if defined(ORVANE_UNZIP_PLACEHOLDER)
-TEST(EngineEntry, WithoutTheUnzipEngineEveryRequestFailsWithAMessage) {
-    RecordingHost host;
-    UnzipRequest r{};
-    r.archive = "any.zip";
-    host.attach(r);
-    EXPECT_EQ(UNZIP(&r), ENGINE_RAN);
-    EXPECT_EQ(r.result, UNZIP_FAILED);
-    ASSERT_EQ(host.count(MSG_ENGINE_ERROR), 1u);
-    EXPECT_EQ(host.first(MSG_ENGINE_ERROR)->wparam, std::uint64_t{ERR_CLASS_LOGIC});
-}
-#endif
-
-#if defined(ORVANE_ZIP_PLACEHOLDER)
-TEST(EngineEntry, WithoutTheZipEngineEveryRequestFailsWithAMessage) {
-    RecordingHost host;
-    ZipRequest r{};
-    r.archive = "any.zip";
-    host.attach(r);
-    EXPECT_EQ(ZIP(&r), ENGINE_RAN);
-    EXPECT_EQ(r.result, ZIP_ERR_LOGIC);
-    EXPECT_EQ(host.texts(MSG_ENGINE_ERROR),
-              std::vector<std::string>{"Error: Internal logic error (the built-in zip engine is not part of this build)"});
-}
-#endif
-
 TEST(EngineEntry, ZipWhileUnzipRunsIsRefusedAndLeavesItsRequestAlone) {
     testing::TempDir dir;
     const std::string missing = (dir / "missing.zip").string();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/frame.h"
-#include "engine/istdhost.h"
+#include "operations/adapters/standard_host.h"
 #include "platform/misc.h"
 #include "platform/outlog.h"
 #include "support/scripted_ui.h"

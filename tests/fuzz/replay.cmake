@@ -13,7 +13,7 @@ endfunction()
 
 # The compression methods.
 foreach(name inflate explode unshrink unreduce)
-  orvane_fuzz_replay(${name} LIBS orvane_methods)
+  orvane_fuzz_replay(${name} LIBS orvane_codecs)
 endforeach()
 
 # The ZIP directory reader, through the whole open path.
@@ -24,7 +24,7 @@ orvane_fuzz_replay(listzip LIBS orvane_catalogue)
 foreach(name listarj listlzh listarc listtar listgz)
   orvane_fuzz_replay(${name} LIBS orvane_catalogue)
 endforeach()
-orvane_fuzz_replay(unlzw LIBS orvane_methods)
+orvane_fuzz_replay(unlzw LIBS orvane_codecs)
 orvane_fuzz_replay(lzexpand LIBS orvane_platform)
 
 # The unzip engine through UNZIP.

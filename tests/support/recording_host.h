@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ihost.h"
+#include "operations/adapters/engine_host.h"
 
 namespace orvane::testing {
 

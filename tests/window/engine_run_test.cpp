@@ -8,10 +8,10 @@
 #include <QTimer>
 
 #include "engine/frame.h"
-#include "engine/iengine.h"
+#include "operations/adapters/adapters.h"
 #include <map>
-#include "engine/ihost.h"
-#include "engine/istdhost.h"
+#include "operations/adapters/engine_host.h"
+#include "operations/adapters/standard_host.h"
 #include "fixture.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/helpwin.h"

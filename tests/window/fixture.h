@@ -17,15 +17,15 @@
 #include <string>
 
 #include "catalogue/list.h"
-#include "engine/iengine.h"
-#include "operations/opt.h"
+#include "operations/adapters/adapters.h"
+#include "settings/settings.h"
 #include "platform/intl.h"
 #include "platform/misc.h"
 #include "platform/outlog.h"
 #include "platform/qt/helpwin.h"
 #include "support/scripted_ui.h"
 #include "support/testdata.h"
-#include "window/commands.h"
+#include "operations/commands.h"
 #include "window/hooks.h"
 #include "window/listview.h"
 #include "window/win.h"

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "catalogue/formatdlg.h"
-#include "engine/istdhost.h"
+#include "operations/adapters/standard_host.h"
 #include "fixture.h"
 #include "platform/msgbox.h"
 #include "platform/qt/dialogs.h"

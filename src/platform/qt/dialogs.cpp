@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "catalogue/formatdlg.h"
-#include "engine/istdhost.h"
+#include "operations/adapters/standard_host.h"
 #include "platform/intl.h"
 #include "platform/misc.h"
 #include "platform/qt/qtui.h"

@@ -1,7 +1,7 @@
 #include "platform/qt/dropblock.h"
 
 #include "catalogue/fileid.h"
-#include "platform/littleendian.h"
+#include "formats/littleendian.h"
 
 namespace orvane {
 

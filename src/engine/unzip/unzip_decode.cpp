@@ -1,0 +1,66 @@
+#include "engine/unzip/unzip_decode.h"
+
+#include "codecs/explode.h"
+#include "codecs/inflate.h"
+#include "codecs/unreduce.h"
+#include "codecs/unshrink.h"
+
+namespace orvane::engine {
+
+using codecs::Status;
+
+bool MethodBuiltIn(std::uint16_t method) { return method <= 6 || method == 8; }
+
+Status CopyStored(ArchiveSource& in, codecs::ByteSink& out) {
+    for (;;) {
+        std::span<const std::uint8_t> c = in.chunk();
+        if (c.empty()) return in.readFailed() ? Status::Truncated : Status::Ok;
+        if (!out.write(c.data(), c.size())) return Status::SinkError;
+    }
+}
+
+// One decoder for the whole run: its window and tables are allocated once.
+// A build that asked for zlib's inflate gets it through the methods' choice.
+struct MemberDecoder::Work {
+#if !ORVANE_BACKEND_ZLIB
+    codecs::Inflater inflater;
+#endif
+};
+
+MemberDecoder::MemberDecoder() : work_(std::make_unique<Work>()) {}
+MemberDecoder::~MemberDecoder() = default;
+
+Status MemberDecoder::inflate(codecs::ByteSource& in, codecs::ByteSink& out, std::uint64_t limit,
+                              std::uint64_t* consumed) {
+    codecs::DecodeResult r;
+#if ORVANE_BACKEND_ZLIB
+    Status s = codecs::Inflate(in, out, limit, &r);
+#else
+    Status s = work_->inflater.run(in, out, limit, &r);
+#endif
+    if (consumed) *consumed = r.consumed;
+    return s;
+}
+
+Status MemberDecoder::decode(std::uint16_t method, std::uint16_t flags, std::uint64_t size, ArchiveSource& in,
+                             MemberSink& out) {
+    switch (method) {
+    case 0:
+        return CopyStored(in, out);
+    case 1:
+        return codecs::Unshrink(in, out, size, nullptr);
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        return codecs::Unreduce(in, out, method - 1, size, nullptr);
+    case 6:
+        return codecs::Explode(in, out, flags, size, nullptr);
+    case 8:
+        return inflate(in, out, size, nullptr);
+    default:
+        return Status::DataError;   // not reached: the walk refuses other methods first
+    }
+}
+
+}  // namespace orvane::engine

@@ -1,0 +1,117 @@
+// The ZIP branch of the unzip engine.
+//
+// The walk follows the central directory: it names the members, gives
+// their sizes and CRCs and says where each local header is. A member's
+// local header is read only to find the start of its data and to check
+// that it names the same member; a crafted archive must not list one name
+// and write another. Members that are not wanted cost no reading at all.
+//
+// Every member is decoded with its announced size as the output limit, its
+// CRC is checked, and only then does its file take its final name.
+#include <cinttypes>
+
+#include "engine/unzip/unzip_decode.h"
+#include "engine/unzip/unzip_path.h"
+#include "engine/unzip/zip_records.h"
+#include "engine/unzip/unzip_run.h"
+#include "platform/msgbox.h"
+
+namespace orvane::engine {
+
+namespace {
+
+int DecodeOne(UnzipSession& run, MemberDecoder& decoder, const ZipMember& m, const LocalHeader& lh,
+              const std::string& name, const OutputPlace& place) {
+    OutputFile file;
+    if (int code = run.createOutput(place, file)) return code;
+    if (!run.announce(name)) return kUnzipAborted;
+
+    MemberSink sink(run, run.testMode() ? nullptr : &file, m.size);
+    ArchiveSource src(run, lh.dataOffset, m.packedSize);
+    codecs::Status st = decoder.decode(m.method, m.flags, m.size, src, sink);
+
+    // The text names the output path, or in test mode the stored name.
+    const std::string& shown = run.testMode() ? name : place.displayPath;
+    if (int code = run.sinkFailure(sink, shown)) return code;
+    if (src.readFailed()) return run.readFailure();
+    if (sink.overLimit() || st == codecs::Status::OutputLimit)
+        return run.fail(kUnzipFailed, kClassIo,
+                        FormatText("ZIP damaged: file %s: more data than the %s bytes its header announces",
+                                   {shown, std::to_string(m.size)}));
+    if (st == codecs::Status::NoMemory) return run.fail(kUnzipFailed, kClassMemory, "Insufficient memory");
+    if (!sink.flush()) return run.sinkFailure(sink, shown);
+
+    // A decoder that met bad data ended with what it had; the CRC tells.
+    if (sink.crc() != m.crc)
+        return run.fail(kUnzipFailed, kClassIo,
+                        FormatText("ZIP damaged: file %s: Bad CRC %08lx (should be %08lx)",
+                                   {shown, std::int64_t(sink.crc()), std::int64_t(m.crc)}));
+    if (sink.produced() != m.size)
+        return run.fail(kUnzipFailed, kClassIo,
+                        FormatText("ZIP damaged: file %s: %s bytes (should be %s)",
+                                   {shown, std::to_string(sink.produced()), std::to_string(m.size)}));
+    return run.commitOutput(place, file, sink, m.dosDateTime);
+}
+
+}  // namespace
+
+int ExtractZip(UnzipSession& run) {
+    // An empty file is an empty archive: there is nothing to do.
+    if (run.archiveSize() == 0) return 0;
+
+    ZipDirectory dir;
+    switch (ReadZipDirectory(run.archiveFd(), run.archiveSize(), dir)) {
+    case ZipReadError::None:
+        break;
+    case ZipReadError::ReadFailed:
+        return run.readFailure();
+    case ZipReadError::NoEndRecord:
+    case ZipReadError::Damaged:
+        return run.fail(kUnzipFailed, kClassIo, "Invalid Zipfile Header");
+    }
+
+    MemberDecoder decoder;
+    const bool test = run.testMode();
+    for (const ZipMember& m : dir.members) {
+        std::string name = dir.name(m);
+        if (m.size == 0 && (run.job().skipEmpty || IsDirectoryName(name))) continue;
+
+        // Every member is tested; extraction takes the selected ones.
+        if (!test && !MemberSelected(name, run.job().names)) continue;
+
+        // The local header, and the name after it.
+        LocalHeader lh;
+        std::size_t nameLength = 0, extraLength = 0;
+        bool failed = false;
+        std::span<const std::uint8_t> fixed = run.view(m.localOffset, kLocalHeaderSize, failed);
+        if (failed) return run.readFailure();
+        if (fixed.size() < kLocalHeaderSize || !ParseLocalHeader(fixed.data(), lh, nameLength, extraLength))
+            return run.fail(kUnzipFailed, kClassIo, "Invalid Zipfile Header");
+        std::span<const std::uint8_t> stored = run.view(m.localOffset + kLocalHeaderSize, nameLength, failed);
+        if (failed) return run.readFailure();
+        if (stored.size() < nameLength) return run.fail(kUnzipFailed, kClassIo, "Invalid Zipfile Header");
+        lh.name.assign(reinterpret_cast<const char*>(stored.data()), stored.size());
+        lh.dataOffset = m.localOffset + kLocalHeaderSize + nameLength + extraLength;
+        if (!SameStoredName(lh.name, dir.rawName(m))) {
+            run.refuse(FormatText("Skipped %s: its local header names another member", {name}));
+            continue;
+        }
+        if (m.encrypted()) {
+            run.refuse(FormatText("Skipped %s: the member is encrypted", {name}));
+            continue;
+        }
+        if (!MethodBuiltIn(m.method)) return run.fail(kUnzipFailed, kClassLogic, "unknown compression");
+
+        OutputPlace place;
+        if (!test) {
+            UnzipSession::GateResult g = run.admit(name, m.dosDateTime, m.size);
+            if (g.gate == UnzipSession::Gate::Skip) continue;
+            if (g.gate == UnzipSession::Gate::Stop) return g.code;
+            place = std::move(g.place);
+        }
+        if (int code = DecodeOne(run, decoder, m, lh, name, place)) return code;
+    }
+    return 0;
+}
+
+}  // namespace orvane::engine

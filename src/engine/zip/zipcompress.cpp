@@ -1,0 +1,213 @@
+// Compressing one disk file into a new local entry of the temporary archive.
+//
+// The local header goes out first with the sizes unknown, then the data
+// (stored or deflated), and then the header is rewritten with the CRC, the
+// sizes and the method the compressor chose. The entry is changed only once
+// the file has been opened, so that a file that vanished since it was found
+// leaves the old member untouched for copying.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "engine/zip/zipcompress.h"
+#include "codecs/crc32.h"
+#include "codecs/deflate.h"
+#include "engine/zip/ziprecords.h"
+#include "engine/zip/zipwrite.h"
+
+namespace orvane::zip {
+
+namespace {
+
+constexpr std::uint16_t kVersionMadeByUnix = (kHostUnix << 8) | 50;   // Unix, 5.0
+constexpr std::uint16_t kVersionMadeByDos = 20;                       // MS-DOS, 2.0
+constexpr std::uint16_t kDosDirectory = 0x10;
+
+// Files that are compressed already: stored as they are.
+constexpr std::array<const char*, 6> kStoredSuffixes = {".Z", ".zip", ".zoo", ".arc", ".lzh", ".arj"};
+
+bool HasStoredSuffix(std::string_view name) {
+    for (const char* s : kStoredSuffixes) {
+        std::size_t n = std::char_traits<char>::length(s);
+        if (name.size() >= n && ::strncasecmp(name.data() + name.size() - n, s, n) == 0) return true;
+    }
+    return false;
+}
+
+// Reads the input file for the compressor or the stored copy: keeps the
+// count (and for the stored copy the CRC; the compressor keeps its own),
+// takes the progress steps (an abort unwinds from here), and stops as if at
+// the end on a read error or a file that grew to 4 GiB; the caller looks at
+// why it stopped.
+class FileSource final : public codecs::ByteSource {
+public:
+    FileSource(ZipRun& run, int fd, bool keepCrc) : run_(run), fd_(fd), keepCrc_(keepCrc) {}
+
+    std::size_t read(std::uint8_t* buf, std::size_t n) override {
+        if (stopped()) return 0;
+        ssize_t k;
+        do {
+            k = ::read(fd_, buf, n);
+        } while (k < 0 && errno == EINTR);
+        if (k < 0) {
+            readError = true;
+            return 0;
+        }
+        std::size_t got = static_cast<std::size_t>(k);
+        count += got;
+        if (count > kZipLimit) {
+            tooBig = true;
+            return 0;
+        }
+        if (keepCrc_) crc = codecs::Crc32(crc, {buf, got});
+        run_.ctx.progress(got);
+        return got;
+    }
+
+    bool stopped() const { return readError || tooBig; }
+
+    std::uint32_t crc = 0;
+    std::uint64_t count = 0;
+    bool readError = false;
+    bool tooBig = false;
+
+private:
+    ZipRun& run_;
+    int fd_;
+    bool keepCrc_;
+};
+
+struct Input {
+    int fd = -1;
+    ~Input() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Extra blocks that describe the old file rather than the member's name:
+// they would give the replaced member the old file's times.
+constexpr std::uint16_t kStaleBlocks[] = {kExtraTime, kExtraUnixOld, kExtraNtfs};
+
+}  // namespace
+
+bool StoredAsIs(const ZipJob& job, std::string_view diskName, std::uint64_t size) {
+    bool directory = !diskName.empty() && diskName.back() == '/';
+    return directory || size == 0 || job.method == 0 || HasStoredSuffix(diskName);
+}
+
+int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
+    Entry e = target;   // changed for real only on success
+    std::string zipping = "was zipping " + e.diskName;
+    bool directory = e.isDirectory() || (!e.diskName.empty() && e.diskName.back() == '/');
+
+    FileInfo info;
+    if (!TakeFileInfo(e.diskName, info, directory)) return ZIP_ERR_NOT_FOUND;
+    if (directory != info.directory) return ZIP_ERR_NOT_FOUND;
+
+    Input input;
+    if (!directory) {
+        input.fd = ::open(e.diskName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (input.fd < 0) return ZIP_ERR_NOT_FOUND;
+        struct stat st;
+        // Only a regular file is read: what was found may have been swapped
+        // for a FIFO or a device since.
+        if (::fstat(input.fd, &st) != 0 || !S_ISREG(st.st_mode)) return ZIP_ERR_NOT_FOUND;
+        ::fcntl(input.fd, F_SETFL, ::fcntl(input.fd, F_GETFL) & ~O_NONBLOCK);
+        info.size = static_cast<std::uint64_t>(st.st_size);
+        if (info.size > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, e.diskName + " is 4 GiB or more");
+    }
+
+    bool stored = directory || StoredAsIs(run.job, e.diskName, info.size);
+
+    e.versionMadeBy = e.dosNames ? kVersionMadeByDos : kVersionMadeByUnix;
+    e.method = stored ? 0 : 8;
+    e.versionNeeded = stored ? 10 : 20;
+    e.dosDateTime = info.dosDateTime;
+    e.crc = 0;
+    e.size = static_cast<std::uint32_t>(info.size);
+    e.compressedSize = stored ? e.size : 0;
+    e.diskStart = 0;
+    e.internalAttributes = 0;
+    std::uint32_t dosAttributes = (info.attributes & 1) | (directory ? kDosDirectory : 0);
+    e.externalAttributes = e.dosNames ? dosAttributes : ((info.attributes & 0xFFFF0000u) | dosAttributes);
+    std::uint16_t nameFlags = 0;
+    if (e.isNew) {
+        StoredName sn = EncodeName(e.name);
+        e.rawName = sn.bytes;
+        e.localExtra = sn.extra;
+        e.centralExtra = sn.extra;
+        e.comment.clear();
+        if (sn.utf8) nameFlags = kFlagUtf8;
+    } else {
+        // A replaced member keeps its stored name, its comment and the
+        // extra fields about its name; not those about the old file.
+        nameFlags = target.flags & kFlagUtf8;
+        e.localExtra = DropExtraBlocks(e.localExtra, kStaleBlocks);
+        e.centralExtra = DropExtraBlocks(e.centralExtra, kStaleBlocks);
+    }
+    e.flags = e.localFlags = static_cast<std::uint16_t>(kFlagDescriptor | nameFlags);
+    e.localOffset = out.pos();
+    e.descriptorLength = 0;
+    if (out.pos() > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, "archive would pass 4 GiB");
+
+    std::vector<std::uint8_t> header = LocalHeaderBytes(e);
+    if (!out.put(header)) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
+    std::uint64_t dataStart = out.pos();
+
+    if (!directory) {
+        FileSource src(run, input.fd, stored);
+        if (stored) {
+            std::vector<std::uint8_t> buf(1 << 18);
+            while (true) {
+                std::size_t n = src.read(buf.data(), buf.size());
+                if (n == 0) break;
+                if (!out.write(buf.data(), n)) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
+            }
+        } else {
+            if (!run.deflater) run.deflater = std::make_unique<codecs::Deflater>();
+            codecs::DeflateResult r = run.deflater->run(src, out, codecs::DeflateOptions{run.job.level});
+            if (r.status == codecs::Status::BadLevel) run.ctx.failZip(ZIP_ERR_LOGIC, "bad pack level");
+            if (r.status == codecs::Status::NoMemory) run.ctx.failZip(ZIP_ERR_MEMORY, zipping);
+            if (r.status != codecs::Status::Ok) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
+            e.method = r.method;
+            e.flags = e.localFlags = static_cast<std::uint16_t>(e.flags | r.flags);
+            e.internalAttributes = r.text ? 1 : 0;
+            src.crc = r.crc32;
+        }
+        // A file that cannot be read to its end is not stored cut short.
+        if (src.readError) run.ctx.failZip(ZIP_ERR_READ, zipping);
+        if (src.tooBig) run.ctx.failZip(ZIP_ERR_REQUEST, e.diskName + " is 4 GiB or more");
+        if (::fstat(input.fd, &e.zipped) != 0) e.zipped = {};
+        e.crc = src.crc;
+        e.size = static_cast<std::uint32_t>(src.count);
+        std::uint64_t csize = out.pos() - dataStart;
+        if (csize > kZipLimit || out.pos() > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, "archive would pass 4 GiB");
+        e.compressedSize = static_cast<std::uint32_t>(csize);
+    }
+    e.versionNeeded = e.method == 8 ? 20 : 10;
+    e.flags = e.localFlags = static_cast<std::uint16_t>(e.flags & ~kFlagDescriptor);
+
+    header = LocalHeaderBytes(e);
+    if (!out.patch(e.localOffset, header)) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
+    std::uint64_t expected = e.localOffset + header.size() + e.compressedSize;
+    if (out.pos() != expected) {
+        char line[80];
+        std::snprintf(line, sizeof line, " s=%llu, actual=%llu ",
+                      static_cast<unsigned long long>(expected),
+                      static_cast<unsigned long long>(out.pos()));
+        run.ctx.text(line);
+        run.ctx.failZip(ZIP_ERR_LOGIC, "incorrect compressed size");
+    }
+    e.wrote = true;
+    target = std::move(e);
+    return ZIP_OK;
+}
+
+}  // namespace orvane::zip

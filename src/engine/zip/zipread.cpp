@@ -1,0 +1,357 @@
+// Reading and checking the old archive before it is changed.
+//
+// The archive is walked from the front: the prefix (a self-extracting
+// program, say), every local header, then the central directory, which must
+// agree with the local headers byte for byte, then the end record. Anything
+// that does not add up stops the run before a byte is written: the new
+// archive is built from these records, and copying a member whose extent we
+// misread would damage it. ZIP64 archives are refused outright rather than
+// misread.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "catalogue/fileid.h"
+#include "engine/zip/zipentry.h"
+#include "engine/zip/ziprecords.h"
+
+namespace orvane::zip {
+
+namespace {
+
+// A buffered reader over the old archive that knows its position.
+class Reader {
+public:
+    Reader(int fd, std::uint64_t size) : fd_(fd), size_(size), buf_(1 << 16) {}
+
+    std::uint64_t pos() const { return bufStart_ + bufPos_; }
+    std::uint64_t size() const { return size_; }
+    bool ioError() const { return ioError_; }
+
+    void seek(std::uint64_t to) {
+        if (to >= bufStart_ && to <= bufStart_ + bufLen_) {
+            bufPos_ = static_cast<std::size_t>(to - bufStart_);
+        } else {
+            bufStart_ = to;
+            bufPos_ = bufLen_ = 0;
+        }
+    }
+
+    // -1 at the end of the file or on an error.
+    int get() {
+        if (bufPos_ == bufLen_ && !fill()) return -1;
+        return buf_[bufPos_++];
+    }
+
+    bool read(std::uint8_t* out, std::size_t n) {
+        while (n) {
+            if (bufPos_ == bufLen_ && !fill()) return false;
+            std::size_t k = std::min(n, bufLen_ - bufPos_);
+            std::memcpy(out, buf_.data() + bufPos_, k);
+            bufPos_ += k;
+            out += k;
+            n -= k;
+        }
+        return true;
+    }
+
+    // Skips n bytes; false when they are not all there.
+    bool skip(std::uint64_t n) {
+        if (pos() + n > size_) return false;
+        seek(pos() + n);
+        return true;
+    }
+
+private:
+    bool fill() {
+        bufStart_ += bufLen_;
+        bufPos_ = bufLen_ = 0;
+        if (bufStart_ >= size_) return false;
+        while (true) {
+            ssize_t n = ::pread(fd_, buf_.data(), buf_.size(), static_cast<off_t>(bufStart_));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ioError_ = true;
+            if (n <= 0) return false;
+            bufLen_ = static_cast<std::size_t>(n);
+            return true;
+        }
+    }
+
+    int fd_;
+    std::uint64_t size_;
+    std::vector<std::uint8_t> buf_;
+    std::uint64_t bufStart_ = 0;
+    std::size_t bufPos_ = 0, bufLen_ = 0;
+    bool ioError_ = false;
+};
+
+struct Walk {
+    ZipRun& run;
+    Reader& in;
+
+    [[noreturn]] void shortRead() { run.ctx.failZip(in.ioError() ? ZIP_ERR_READ : ZIP_ERR_EOF, run.job.archive); }
+    [[noreturn]] void bad() { run.ctx.failZip(ZIP_ERR_FORMAT, run.job.archive); }
+
+    void need(std::uint8_t* out, std::size_t n) {
+        if (!in.read(out, n)) shortRead();
+    }
+
+    std::uint32_t sig() {
+        std::uint8_t b[4];
+        need(b, 4);
+        return Le32(b);
+    }
+
+    [[noreturn]] void zip64(std::string_view name) {
+        run.ctx.zipWarning("ZIP64 archives cannot be changed (not supported): ", name);
+        bad();
+    }
+};
+
+// The first local header or end record: the bytes before it are a prefix.
+bool FindStart(Reader& in, std::uint64_t& start) {
+    int c;
+    while ((c = in.get()) >= 0) {
+        if (c != 'P') continue;
+        std::uint64_t at = in.pos() - 1;
+        std::uint8_t rest[3];
+        if (!in.read(rest, 3)) return false;
+        if (rest[0] == 'K' && ((rest[1] == 3 && rest[2] == 4) || (rest[1] == 5 && rest[2] == 6))) {
+            start = at;
+            in.seek(at);
+            return true;
+        }
+        in.seek(at + 1);
+    }
+    return false;
+}
+
+bool HasZip64Marks(std::uint32_t csize, std::uint32_t usize, std::span<const std::uint8_t> extra) {
+    std::span<const std::uint8_t> block;
+    return csize == 0xFFFFFFFF || usize == 0xFFFFFFFF || FindExtraBlock(extra, kExtraZip64, block);
+}
+
+void ReadLocal(Walk& w, std::size_t number) {
+    ZipRun& run = w.run;
+    auto e = std::make_unique<Entry>();
+    e->localOffset = w.in.pos() - 4;
+    std::uint8_t h[26];
+    w.need(h, sizeof h);
+    LocalFields lf = DecodeLocal(h);
+    e->rawName.resize(lf.nameLength);
+    w.need(reinterpret_cast<std::uint8_t*>(e->rawName.data()), lf.nameLength);
+    e->localExtra.resize(lf.extraLength);
+    w.need(e->localExtra.data(), lf.extraLength);
+    if (lf.nameLength == 0) {
+        run.ctx.zipWarning("zero-length name for entry #", std::to_string(number));
+        w.bad();
+    }
+    if (HasZip64Marks(lf.compressedSize, lf.size, e->localExtra)) w.zip64(e->rawName);
+    e->versionNeeded = lf.versionNeeded;
+    e->flags = e->localFlags = lf.flags;
+    e->method = lf.method;
+    e->dosDateTime = lf.dosDateTime;
+    e->crc = lf.crc;
+    e->compressedSize = lf.compressedSize;
+    e->size = lf.size;
+
+    std::uint64_t dataStart = w.in.pos();
+    if (lf.flags & kFlagDescriptor) {
+        std::uint8_t d[16];
+        if (lf.compressedSize != 0) {
+            if (!w.in.skip(lf.compressedSize)) w.shortRead();
+            if (!w.in.read(d, 16) || Le32(d) != kDescriptorSig) {
+                run.ctx.zipWarning("extended local header not found for ", e->rawName);
+                w.bad();
+            }
+        } else {
+            // The sizes are only in the descriptor: look for one whose
+            // compressed size puts it exactly where it was found. A
+            // signature that happens to occur inside the data is passed by.
+            bool found = false;
+            w.in.seek(dataStart);
+            int c;
+            while ((c = w.in.get()) >= 0) {
+                if (c != 'P') continue;
+                std::uint64_t at = w.in.pos() - 1;
+                d[0] = 'P';
+                if (!w.in.read(d + 1, 15)) break;
+                if (Le32(d) == kDescriptorSig && Le32(d + 8) == at - dataStart) {
+                    found = true;
+                    break;
+                }
+                w.in.seek(at + 1);
+            }
+            if (!found) {
+                run.ctx.zipWarning("bad extended local header for ", e->rawName);
+                w.bad();
+            }
+        }
+        e->crc = Le32(d + 4);
+        e->compressedSize = Le32(d + 8);
+        e->size = Le32(d + 12);
+        e->descriptorLength = kDescriptorSize;
+    } else if (!w.in.skip(lf.compressedSize)) {
+        w.shortRead();
+    }
+    run.members.push_back(std::move(e));
+}
+
+void ReadCentral(Walk& w, std::size_t index) {
+    ZipRun& run = w.run;
+    std::uint8_t h[42];
+    w.need(h, sizeof h);
+    CentralFields cf = DecodeCentral(h);
+    std::string name(cf.nameLength, '\0');
+    w.need(reinterpret_cast<std::uint8_t*>(name.data()), cf.nameLength);
+    std::vector<std::uint8_t> extra(cf.extraLength), comment(cf.commentLength);
+    w.need(extra.data(), extra.size());
+    w.need(comment.data(), comment.size());
+    if (index >= run.members.size()) {
+        run.ctx.zipWarning("extraneous central header signature");
+        w.bad();
+    }
+    Entry& e = *run.members[index];
+    if (HasZip64Marks(cf.compressedSize, cf.size, extra) || cf.localOffset == 0xFFFFFFFF ||
+        cf.diskStart == 0xFFFF)
+        w.zip64(name);
+
+    // The two headers must describe the same member: the fields they share,
+    // the place of the local header, and the name.
+    std::uint8_t local[24], central[24];
+    SharedBytes(e.versionNeeded, e.localFlags & 0x1FFF, e.method, e.dosDateTime, e.crc,
+                e.compressedSize, e.size, static_cast<std::uint16_t>(e.rawName.size()), local);
+    SharedBytes(cf.versionNeeded, cf.flags & 0x1FFF, cf.method, cf.dosDateTime, cf.crc,
+                cf.compressedSize, cf.size, cf.nameLength, central);
+    if (std::memcmp(local, central, 24) != 0) {
+        run.ctx.zipWarning("local and central headers differ for ", e.rawName);
+        for (int i = 0; i < 24; ++i) {
+            if (local[i] == central[i]) continue;
+            char line[64];
+            std::snprintf(line, sizeof line, " offset %d--local = %02x, central = %02x", i,
+                          local[i], central[i]);
+            run.ctx.zipWarning(line);
+        }
+        w.bad();
+    }
+    if (cf.localOffset != e.localOffset) {
+        run.ctx.zipWarning("local offset in central header incorrect for ", e.rawName);
+        w.bad();
+    }
+    if (name != e.rawName) {
+        run.ctx.zipWarning("names in local and central differ for ", e.rawName);
+        w.bad();
+    }
+    e.versionMadeBy = cf.versionMadeBy;
+    e.versionNeeded = cf.versionNeeded;
+    e.flags = cf.flags;
+    e.method = cf.method;
+    e.dosDateTime = cf.dosDateTime;
+    e.crc = cf.crc;
+    e.compressedSize = cf.compressedSize;
+    e.size = cf.size;
+    e.diskStart = cf.diskStart;
+    e.internalAttributes = cf.internalAttributes;
+    e.externalAttributes = cf.externalAttributes;
+    e.centralExtra = std::move(extra);
+    e.comment = std::move(comment);
+    e.name = MemberNameUtf8(e.rawName, e.flags, e.versionMadeBy, e.centralExtra);
+}
+
+}  // namespace
+
+Entry* FindMember(ZipRun& run, std::string_view name) {
+    auto it = std::lower_bound(run.sorted.begin(), run.sorted.end(), name,
+                               [](const Entry* e, std::string_view n) { return e->name < n; });
+    if (it != run.sorted.end() && (*it)->name == name) return *it;
+    // A disk name that is not UTF-8 was stored as its bytes, and reads back
+    // as code page 437: such a member is found by its stored bytes.
+    if (!IsValidUtf8(name)) {
+        for (Entry* e : run.sorted)
+            if (e->rawName == name) return e;
+    }
+    return nullptr;
+}
+
+void ReadOldArchive(ZipRun& run) {
+    const std::string& path = run.job.archive;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return;   // a new archive
+        run.ctx.failZip(ZIP_ERR_READ, path);
+    }
+    if (!S_ISREG(st.st_mode)) run.ctx.failZip(ZIP_ERR_CREATE, path);
+    run.archiveExists = true;
+    run.archiveStat = st;
+    // An empty file of that name becomes the new archive; it is replaced at
+    // the end like any other, never deleted first.
+    if (st.st_size == 0) return;
+
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) run.ctx.failZip(ZIP_ERR_READ, path);
+    run.archiveFd = fd;
+    struct stat fst;
+    if (::fstat(fd, &fst) != 0 || !S_ISREG(fst.st_mode)) run.ctx.failZip(ZIP_ERR_READ, path);
+    run.archiveStat = fst;
+
+    Reader in(fd, static_cast<std::uint64_t>(fst.st_size));
+    Walk w{run, in};
+    std::uint64_t start = 0;
+    if (!FindStart(in, start)) w.shortRead();
+    run.prefixLength = start;
+
+    std::uint32_t s = w.sig();
+    std::size_t number = 0;
+    while (s == kLocalSig) {
+        ReadLocal(w, ++number);
+        s = w.sig();
+    }
+    std::uint64_t centralStart = in.pos() - 4;
+    std::size_t centrals = 0;
+    while (s == kCentralSig) {
+        ReadCentral(w, centrals++);
+        s = w.sig();
+    }
+    if (s == kZip64EndSig || s == kZip64LocatorSig) w.zip64(path);
+    if (s != kEndSig) {
+        run.ctx.zipWarning("missing end signature--probably not a zip file");
+        w.bad();
+    }
+    if (centrals < run.members.size()) {
+        run.ctx.zipWarning("central header missing for ", run.members[centrals]->rawName);
+        w.bad();
+    }
+    std::uint64_t endAt = in.pos() - 4;
+    std::uint8_t h[18];
+    w.need(h, sizeof h);
+    EndFields ef = DecodeEnd(h);
+    if (ef.thisDisk != 0 || ef.centralDisk != 0 || ef.entriesOnDisk != ef.entriesTotal)
+        run.ctx.zipWarning("multiple disk information ignored");
+    if (ef.entriesTotal != run.members.size()) {
+        run.ctx.zipWarning("count in end of central directory incorrect");
+        w.bad();
+    }
+    if (ef.centralSize != endAt - centralStart)
+        run.ctx.zipWarning("central directory size is incorrect (made by stzip?)");
+    if (ef.centralOffset != centralStart) {
+        run.ctx.zipWarning("central directory start is incorrect");
+        w.bad();
+    }
+    run.centralOffset = centralStart;
+    run.comment.resize(ef.commentLength);
+    w.need(run.comment.data(), run.comment.size());
+    if (in.pos() < in.size()) run.ctx.zipWarning("garbage at end of zip file ignored");
+
+    run.sorted.reserve(run.members.size());
+    for (auto& m : run.members) run.sorted.push_back(m.get());
+    std::stable_sort(run.sorted.begin(), run.sorted.end(),
+                     [](const Entry* a, const Entry* b) { return a->name < b->name; });
+}
+
+}  // namespace orvane::zip

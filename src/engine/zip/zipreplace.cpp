@@ -1,0 +1,181 @@
+// The temporary archive and the safe replacement of the old one.
+#include "engine/zip/zipreplace.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace orvane::zip {
+
+namespace {
+
+ReplaceHooks g_hooks;
+
+void SyncDirectory(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string BaseOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Copies the finished archive to a new file beside the old one and renames
+// it into place; 0 on success, else the result code.
+int CopyBeside(ZipRun& run, const std::string& from, const std::string& target) {
+    TempFile beside;
+    if (!beside.create(DirectoryOf(target))) return ZIP_ERR_CREATE;
+    ::fchmod(beside.fd(), ArchiveMode(run));
+    // A text to the host may unwind the run (its pump): the descriptor is
+    // closed by its owner either way.
+    struct Fd {
+        int fd;
+        ~Fd() {
+            if (fd >= 0) ::close(fd);
+        }
+    } input{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+    const int in = input.fd;
+    if (in < 0) {
+        run.ctx.zipWarning("replace: can't open ", from);
+        return ZIP_ERR_TEMP;
+    }
+    std::vector<std::uint8_t> buf(1 << 18);
+    long long copied = 0;
+    int result = ZIP_OK;
+    while (result == ZIP_OK) {
+        ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result = ZIP_ERR_WRITE;
+            break;
+        }
+        if (n == 0) break;
+        std::size_t done = 0;
+        while (done < static_cast<std::size_t>(n)) {
+            std::size_t want = static_cast<std::size_t>(n) - done;
+            if (g_hooks.failCopyAfter >= 0 && copied + static_cast<long long>(want) > g_hooks.failCopyAfter)
+                want = static_cast<std::size_t>(std::max(0LL, g_hooks.failCopyAfter - copied));
+            ssize_t k = want ? ::write(beside.fd(), buf.data() + done, want) : 0;
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) {
+                run.ctx.text(" fcopy: write error");
+                result = ZIP_ERR_TEMP;
+                break;
+            }
+            done += static_cast<std::size_t>(k);
+            copied += k;
+        }
+    }
+    if (result == ZIP_OK && ::fsync(beside.fd()) != 0) result = ZIP_ERR_WRITE;
+    if (result == ZIP_OK && !beside.close()) result = ZIP_ERR_WRITE;
+    if (result != ZIP_OK) return result;   // the partial copy goes with `beside`
+    if (::rename(beside.path().c_str(), target.c_str()) != 0) return ZIP_ERR_CREATE;
+    beside.release();
+    SyncDirectory(DirectoryOf(target));
+    return ZIP_OK;
+}
+
+}  // namespace
+
+ReplaceHooks& ReplaceTestHooks() { return g_hooks; }
+
+TempFile::~TempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+bool TempFile::create(const std::string& dir) {
+    std::string pattern = dir;
+    if (pattern.empty()) pattern = ".";
+    if (pattern.back() != '/') pattern += '/';
+    pattern += "_ZXXXXXX";
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        path_.clear();
+        return false;
+    }
+    fd_ = fd;
+    path_ = pattern;
+    return true;
+}
+
+bool TempFile::close() {
+    if (fd_ < 0) return true;
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string RealArchivePath(const std::string& archive) {
+    char buf[PATH_MAX];
+    if (::realpath(archive.c_str(), buf)) return buf;
+    std::string dir = DirectoryOf(archive);
+    if (!::realpath(dir.c_str(), buf)) return {};
+    std::string out = buf;
+    if (out.back() != '/') out += '/';
+    return out + BaseOf(archive);
+}
+
+mode_t ArchiveMode(const ZipRun& run) {
+    if (run.archiveExists) return run.archiveStat.st_mode & 0777;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+void ReplaceArchive(ZipRun& run, TempFile& temp) {
+    if (::fsync(temp.fd()) != 0 || !temp.close()) run.ctx.failZip(ZIP_ERR_TEMP, temp.path());
+    const std::string& target = run.realArchive;
+    int result = ZIP_OK;
+    if (!g_hooks.forceCopy) {
+        if (::rename(temp.path().c_str(), target.c_str()) == 0) {
+            temp.release();
+            SyncDirectory(DirectoryOf(target));
+            return;
+        }
+        if (errno != EXDEV) {
+            run.ctx.zipWarning("replace: could not rename ", temp.path());
+            result = ZIP_ERR_CREATE;
+        }
+    }
+    if (result == ZIP_OK) {
+        // The temporary directory is on another file system: the archive is
+        // copied next to the old one first, then renamed over it.
+        run.ctx.text(run.archiveExists ? "replacing old ZIP file" : "copying ZIP file");
+        result = CopyBeside(run, temp.path(), target);
+        if (result == ZIP_OK) {
+            ::unlink(temp.path().c_str());
+            temp.release();
+            return;
+        }
+    }
+    // The old archive is still in place; the new one is kept for the user
+    // under the archive's name in the temporary directory, if that name is
+    // free, else under its temporary name.
+    std::string left = temp.path();
+    std::string wanted = DirectoryOf(temp.path()) + "/" + BaseOf(run.job.archive);
+    if (::renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, wanted.c_str(), RENAME_NOREPLACE) == 0)
+        left = wanted;
+    temp.release();
+    std::string text = "Could NOT create/update ZIP file.\nProbable cause: disk full.\nNew ZIP file left on disk as ";
+    text += left;
+    run.ctx.fail(result, 7006, text);
+}
+
+}  // namespace orvane::zip

@@ -1,2 +1,0 @@
-# The output log of the last archive operation.
-target_sources(orvane_platform PRIVATE outlog.cpp)

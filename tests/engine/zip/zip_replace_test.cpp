@@ -1,0 +1,266 @@
+// Replacing the archive: an abort, a failed copy or the format's limits
+// never leave anything but the old archive or the complete new one.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/zip/zipreplace.h"
+#include "support/testdata.h"
+#include "zipsupport.h"
+
+namespace fs = std::filesystem;
+using namespace orvane::testing;
+using namespace orvane::zip;
+
+namespace {
+
+struct ResetReplaceHooks {
+    ~ResetReplaceHooks() { ReplaceTestHooks() = ReplaceHooks{}; }
+};
+
+// A directory on another file system than the test's temporary directory.
+fs::path OtherDevice() {
+    struct stat a, b;
+    if (::stat("/dev/shm", &a) != 0 || ::stat(fs::temp_directory_path().c_str(), &b) != 0) return {};
+    if (a.st_dev == b.st_dev) return {};
+    return "/dev/shm";
+}
+
+TEST(ZipReplace, AbortLeavesTheOldArchiveAndNoTemporaryFile) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    WriteFile(tmp / "a.txt", "a");
+    ASSERT_EQ(RunZip(Job(tmp / "t.zip", ZIP_ACTION_ADD, {"a.txt"})).result, 0);
+    std::string before = ReadFile(tmp / "t.zip");
+    WriteFile(tmp / "big.bin", RandomBytes(3 << 20, 9));
+    for (int at : {0, 1, 5}) {
+        SCOPED_TRACE(at);
+        RecordingZipHost host;
+        host.abortAfter = at;
+        int result = RunZipWith(Job(tmp / "t.zip", ZIP_ACTION_ADD, {"big.bin"}), host);
+        EXPECT_EQ(result, ZIP_ABORTED);
+        EXPECT_TRUE(host.of(HostMessage::Error).empty()) << host.transcript();
+        EXPECT_TRUE(ReadFile(tmp / "t.zip") == before);
+        EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
+    }
+}
+
+// Collecting a large directory pumps the host every 1,000 entries, so that
+// an abort is possible before a byte is read.
+TEST(ZipReplace, AbortWhileCollectingALargeDirectory) {
+    TempDir tmp;
+    for (int i = 0; i < 2500; ++i) WriteFile(tmp / "many" / ("e" + std::to_string(i)), "");
+    ChangeDir cd(tmp.path());
+    auto job = Job(tmp / "c.zip", ZIP_ACTION_ADD, {"many"});
+    job.recurse = true;
+    job.storePaths = true;
+    RecordingZipHost counting;
+    ASSERT_EQ(RunZipWith(job, counting), 0);
+    EXPECT_GE(counting.pumps, 4);   // 2,500 listed and 2,500 found, nothing to read
+    fs::remove(tmp / "c.zip");
+    RecordingZipHost host;
+    host.abortAfter = 0;
+    EXPECT_EQ(RunZipWith(job, host), ZIP_ABORTED);
+    EXPECT_EQ(host.pumps, 1);
+    EXPECT_FALSE(fs::exists(tmp / "c.zip"));
+    EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
+}
+
+TEST(ZipReplace, ProgressCountsTheBytesReadAndCopied) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    WriteFile(tmp / "a.bin", RandomBytes(200000, 1));
+    ASSERT_EQ(RunZip(Job(tmp / "p.zip", ZIP_ACTION_ADD, {"a.bin"})).result, 0);
+    WriteFile(tmp / "b.txt", TextOfSize(300000, 2));
+    ZipOutcome o = RunZip(Job(tmp / "p.zip", ZIP_ACTION_ADD, {"b.txt"}));
+    ASSERT_EQ(o.result, 0);
+    std::vector<int> positions;
+    int range = -1;
+    for (const auto& m : o.host.log) {
+        if (m.kind == HostMessage::Range) range = m.param;
+        if (m.kind == HostMessage::Progress) positions.push_back(m.param);
+    }
+    // The total is the file read plus the member copied (stored: 200,000).
+    EXPECT_EQ(range, static_cast<int>((300000 + 200000) / 10240));
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back(), range);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    // The host is pumped at least every 256 KiB of work.
+    EXPECT_GE(o.host.pumps, static_cast<int>((300000 + 200000) / 262144));
+}
+
+TEST(ZipReplace, AcrossDevicesTheArchiveIsCopiedBesideAndRenamed) {
+    fs::path other = OtherDevice();
+    if (other.empty()) GTEST_SKIP() << "no second file system";
+    TempDir tmp;
+    fs::path work = other / ("orvane-zip-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    ChangeDir cd(tmp.path());
+    WriteFile(tmp / "a.txt", TextOfSize(20000, 3));
+    ASSERT_EQ(RunZip(Job(tmp / "x.zip", ZIP_ACTION_ADD, {"a.txt"})).result, 0);
+    fs::permissions(tmp / "x.zip", fs::perms(0640));
+    WriteFile(tmp / "b.txt", "b");
+    auto job = Job(tmp / "x.zip", ZIP_ACTION_ADD, {"b.txt"});
+    job.tempDir = work.string();
+    ZipOutcome o = RunZip(job);
+    EXPECT_EQ(o.result, 0) << o.host.transcript();
+    auto texts = o.host.of(HostMessage::Text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "replacing old ZIP file"), texts.end());
+    EXPECT_EQ(ReadRawZip(tmp / "x.zip").members.size(), 2u);
+    EXPECT_EQ(fs::status(tmp / "x.zip").permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
+    EXPECT_TRUE(TempLeftovers(work).empty());
+    fs::remove_all(work);
+}
+
+// A copy that fails half-way: the old archive stays, the partial copy goes,
+// and the complete new archive is left for the user under a name that
+// replaces nothing.
+TEST(ZipReplace, FailedCopyLeavesTheOldArchiveAndTheNewOneAside) {
+    ResetReplaceHooks reset;
+    TempDir tmp;
+    fs::create_directories(tmp / "work");
+    ChangeDir cd(tmp.path());
+    WriteFile(tmp / "a.txt", TextOfSize(20000, 3));
+    ASSERT_EQ(RunZip(Job(tmp / "y.zip", ZIP_ACTION_ADD, {"a.txt"})).result, 0);
+    std::string before = ReadFile(tmp / "y.zip");
+    WriteFile(tmp / "b.txt", TextOfSize(40000, 4));
+    ReplaceTestHooks().forceCopy = true;
+    ReplaceTestHooks().failCopyAfter = 1000;
+    auto job = Job(tmp / "y.zip", ZIP_ACTION_ADD, {"b.txt"});
+    job.tempDir = (tmp / "work").string();
+    ZipOutcome o = RunZip(job);
+    EXPECT_EQ(o.result, ZIP_ERR_TEMP);
+    auto texts = o.host.of(HostMessage::Text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), " fcopy: write error"), texts.end()) << o.host.transcript();
+    ASSERT_EQ(o.host.of(HostMessage::Error).size(), 1u) << o.host.transcript();
+    fs::path left = tmp / "work/y.zip";
+    EXPECT_EQ(o.host.of(HostMessage::Error)[0],
+              "Could NOT create/update ZIP file.\nProbable cause: disk full.\nNew ZIP file left on disk as " +
+                  left.string());
+    EXPECT_EQ(o.host.log.back().param, 7006);
+    EXPECT_TRUE(ReadFile(tmp / "y.zip") == before);
+    EXPECT_TRUE(TempLeftovers(tmp.path()).empty());   // no partial copy beside the archive
+    EXPECT_TRUE(TempLeftovers(tmp / "work").empty());
+    ASSERT_TRUE(fs::exists(left));
+    EXPECT_EQ(ReadRawZip(left).members.size(), 2u);
+    EXPECT_EQ(RunTool({"unzip", "-tq", left.string()}).status, 0);
+
+    // Once more: now the archive's name is taken in the work directory, so
+    // the new archive keeps its temporary name.
+    o = RunZip(job);
+    EXPECT_EQ(o.result, ZIP_ERR_TEMP);
+    auto leftovers = TempLeftovers(tmp / "work");
+    ASSERT_EQ(leftovers.size(), 1u);
+    EXPECT_NE(o.host.of(HostMessage::Error)[0].find(leftovers[0]), std::string::npos);
+    EXPECT_TRUE(ReadFile(tmp / "y.zip") == before);
+    EXPECT_EQ(ReadRawZip(left).members.size(), 2u);
+}
+
+TEST(ZipReplace, ModeAndLinksOfTheArchiveAreKept) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    WriteFile(tmp / "a.txt", "a");
+    fs::create_directories(tmp / "real");
+    ASSERT_EQ(RunZip(Job(tmp / "real/r.zip", ZIP_ACTION_ADD, {"a.txt"})).result, 0);
+    fs::permissions(tmp / "real/r.zip", fs::perms(0604));
+    fs::create_symlink(tmp / "real/r.zip", tmp / "link.zip");
+    WriteFile(tmp / "b.txt", "b");
+    ZipOutcome o = RunZip(Job(tmp / "link.zip", ZIP_ACTION_ADD, {"b.txt"}));
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    EXPECT_TRUE(fs::is_symlink(tmp / "link.zip"));
+    EXPECT_EQ(ReadRawZip(tmp / "real/r.zip").members.size(), 2u);
+    EXPECT_EQ(fs::status(tmp / "real/r.zip").permissions() & fs::perms::all, fs::perms(0604));
+    EXPECT_TRUE(TempLeftovers(tmp / "real").empty());
+
+    // A new archive gets what a new file gets.
+    mode_t old = ::umask(027);
+    o = RunZip(Job(tmp / "new.zip", ZIP_ACTION_ADD, {"b.txt"}));
+    ::umask(old);
+    ASSERT_EQ(o.result, 0);
+    EXPECT_EQ(fs::status(tmp / "new.zip").permissions() & fs::perms::all, fs::perms(0640));
+}
+
+TEST(ZipReplace, ArchiveInAMissingDirectoryCannotBeCreated) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    WriteFile(tmp / "a.txt", "a");
+    ZipOutcome o = RunZip(Job(tmp / "nodir/x.zip", ZIP_ACTION_ADD, {"a.txt"}));
+    EXPECT_EQ(o.result, ZIP_ERR_CREATE);
+    EXPECT_EQ(o.host.of(HostMessage::Error)[0], "Error: Could not create output file (" + (tmp / "nodir/x.zip").string() + ")");
+}
+
+// The ZIP format's limits are checked before anything is written.
+TEST(ZipReplace, FilesOf4GiBAreRefusedBeforeWriting) {
+    TempDir tmp;
+    ChangeDir cd(tmp.path());
+    {
+        int fd = ::open((tmp / "huge.bin").c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(1ull << 32)), 0);   // sparse, 4 GiB
+        ::close(fd);
+    }
+    WriteFile(tmp / "a.txt", "a");
+    ASSERT_EQ(RunZip(Job(tmp / "l.zip", ZIP_ACTION_ADD, {"a.txt"})).result, 0);
+    std::string before = ReadFile(tmp / "l.zip");
+    ZipOutcome o = RunZip(Job(tmp / "l.zip", ZIP_ACTION_ADD, {"huge.bin"}));
+    EXPECT_EQ(o.result, ZIP_ERR_REQUEST);
+    EXPECT_EQ(o.host.of(HostMessage::Error)[0], "Error: Invalid ZIP request (huge.bin is 4 GiB or more)");
+    EXPECT_TRUE(ReadFile(tmp / "l.zip") == before);
+    EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
+    // A little less fits in the size field, but not in the archive with
+    // the member that is already there: the archive would pass 4 GiB.
+    ASSERT_EQ(::truncate((tmp / "huge.bin").c_str(), static_cast<off_t>((1ull << 32) - 64)), 0);
+    auto job = Job(tmp / "l.zip", ZIP_ACTION_ADD, {"huge.bin"});
+    job.method = 0;
+    job.level = 0;
+    o = RunZip(job);
+    EXPECT_EQ(o.result, ZIP_ERR_REQUEST);
+    EXPECT_EQ(o.host.of(HostMessage::Error)[0], "Error: Invalid ZIP request (archive would pass 4 GiB)");
+    EXPECT_TRUE(ReadFile(tmp / "l.zip") == before);
+    EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
+}
+
+// An old archive of 65,535 members (the most the format counts) takes no
+// further member.
+TEST(ZipReplace, MoreThan65535EntriesAreRefused) {
+    TempDir tmp;
+    std::string local, central;
+    for (int i = 0; i < 65535; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "%05d", i);
+        std::uint32_t offset = static_cast<std::uint32_t>(local.size());
+        std::string l("PK\3\4\x0a\0\0\0\0\0\0\0\x21\0\0\0\0\0\0\0\0\0\0\0\0\0\x05\0\0\0", 30);
+        local += l + name;
+        std::string c("PK\1\2\x14\3\x0a\0\0\0\0\0\0\0\x21\0\0\0\0\0\0\0\0\0\0\0\0\0\x05\0\0\0\0\0\0\0\0\0\0\0\0\0", 42);
+        c.push_back(static_cast<char>(offset));
+        c.push_back(static_cast<char>(offset >> 8));
+        c.push_back(static_cast<char>(offset >> 16));
+        c.push_back(static_cast<char>(offset >> 24));
+        central += c + name;
+    }
+    std::string end("PK\5\6\0\0\0\0\xff\xff\xff\xff", 12);
+    auto put32 = [&](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) end.push_back(static_cast<char>(v >> (8 * k)));
+    };
+    put32(static_cast<std::uint32_t>(central.size()));
+    put32(static_cast<std::uint32_t>(local.size()));
+    end += std::string("\0\0", 2);
+    WriteFile(tmp / "many.zip", local + central + end);
+    ASSERT_EQ(RunTool({"unzip", "-tq", (tmp / "many.zip").string()}).status, 0);
+    WriteFile(tmp / "one.txt", "1");
+    ChangeDir cd(tmp.path());
+    ZipOutcome o = RunZip(Job(tmp / "many.zip", ZIP_ACTION_ADD, {"one.txt"}));
+    EXPECT_EQ(o.result, ZIP_ERR_REQUEST) << o.host.transcript();
+    EXPECT_EQ(o.host.of(HostMessage::Error)[0], "Error: Invalid ZIP request (more than 65,535 entries)");
+    // Replacing a member keeps the count: that is allowed.
+    WriteFile(tmp / "00007", "x");
+    o = RunZip(Job(tmp / "many.zip", ZIP_ACTION_ADD, {"00007"}));
+    EXPECT_EQ(o.result, 0) << o.host.transcript();
+    EXPECT_EQ(ReadRawZip(tmp / "many.zip").members.size(), 65535u);
+}
+
+}  // namespace

@@ -18,26 +18,48 @@ using testing::WriteTextFile;
 
 // A desktop of our own: one viewer application for plain text (the user's
 // default) and PNG images (listed in the index that update-desktop-database
-// writes, which is where GIO looks for what an application supports), and the system's MIME database but
-// none of the system's applications. GIO reads all of this once per
-// process, so it is in place before the first look-up (each test runs in a
-// process of its own).
+// writes, which is where GIO looks for what an application supports), and the
+// system's MIME database but none of the system's applications.
+//
+// GIO reads the system data and configuration directories once per process
+// and keeps what it found, so the desktop is laid out as the *system's*
+// directories before the first test and stays for the whole run. Each test's
+// own TempDir then moves only the (empty) user directories, which GIO may
+// re-read at will; the binary passes whether ctest runs each test in a
+// process of its own or the whole binary runs as one.
+class DesktopEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        char pattern[] = "/tmp/orvane-mime-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        const fs::path system = root_ / "system";
+        fs::create_directories(system / "applications");
+        fs::create_directory_symlink("/usr/share/mime", system / "mime");
+        WriteTextFile(system / "applications" / "orvtest-viewer.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Orvane Test Viewer\nExec=true %f\n"
+                      "MimeType=text/plain;image/png;\n");
+        WriteTextFile(system / "applications" / "mimeinfo.cache",
+                      "[MIME Cache]\ntext/plain=orvtest-viewer.desktop;\nimage/png=orvtest-viewer.desktop;\n");
+        WriteTextFile(root_ / "config" / "mimeapps.list",
+                      "[Default Applications]\ntext/plain=orvtest-viewer.desktop\n");
+        setenv("XDG_DATA_DIRS", system.c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", (root_ / "config").c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!root_.empty()) fs::remove_all(root_, ignored);
+    }
+
+private:
+    fs::path root_;
+};
+
+const ::testing::Environment* const kDesktop = ::testing::AddGlobalTestEnvironment(new DesktopEnvironment);
+
 class Mime : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const fs::path system = tmp / "system";
-        fs::create_directories(system);
-        fs::create_directory_symlink("/usr/share/mime", system / "mime");
-        setenv("XDG_DATA_DIRS", system.c_str(), 1);
-        WriteTextFile(tmp / "data" / "applications" / "orvtest-viewer.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Orvane Test Viewer\nExec=true %f\n"
-                  "MimeType=text/plain;image/png;\n");
-        WriteTextFile(tmp / "data" / "applications" / "mimeinfo.cache",
-                  "[MIME Cache]\ntext/plain=orvtest-viewer.desktop;\nimage/png=orvtest-viewer.desktop;\n");
-        WriteTextFile(tmp / "config" / "mimeapps.list",
-                  "[Default Applications]\ntext/plain=orvtest-viewer.desktop\n");
-        ForgetFileClasses();
-    }
+    void SetUp() override { ForgetFileClasses(); }
     TempDir tmp;
 };
 

@@ -42,7 +42,7 @@ struct CurrentDirectory {
 };
 
 int RunZipCommand(int operation, std::string_view command, Args args) {
-    bool recurse = false, paths = false, dosNames = false, quiet = false;
+    bool recurse = false, paths = false, dosNames = false, quiet = false, exact = false;
     int level = 5;
     std::string_view archive;
     std::vector<std::string_view> given;
@@ -52,6 +52,8 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
             options = false;
         } else if (options && a == "--dos-names") {
             dosNames = true;
+        } else if (options && a == "--exact" && operation == ZIPOP_DELETE) {
+            exact = true;
         } else if (options && (a == "-q" || a == "--quiet")) {
             quiet = true;
         } else if (options && a.size() >= 2 && a[0] == '-' && a[1] != '-') {
@@ -107,7 +109,8 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
     CliEngineHost host(quiet);
     Adapters().host = &host;
     int result = 0;
-    const int ran = RunZipEngine(operation, std::nullopt, names.get(), result, dosNames);
+    const int ran = RunZipEngine(operation, std::nullopt, names.get(), result, dosNames,
+                                 exact ? ZipNames::Literal : ZipNames::Patterns);
     Adapters().host = nullptr;
     Adapters().zipLevel = 0;
     CloseArchive();

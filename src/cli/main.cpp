@@ -33,8 +33,9 @@ constexpr Command kCommands[] = {
      "add files that are not members and replace members whose files are newer"},
     {"move", RunMove, "ARCHIVE FILE... [options of add]",
      "add as add does, then delete the files that are now in ARCHIVE"},
-    {"delete", RunDelete, "ARCHIVE MEMBER... [-q]",
-     "delete members from ARCHIVE; * and ? match as in DOS (*.* every member)"},
+    {"delete", RunDelete, "ARCHIVE MEMBER... [--exact] [-q]",
+     "delete members from ARCHIVE; * and ? match as in DOS (*.* every member); with --exact every "
+     "MEMBER is one stored name, matched exactly (a member named a*.txt, say)"},
     {"selftest", RunSelftest, "DIRECTORY",
      "the confidence test: zip every non-empty file of DIRECTORY and its subdirectories alone, "
      "extract it again and compare; prints the counts, details in the trace log"},

@@ -252,7 +252,10 @@ typedef struct ZipRequest {
     void* meter;              /* receives MSG_METER_RANGE and MSG_METER_POSITION */
     const NameList* names;    /* file specifications, or member names to delete */
     int32_t dosAlloc;         /* not read by the engine */
-    int32_t reserved;
+    int32_t exactNames;       /* 1: every name is literal: a member's stored name
+                                 (compared byte for byte, case kept) or a file's
+                                 name, never a pattern; 0: names that name no
+                                 file are DOS patterns */
     int32_t dosNames;         /* store new names in DOS 8.3 form */
     EngineSendFn send;
 } ZipRequest;
@@ -311,7 +314,7 @@ ORVANE_ENGINE_ASSERT(offsetof(ZipRequest, host) == 48, "ZipRequest layout");
 ORVANE_ENGINE_ASSERT(offsetof(ZipRequest, meter) == 56, "ZipRequest layout");
 ORVANE_ENGINE_ASSERT(offsetof(ZipRequest, names) == 64, "ZipRequest layout");
 ORVANE_ENGINE_ASSERT(offsetof(ZipRequest, dosAlloc) == 72, "ZipRequest layout");
-ORVANE_ENGINE_ASSERT(offsetof(ZipRequest, reserved) == 76, "ZipRequest layout");
+ORVANE_ENGINE_ASSERT(offsetof(ZipRequest, exactNames) == 76, "ZipRequest layout");
 ORVANE_ENGINE_ASSERT(offsetof(ZipRequest, dosNames) == 80, "ZipRequest layout");
 ORVANE_ENGINE_ASSERT(offsetof(ZipRequest, send) == 88, "ZipRequest layout");
 ORVANE_ENGINE_ASSERT(sizeof(ZipRequest) == 96, "ZipRequest layout");

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/testdata.h"
+#include "support/zip_builder.h"
 #include "support/ziptools.h"
 
 extern char** environ;
@@ -116,6 +117,49 @@ TEST(ZipCli, ArgumentsAreNamesAsTheyStand) {
     ToolResult r = Cli({"add", "-q", (tmp / "n.zip").string(), "a b,c.txt"}, tmp.path());
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(Names(ReadRawZip(tmp / "n.zip")), std::vector<std::string>{"a b,c.txt"});
+}
+
+TEST(ZipCli, DeleteExactTakesTheNamedMembersOnly) {
+    TempDir tmp;
+    fs::path zip = tmp / "e.zip";
+    const std::vector<std::string> all = {"a*.txt", "abc.txt", "axe.txt", "x.", "x", "sub/a*.txt"};
+    std::vector<BuildMember> members;
+    for (const std::string& n : all) {
+        BuildMember m;
+        m.name = n;
+        m.data = n;
+        members.push_back(m);
+    }
+    const std::string original = BuildZip(members);
+
+    // --exact: every argument is one stored name.
+    WriteFile(zip, original);
+    ToolResult r = Cli({"delete", "--exact", "-q", zip.string(), "a*.txt", "x."}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(Names(ReadRawZip(zip)), (std::vector<std::string>{"abc.txt", "axe.txt", "x", "sub/a*.txt"}));
+    ToolResult listed = RunTool({"unzip", "-Z1", zip.string()});
+    EXPECT_EQ(listed.output, "abc.txt\naxe.txt\nx\nsub/a*.txt\n");
+
+    // A name that names no member is a warning, and nothing changes.
+    WriteFile(zip, original);
+    r = Cli({"delete", "--exact", zip.string(), "A*.TXT"}, tmp.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("name not matched: A*.TXT"), std::string::npos) << r.output;
+    EXPECT_TRUE(ReadFile(zip) == original);
+
+    // Without it the names are DOS patterns, as they always were.
+    r = Cli({"delete", "-q", zip.string(), "a*.txt", "x."}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Names(ReadRawZip(zip)), std::vector<std::string>{"sub/a*.txt"});
+
+    // The option belongs to delete, and its help says so.
+    r = Cli({"add", "--exact", zip.string(), "x"}, tmp.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("unknown option '--exact'"), std::string::npos) << r.output;
+    r = Cli({"delete", "--help"}, tmp.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("--exact"), std::string::npos) << r.output;
 }
 
 // A full disk, as the process sees it: files may not grow past `limit`

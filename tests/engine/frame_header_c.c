@@ -30,7 +30,7 @@ const size_t* CZipRequestOffsets(void) {
         offsetof(ZipRequest, storePaths), offsetof(ZipRequest, method),   offsetof(ZipRequest, level),
         offsetof(ZipRequest, action),     offsetof(ZipRequest, tempDir),  offsetof(ZipRequest, archive),
         offsetof(ZipRequest, host),       offsetof(ZipRequest, meter),    offsetof(ZipRequest, names),
-        offsetof(ZipRequest, dosAlloc),   offsetof(ZipRequest, reserved), offsetof(ZipRequest, dosNames),
+        offsetof(ZipRequest, dosAlloc),   offsetof(ZipRequest, exactNames), offsetof(ZipRequest, dosNames),
         offsetof(ZipRequest, send),       (size_t)-1};
     return offsets;
 }

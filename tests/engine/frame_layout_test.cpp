@@ -44,7 +44,7 @@ TEST(Layout, CAndCppAgreeOnTheRecords) {
         offsetof(ZipRequest, storePaths), offsetof(ZipRequest, method),   offsetof(ZipRequest, level),
         offsetof(ZipRequest, action),     offsetof(ZipRequest, tempDir),  offsetof(ZipRequest, archive),
         offsetof(ZipRequest, host),       offsetof(ZipRequest, meter),    offsetof(ZipRequest, names),
-        offsetof(ZipRequest, dosAlloc),   offsetof(ZipRequest, reserved), offsetof(ZipRequest, dosNames),
+        offsetof(ZipRequest, dosAlloc),   offsetof(ZipRequest, exactNames), offsetof(ZipRequest, dosNames),
         offsetof(ZipRequest, send)};
     EXPECT_EQ(Offsets(CZipRequestOffsets()), zip);
     // Fields keep their order: each offset is above the previous one.

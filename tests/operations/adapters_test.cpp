@@ -26,6 +26,8 @@
 #include "support/recording_host.h"
 #include "support/scripted_ui.h"
 #include "support/testdata.h"
+#include "support/zip_builder.h"
+#include "support/ziptools.h"
 
 namespace orvane {
 namespace {
@@ -58,7 +60,7 @@ struct SeenZip {
     std::string archive;
     Lines names;
     const NameList* namesPointer = nullptr;
-    int dosAlloc = -1, dosNames = -1;
+    int dosAlloc = -1, dosNames = -1, exactNames = -1;
     bool hostSet = false;
     bool busyDuringRun = false;
     Lines statusLinesBefore;
@@ -119,6 +121,7 @@ int RecordZip(ZipRequest* r) {
     z.namesPointer = r->names;
     z.dosAlloc = r->dosAlloc;
     z.dosNames = r->dosNames;
+    z.exactNames = r->exactNames;
     z.hostSet = r->host != nullptr && r->send != nullptr;
     z.busyDuringRun = Services().busy;
     if (s.host) z.statusLinesBefore = s.host->statusLines();
@@ -551,6 +554,55 @@ TEST_F(AdapterTest, NamesArchiveWorkDirectoryAndDosNames) {
     script.zip.tempDir.reset();
     RunZipEngine(ZIPOP_ADD, "a", nullptr, result, false);
     EXPECT_EQ(script.zip.tempDir.has_value(), IsRemovableDrive(Open().path));
+}
+
+TEST_F(AdapterTest, SelectedMembersAreDeletedByTheirLiteralNames) {
+    Add("a*.txt", 1);
+    Add("abc.txt", 1);
+    Add("docs\\x.", 1);
+    Add("x", 1);
+    list.selected = {0, 2};
+    EXPECT_EQ(RunZipDeleteSelection(list, result), 1);
+    const SeenZip& z = script.zip;
+    EXPECT_EQ(z.action, ZIP_ACTION_DELETE);
+    EXPECT_EQ(z.exactNames, 1);
+    EXPECT_EQ(z.names, (Lines{"a*.txt", "docs/x."})) << "the stored names, with \"/\" between directories";
+    EXPECT_EQ(z.statusLinesBefore, Lines{"Deleting"});
+
+    // Typed specifications and the other operations keep their patterns.
+    RunZipEngine(ZIPOP_DELETE, "a*.txt", nullptr, result, false);
+    EXPECT_EQ(script.zip.exactNames, 0);
+    RunZipEngine(ZIPOP_ADD, "a.txt", nullptr, result, false);
+    EXPECT_EQ(script.zip.exactNames, 0);
+    RunZipEngine(ZIPOP_DELETE, "a*.txt", nullptr, result, false, ZipNames::Literal);
+    EXPECT_EQ(script.zip.exactNames, 1);
+}
+
+TEST_F(AdapterTest, DeletingTheSelectionWithTheRealEngine) {
+    ResetAdapters();
+    Adapters().host = &host;
+    script.host = nullptr;
+    const std::vector<std::string> stored = {"a*.txt", "abc.txt", "axe.txt", "x.", "x", "dir\\back.txt",
+                                             "dir/keep.txt", "docs", "docs/readme.txt"};
+    std::vector<testing::BuildMember> members;
+    for (const std::string& n : stored) {
+        testing::BuildMember m;
+        m.name = n;
+        m.data = "data of " + n;
+        members.push_back(m);
+        Add(n, static_cast<std::uint32_t>(m.data.size()));
+    }
+    testing::WriteFile(Open().path, testing::BuildZip(members));
+    list.selected = {0, 3, 5, 7};   // a*.txt, x., dir\back.txt, docs
+    EXPECT_EQ(RunZipDeleteSelection(list, result), 1);
+    EXPECT_EQ(result, ZIP_OK) << host.transcript();
+    EXPECT_EQ(host.texts(MSG_ENGINE_TEXT),
+              (Lines{"deleting a*.txt", "deleting x.", "deleting dir/back.txt", "deleting docs"}));
+    testing::ToolResult listed = testing::RunTool({"unzip", "-Z1", Open().path});
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_EQ(listed.output, "abc.txt\naxe.txt\nx\ndir/keep.txt\ndocs/readme.txt\n");
+    testing::ToolResult tested = testing::RunTool({"7zz", "t", Open().path});
+    EXPECT_EQ(tested.status, 0) << tested.output;
 }
 
 TEST_F(AdapterTest, BusyEngineForZip) {

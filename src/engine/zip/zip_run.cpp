@@ -115,8 +115,16 @@ void CheckWritable(ZipRun& run) {
 }
 
 std::uint64_t ProgressTotal(const ZipRun& run) {
-    if (run.job.action == ZIP_ACTION_DELETE) return 0;
     std::uint64_t total = 0;
+    if (run.job.action == ZIP_ACTION_DELETE) {
+        // A delete walks the whole old archive: the prefix (already copied,
+        // and counted), the members it copies and those it passes over. A
+        // delete of many members thus keeps the window alive and can be
+        // stopped like any other run.
+        total = run.prefixLength;
+        for (auto& m : run.members) total += MemberSpan(*m);
+        return total;
+    }
     for (const Found& f : run.found) total += f.size;
     for (auto& m : run.members) total += m->mark ? m->diskSize : m->compressedSize;
     return total;
@@ -172,6 +180,7 @@ void Execute(ZipRun& run) {
             written.push_back(&e);
         } else {
             run.ctx.text("deleting " + e.name);
+            run.ctx.progress(MemberSpan(e));
         }
     }
     for (Found& f : run.found) {
@@ -191,7 +200,7 @@ void Execute(ZipRun& run) {
         written.push_back(e.get());
         run.members.push_back(std::move(e));
     }
-    if (job.action != ZIP_ACTION_DELETE) run.ctx.sendPosition(run.total / kProgressUnit);
+    run.ctx.sendPosition(run.total / kProgressUnit);
 
     // The central directory and the end record.
     std::uint64_t centralStart = out.pos();
@@ -234,6 +243,7 @@ ZipJob JobOf(const ZipRequest& request) {
     if (request.archive) job.archive = request.archive;
     for (const NameList* n = request.names; n; n = n->next) job.names.emplace_back(NameListName(n));
     job.dosNames = request.dosNames != 0;
+    job.exactNames = request.exactNames != 0;
     return job;
 }
 

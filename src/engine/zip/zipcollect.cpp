@@ -5,8 +5,9 @@
 // characters its name holds: "*" and "?" are legal in Linux names, and a
 // name the user picked must never turn into a pattern. Only a name
 // that names no file is expanded (wildcards in its last component) or used
-// as a pattern for member names. Directories are descended only when the
-// run recurses, and never through a symbolic link.
+// as a pattern for member names; in the request's exact mode not even that:
+// every name is literal. Directories are descended only when the run
+// recurses, and never through a symbolic link.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -107,11 +108,16 @@ void Candidate(ZipRun& run, const std::string& diskName, std::uint64_t size) {
 }
 
 Outcome MarkMembers(ZipRun& run, std::string_view given) {
-    std::string pattern = ArchiveName(run, given);
+    // A literal name to delete is a member's stored name as it stands: the
+    // clean-up that makes an archive name of a disk name ("./", "..", a
+    // leading "/", 8.3 names) could turn it into another member's name.
+    const bool exact = run.job.exactNames;
+    const bool asStored = exact && run.job.action == ZIP_ACTION_DELETE;
+    std::string pattern = asStored ? std::string(given) : ArchiveName(run, given);
     if (pattern.empty()) return Outcome::NotMatched;
     bool any = false;
     for (auto& m : run.members) {
-        if (!DosMatch(pattern, m->name)) continue;
+        if (exact ? !NamesMember(pattern, *m) : !DosMatch(pattern, m->name)) continue;
         m->mark = true;
         m->dosNames = run.job.dosNames;
         // Without a disk file of its own, the member's name names it.
@@ -208,7 +214,11 @@ void CollectFiles(ZipRun& run) {
         bool literal = Exists(given);   // an existing name is never a pattern
         bool wild = !literal && HasWildcards(given);
         bool addLike = run.job.action == ZIP_ACTION_ADD || run.job.action == ZIP_ACTION_UPDATE;
-        if ((!run.job.recurse && !wild) || (literal && HasWildcards(given)) || !addLike) {
+        // A literal name is the one file or member it names: it is neither
+        // expanded nor looked for in subdirectories.
+        const bool single =
+            run.job.exactNames || (!run.job.recurse && !wild) || (literal && HasWildcards(given));
+        if (single || !addLike) {
             r = ProcessName(run, given);
         } else {
             std::string dir, pattern;

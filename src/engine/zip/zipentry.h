@@ -34,6 +34,7 @@ struct ZipJob {
     std::string archive;
     std::vector<std::string> names;
     bool dosNames = false;
+    bool exactNames = false;  // names are literal: never patterns, never expanded
 };
 
 struct Entry {
@@ -135,6 +136,8 @@ void CollectFiles(ZipRun& run);
 // zipmatch.cpp: DOS wildcard matching with case kept.
 bool DosMatch(std::string_view pattern, std::string_view name);
 bool HasWildcards(std::string_view text);
+// A literal name names the member: its name or its stored bytes, exactly.
+bool NamesMember(std::string_view name, const Entry& member);
 
 // zipname.cpp
 // The archive name of a disk name; empty when nothing is left.

@@ -1,7 +1,8 @@
 // DOS wildcard matching, as the zip engine matches member names and the
 // files of a directory listing: name and extension are matched apart, so
 // "*.*" matches every name and "*" only names without an extension. Case is
-// kept: names on this platform are case-sensitive.
+// kept: names on this platform are case-sensitive. A literal name (the
+// request's exact mode) is compared as it is.
 #include <string_view>
 
 #include "engine/zip/zipentry.h"
@@ -67,6 +68,12 @@ bool DosMatch(std::string_view pattern, std::string_view name) {
     SplitAtLastDot(pattern, pn, pe);
     SplitAtLastDot(name, sn, se);
     return MatchPart(pn, sn) && MatchPart(pe, se);
+}
+
+bool NamesMember(std::string_view name, const Entry& member) {
+    // The stored bytes count as well: a member stored with "\" between its
+    // directories, or in a code page, can be named by exactly those bytes.
+    return name == member.name || name == member.rawName;
 }
 
 }  // namespace orvane::zip

@@ -80,11 +80,23 @@ inline constexpr int kWarningsHelpTopic = 111;
 int RunUnzipEngine(const ListHost* listWindow, std::optional<std::string_view> member,
                    std::optional<std::string_view> target, bool usePaths, bool overwrite, int& result);
 
+// How the zip engine reads the names it is given.
+enum class ZipNames {
+    Patterns,   // a name that names no file is a DOS pattern ("*.txt")
+    Literal,    // every name is exactly one member or file ("a*.txt" is that member)
+};
+
 // Adds, freshens, moves, updates or deletes (ZipOperation) in the open ZIP
 // archive. namesText: typed file specifications (split at blanks, tabs, line
 // ends and commas; double quotes group), or nullopt to use `names`. Returns
 // as RunUnzipEngine.
 int RunZipEngine(int operation, std::optional<std::string_view> namesText, const NameList* names, int& result,
-                 bool dosNames);
+                 bool dosNames, ZipNames nameMode = ZipNames::Patterns);
+
+// Deletes the entries selected in `list` from the open ZIP archive. Their
+// stored names go to the engine literally, so that a member called
+// "a*.txt" takes no other member with it. Returns as RunZipEngine; 0 also
+// when the names could not be listed (message 334 shown).
+int RunZipDeleteSelection(const ListHost& list, int& result);
 
 }  // namespace orvane

@@ -50,7 +50,7 @@ ActionText ActionOf(int operation) {
 }  // namespace
 
 int RunZipEngine(int operation, std::optional<std::string_view> namesText, const NameList* names, int& result,
-                 bool dosNames) {
+                 bool dosNames, ZipNames nameMode) {
     const ActionText act = ActionOf(operation);
     const OpenArchive& a = Open();
     if (!EngineMayZip(a)) return 0;
@@ -61,6 +61,7 @@ int RunZipEngine(int operation, std::optional<std::string_view> namesText, const
     ClearOutputLog();
     ZipRequest request{};
     request.dosNames = dosNames ? 1 : 0;
+    request.exactNames = nameMode == ZipNames::Literal ? 1 : 0;
     request.move = operation == ZIPOP_MOVE ? 1 : 0;
     request.recurse = o.recurse ? 1 : 0;
     request.storePaths = o.saveDirInfo ? 1 : 0;
@@ -137,6 +138,12 @@ int RunZipEngine(int operation, std::optional<std::string_view> namesText, const
             MsgResult::Yes)
         host.viewLastOutput();
     return 1;
+}
+
+int RunZipDeleteSelection(const ListHost& list, int& result) {
+    OwnedNameList names;
+    if (!NameListFromSelection(list, names)) return 0;
+    return RunZipEngine(ZIPOP_DELETE, std::nullopt, names.get(), result, false, ZipNames::Literal);
 }
 
 }  // namespace orvane

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <set>
 
 #include "support/testdata.h"
 #include "zipsupport.h"
@@ -259,6 +260,67 @@ TEST(ZipCreate, NamesStoredWithoutPaths) {
     EXPECT_NE(z.find("w/a/one.txt"), nullptr);
     // Only the leading "/" goes from an absolute name.
     EXPECT_NE(z.find((tmp / "w/b/two.txt").string().substr(1)), nullptr);
+}
+
+// In the exact mode a name is the one file (or directory) it names: never a
+// pattern, never looked for again in the subdirectories.
+TEST(ZipCreate, LiteralNamesAreNeverExpanded) {
+    TempDir tmp;
+    WriteFile(tmp / "a.txt", "a");
+    WriteFile(tmp / "b.txt", "b");
+    WriteFile(tmp / "sub/a.txt", "sub a");
+    ChangeDir cd(tmp.path());
+    auto names = [](const fs::path& zip) {
+        std::set<std::string> out;
+        for (const auto& m : ReadRawZip(zip).members) out.insert(m.name);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> given;
+        bool exact;
+        std::set<std::string> stored;   // empty: nothing to do
+    };
+    const Case cases[] = {
+        {"a name searched below as well", {"a.txt"}, false, {"a.txt", "sub/a.txt"}},
+        {"a literal name", {"a.txt"}, true, {"a.txt"}},
+        {"a pattern", {"*.txt"}, false, {"a.txt", "b.txt", "sub/a.txt"}},
+        {"a literal name that looks like a pattern", {"*.txt"}, true, {}},
+        {"a literal directory is still descended", {"sub"}, true, {"sub/", "sub/a.txt"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path zip = tmp / ("l" + std::to_string(n++) + ".zip");
+        auto job = Job(zip, ZIP_ACTION_ADD, c.given);
+        job.recurse = true;
+        job.storePaths = true;
+        job.exactNames = c.exact;
+        ZipOutcome o = RunZip(job);
+        if (c.stored.empty()) {
+            EXPECT_EQ(o.result, ZIP_ERR_NOTHING) << o.host.transcript();
+            EXPECT_TRUE(o.host.hasWarning("name not matched: " + c.given[0]));
+            EXPECT_FALSE(fs::exists(zip));
+            continue;
+        }
+        ASSERT_EQ(o.result, 0) << o.host.transcript();
+        EXPECT_EQ(names(zip), c.stored);
+    }
+
+    // A freshen does not take a literal name as a pattern for members either
+    // (l2.zip is the pattern case's archive: it holds all three files).
+    WriteFile(tmp / "a.txt", "newer a");
+    SetMtime(tmp / "a.txt", LocalSeconds(2031, 1, 1, 0, 0, 0));
+    auto job = Job(tmp / "l2.zip", ZIP_ACTION_FRESHEN, {"*.txt"});
+    job.exactNames = true;
+    const std::string before = ReadFile(tmp / "l2.zip");
+    ZipOutcome o = RunZip(job);
+    EXPECT_EQ(o.result, ZIP_ERR_NOTHING) << o.host.transcript();
+    EXPECT_TRUE(ReadFile(tmp / "l2.zip") == before);
+    job.exactNames = false;
+    o = RunZip(job);
+    EXPECT_EQ(o.result, 0) << o.host.transcript();
+    EXPECT_EQ(ReadRawZip(tmp / "l2.zip").find("a.txt")->usize, 7u);
 }
 
 }  // namespace

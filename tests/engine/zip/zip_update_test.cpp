@@ -165,8 +165,12 @@ TEST(ZipUpdate, TextsGoToTheStatusLineAndTheLog) {
     o = RunZip(Job(tmp / "t.zip", ZIP_ACTION_DELETE, {"d/a.txt"}));
     ASSERT_EQ(o.result, 0);
     EXPECT_EQ(o.host.of(HostMessage::Text), std::vector<std::string>{"deleting d/a.txt"});
-    EXPECT_EQ(o.host.log.back().kind, HostMessage::Text);
-    EXPECT_EQ(o.host.log.back().param, ENGINE_TEXT_STATUS_AND_LOG);
+    for (const auto& m : o.host.log) {
+        if (m.kind == HostMessage::Text) {
+            EXPECT_EQ(m.param, ENGINE_TEXT_STATUS_AND_LOG);
+        }
+    }
+    EXPECT_EQ(o.host.log.back().kind, HostMessage::Progress) << "the meter ends full";
 }
 
 // A Linux name that is not UTF-8 (Latin-1 bytes) is stored as its bytes

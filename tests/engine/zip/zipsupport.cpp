@@ -48,6 +48,7 @@ int RunZipWith(const zip::ZipJob& job, RecordingZipHost& host) {
     r.archive = job.archive.c_str();
     r.names = names;
     r.dosNames = job.dosNames;
+    r.exactNames = job.exactNames;
     HostBridge bridge(host);
     bridge.attach(r);
     engine::EngineContext ctx(engine::EngineKind::Zip, r.host, r.meter, r.send);

@@ -4,13 +4,12 @@
 // see the same members, names, sizes and end, and a damaged or cut archive
 // stops both with "Invalid archive directory". Regular files are copied out
 // (with the optional line-end conversion for text), empty ones too; sparse
-// files are written whole, their holes as zeros; directories appear as
+// files are written whole, their holes left as holes; directories appear as
 // parents of files; links and devices are never made. Names from the ustar
 // prefix, GNU long names and pax records get the same safeguards as any.
 #include <cstring>
 #include <ctime>
 #include <optional>
-#include <vector>
 
 #include "engine/unzip/unzip_decode.h"
 #include "engine/unzip/unzip_out.h"
@@ -121,7 +120,7 @@ int CopyMember(UnzipSession& run, std::uint64_t dataPos, std::uint64_t size, con
     return run.commitOutput(place, file, sink, dosTime);
 }
 
-// A sparse file: each stored run at its place, zeros in the holes and up
+// A sparse file: each stored run at its place, holes between them and up
 // to the real size.
 int CopySparse(UnzipSession& run, const TarMember& t, const std::string& name, std::uint32_t dosTime,
                const OutputPlace& place) {
@@ -130,21 +129,12 @@ int CopySparse(UnzipSession& run, const TarMember& t, const std::string& name, s
     if (!run.announce(name)) return kUnzipAborted;
     MemberSink sink(run, run.testMode() ? nullptr : &file, t.size);
     const std::string& shown = run.testMode() ? name : place.displayPath;
-    static const std::vector<std::uint8_t> kZeros(64 * 1024, 0);
-    auto zeros = [&](std::uint64_t n) {
-        while (n > 0) {
-            std::size_t part = n < kZeros.size() ? static_cast<std::size_t>(n) : kZeros.size();
-            if (!sink.write(kZeros.data(), part)) return false;
-            n -= part;
-        }
-        return true;
-    };
     std::uint64_t written = 0;
     std::uint64_t from = t.dataOffset;
     bool ok = true;
     bool readFailed = false;
     for (const TarSparseRun& r : t.runs) {
-        ok = zeros(r.offset - written);
+        ok = sink.hole(r.offset - written);
         ArchiveSource src(run, from, r.length);
         while (ok) {
             std::span<const std::uint8_t> c = src.chunk();
@@ -156,7 +146,7 @@ int CopySparse(UnzipSession& run, const TarMember& t, const std::string& name, s
         from += r.length;
         written = r.offset + r.length;
     }
-    if (ok && !readFailed) ok = zeros(t.size - written);
+    if (ok && !readFailed) ok = sink.hole(t.size - written);
     if (int code = run.sinkFailure(sink, shown)) return code;
     if (readFailed) return run.readFailure();
     return run.commitOutput(place, file, sink, dosTime);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "support/testdata.h"
 #include "unzip_harness.h"
@@ -245,6 +246,32 @@ TEST(Untar, SparseFilesAreWrittenWholeAndNothingAfterThemIsLost) {
         EXPECT_EQ(RunJob(test, tester), 0) << tester.transcript();
         EXPECT_EQ(tester.count(Kind::Status), 2u) << tester.transcript();
     }
+}
+
+TEST(Untar, HolesOfSparseFilesTakeNoSpace) {
+    // 1 TiB that holds five bytes: written as GNU tar writes it, a file
+    // with a hole, not a terabyte of zeros.
+    const std::uint64_t tib = std::uint64_t(1) << 40;
+    std::string tar = TarBuilder()
+                          .entry("PaxHeaders/big", Pax("GNU.sparse.size", std::to_string(tib)) +
+                                                       Pax("GNU.sparse.map", "0,5," + std::to_string(tib) + ",0") +
+                                                       Pax("GNU.sparse.name", "big.img"),
+                                 'x')
+                          .entry("GNUSparseFile.1/big.img", "hello")
+                          .entry("after.txt", "after")
+                          .finish();
+    TempDir dir;
+    TestUnzipHost host;
+    ASSERT_EQ(ExtractTar(tar, dir / "out", host), 0) << host.transcript();
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "out" / "big.img").c_str(), &st), 0);
+    EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), tib);
+    EXPECT_LT(st.st_blocks, 1024);
+    std::ifstream in(dir / "out" / "big.img", std::ios::binary);
+    char head[8] = {};
+    in.read(head, 8);
+    EXPECT_EQ(std::string(head, 8), std::string("hello\0\0\0", 8));
+    EXPECT_EQ(ReadFile(dir / "out" / "after.txt"), "after");
 }
 
 TEST(Untar, SizeAndTimeFieldsReadAsTheListReadsThem) {

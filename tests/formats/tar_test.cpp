@@ -367,6 +367,44 @@ TEST(TarWalk, SparseFilesOfGnuTar) {
     }
 }
 
+TEST(TarWalk, DamagedSparseHeadersNeverLeadOutsideTheArchive) {
+    // Every read stays inside the archive (Walk fails the test otherwise),
+    // every member's data lies inside it, and sparse runs fit their file.
+    std::uint64_t state = 7;
+    auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>(state >> 33);
+    };
+    for (const char* file : {"made/sparse-gnu.tar", "made/sparse-pax00.tar", "made/sparse-pax01.tar",
+                             "made/sparse-pax10.tar"}) {
+        SCOPED_TRACE(file);
+        const std::string good = Fixture(file);
+        for (int round = 0; round < 400; ++round) {
+            std::string a = good;
+            // Damage lands in the first blocks, where the headers and maps are.
+            std::size_t at = next() % 2048;
+            a[at] = static_cast<char>(a[at] ^ (1 + next() % 255));
+            if (round % 2) {
+                Seal(a, 0);   // past the checksum, into the fields themselves
+                if (a[156] == 'x') Seal(a, 1024);
+            }
+            Walked w = Walk(a);
+            for (const TarMember& m : w.members) {
+                ASSERT_LE(m.dataOffset, a.size());
+                ASSERT_LE(m.storedSize, a.size() - m.dataOffset);
+                std::uint64_t end = 0, total = 0;
+                for (const TarSparseRun& r : m.runs) {
+                    ASSERT_GE(r.offset, end);
+                    ASSERT_LE(r.length, m.size - r.offset);
+                    end = r.offset + r.length;
+                    total += r.length;
+                }
+                if (m.sparse) { ASSERT_EQ(total, m.storedSize); }
+            }
+        }
+    }
+}
+
 TEST(TarWalk, ReadFailuresAndStops) {
     std::string a = File("a", "1") + File("b", "2") + End();
     // The first header reads, the second does not.

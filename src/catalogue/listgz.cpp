@@ -78,7 +78,8 @@ GzipHeaderResult ReadGzipHeader(File& file, GzipHeader& h, std::uint64_t offset)
     case GzipHeaderStatus::Reserved: return GzipHeaderResult::Reserved;
     // A name that runs past the limit is too large even where the file
     // then ends without its NUL.
-    case GzipHeaderStatus::Truncated: return m.nameTooLong ? GzipHeaderResult::NameTooLarge : GzipHeaderResult::ReadFailed;
+    case GzipHeaderStatus::Truncated:
+        return m.nameTooLong ? GzipHeaderResult::NameTooLarge : GzipHeaderResult::ReadFailed;
     case GzipHeaderStatus::NotGzip: return GzipHeaderResult::ReadFailed;
     }
     h.mtime = m.mtime;

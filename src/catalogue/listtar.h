@@ -9,7 +9,8 @@ namespace orvane {
 
 enum class TarResult {
     Ok,
-    Invalid,   // "Invalid archive directory": bad header, checksum or size, an archive cut short, a failed read
+    Invalid,   // "Invalid archive directory": a bad header, checksum or size, an archive
+               // cut short, a failed read
 };
 
 // Lists the regular files (sparse ones under their real names and sizes).

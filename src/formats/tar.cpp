@@ -216,8 +216,9 @@ TarWalkResult ReadMapInData(const TarReadFn& read, const TarMember& m, std::vect
         if (text.size() >= m.storedSize || text.size() >= kMaxSparseMapText) return TarWalkResult::Invalid;
         if (!read(m.dataOffset + text.size(), block)) return TarWalkResult::ReadFailed;
         text.append(reinterpret_cast<const char*>(block.data()), block.size());
-        for (std::size_t nl; numbers.size() < need && (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1) {
+        for (std::size_t nl; numbers.size() < need && (nl = text.find('\n', pos)) != std::string::npos;) {
             std::optional<std::uint64_t> v = Decimal(std::string_view(text).substr(pos, nl - pos));
+            pos = nl + 1;
             if (!v) return TarWalkResult::Invalid;
             numbers.push_back(*v);
             if (numbers.size() == 1) {
@@ -366,7 +367,8 @@ TarWalkResult WalkTarArchive(std::uint64_t archiveSize, const TarReadFn& read, c
         if (b[0] == 0) {
             // An empty archive is nothing but zero blocks; a zero block in
             // front of real headers is damage that would hide them all.
-            if (!anyHeader) return AllZero(b) ? RestIsZero(read, at + kTarBlock, archiveSize) : TarWalkResult::Invalid;
+            if (!anyHeader)
+                return AllZero(b) ? RestIsZero(read, at + kTarBlock, archiveSize) : TarWalkResult::Invalid;
             // Extension entries announce a member that is missing.
             return pending.any() ? TarWalkResult::Invalid : TarWalkResult::Ok;
         }
@@ -415,7 +417,8 @@ TarWalkResult WalkTarArchive(std::uint64_t archiveSize, const TarReadFn& read, c
 
         std::optional<std::uint64_t> paxSize;
         PaxSparse paxSparse;
-        if (!ApplyPax(global, true, m, paxSize, paxSparse) || !ApplyPax(pending.pax, false, m, paxSize, paxSparse))
+        if (!ApplyPax(global, true, m, paxSize, paxSparse) ||
+            !ApplyPax(pending.pax, false, m, paxSize, paxSparse))
             return TarWalkResult::Invalid;
         const std::uint64_t stored = paxSize.value_or(*headerSize);
 
@@ -435,7 +438,8 @@ TarWalkResult WalkTarArchive(std::uint64_t archiveSize, const TarReadFn& read, c
             if (paxSparse.name) m.name = *paxSparse.name;
             if (paxSparse.major == 1u && paxSparse.minor == 0u) {
                 std::uint64_t mapLength = 0;
-                if (TarWalkResult r = ReadMapInData(read, m, m.runs, mapLength); r != TarWalkResult::Ok) return r;
+                TarWalkResult r = ReadMapInData(read, m, m.runs, mapLength);
+                if (r != TarWalkResult::Ok) return r;
                 m.dataOffset += mapLength;
                 m.storedSize = stored > mapLength ? stored - mapLength : 0;
             } else if (paxSparse.major || paxSparse.minor) {

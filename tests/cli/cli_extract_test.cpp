@@ -281,8 +281,9 @@ TEST(CliExtract, EveryFixtureTheEngineHandles) {
 TEST(CliExtract, TarListsWhatItExtractsWhateverItsName) {
     // The list and the extraction of the same TAR, named without ".tar" so
     // that its content decides its kind: the same files with the same sizes.
-    for (const char* archive : {"tar/ustar-tree.tar", "tar/gnu-tree.tar", "made/sparse-gnu.tar", "made/sparse-pax00.tar",
-                                "made/sparse-pax01.tar", "made/sparse-pax10.tar", "made/gnu-1965.tar"}) {
+    for (const char* archive : {"tar/ustar-tree.tar", "tar/gnu-tree.tar", "made/sparse-gnu.tar",
+                                "made/sparse-pax00.tar", "made/sparse-pax01.tar", "made/sparse-pax10.tar",
+                                "made/gnu-1965.tar"}) {
         for (const char* name : {"archive", "archive.ustar"}) {
             SCOPED_TRACE(std::string(archive) + " as " + name);
             TempDir dir;
@@ -300,7 +301,8 @@ TEST(CliExtract, TarListsWhatItExtractsWhateverItsName) {
             ASSERT_EQ(r.status, 0) << r.err;
             std::map<std::string, std::uint64_t> extracted;
             for (const auto& e : fs::recursive_directory_iterator(dir / "out"))
-                if (e.is_regular_file()) extracted[fs::relative(e.path(), dir / "out").string()] = e.file_size();
+                if (e.is_regular_file())
+                    extracted[fs::relative(e.path(), dir / "out").string()] = e.file_size();
             EXPECT_EQ(inList, extracted);
             EXPECT_FALSE(inList.empty());
         }

@@ -32,7 +32,8 @@ void Seal(std::string& a, std::size_t at = 0) {
 }
 
 // A ustar header; `size` is the 12 bytes of the size field as written.
-std::string Header(const std::string& name, char type, const std::string& size, const char* magic = "ustar\0" "00") {
+std::string Header(const std::string& name, char type, const std::string& size,
+                   const char* magic = "ustar\0" "00") {
     std::string h(512, '\0');
     std::memcpy(&h[0], name.data(), std::min<std::size_t>(name.size(), 100));
     std::memcpy(&h[100], "0000644", 7);
@@ -113,7 +114,8 @@ TEST(TarNumber, EveryFormWritersUse) {
         {std::string("\x80\0\0\0\0\0\0\0\0\0\0\x03", 12), 3},
         {std::string("\x80\0\0\0\x7f\xff\xff\xff\xff\xff\xff\xff", 12), INT64_MAX},
         {std::string(12, '\xff'), -1},
-        {std::string("\xff\xff\xff\xff\xff\xff\xff\xff\xf7\x60\x68\x40", 12), -144676800LL},   // 1965-06-01 12:00 UTC
+        // 1965-06-01 12:00 UTC, as GNU tar writes it
+        {std::string("\xff\xff\xff\xff\xff\xff\xff\xff\xf7\x60\x68\x40", 12), -144676800LL},
         {std::string("\xff\xff\xff\xff\x80\0\0\0\0\0\0\0", 12), INT64_MIN},
         // not numbers
         {std::string("0000001750x\0", 12), std::nullopt},
@@ -240,9 +242,10 @@ TEST(TarWalk, NamesFromEveryExtension) {
     std::memcpy(&gnuPrefix[345], "not-a-prefix", 12);   // GNU keeps times there
     Seal(gnuPrefix);
     std::string a = prefixed + gnuPrefix + File("././@LongLink", longName + '\0', 'L') +
-                    File("././@LongLink", "target-" + longName + '\0', 'K') + File(longName.substr(0, 100), "", '2') +
-                    File("g", Pax("mtime", "-86400.5"), 'g') +
-                    File("x", Pax("path", "pax/name") + Pax("size", "2") + Pax("mtime", "1600000000.25"), 'x') +
+                    File("././@LongLink", "target-" + longName + '\0', 'K') +
+                    File(longName.substr(0, 100), "", '2') + File("g", Pax("mtime", "-86400.5"), 'g') +
+                    File("x", Pax("path", "pax/name") + Pax("size", "2") + Pax("mtime", "1600000000.25"),
+                         'x') +
                     File("short", "hi") + File("after-global", "") + End();
     Walked w = Walk(a);
     ASSERT_EQ(w.result, TarWalkResult::Ok);
@@ -261,14 +264,15 @@ TEST(TarWalk, NamesFromEveryExtension) {
 
 TEST(TarWalk, KindsOfEntries) {
     std::string a;
-    for (char t : {'0', '\0', '7', '5', 'D', '1', '2', '3', '4', '6', 'V'}) a += File(std::string("e") + t, "", t);
+    for (char t : {'0', '\0', '7', '5', 'D', '1', '2', '3', '4', '6', 'V'})
+        a += File(std::string("e") + t, "", t);
     Walked w = Walk(a + End());
     ASSERT_EQ(w.result, TarWalkResult::Ok);
     std::vector<TarEntryKind> kinds;
     for (const TarMember& m : w.members) kinds.push_back(m.kind);
     using K = TarEntryKind;
-    EXPECT_EQ(kinds, (std::vector<K>{K::File, K::File, K::File, K::Directory, K::Directory, K::Link, K::Link, K::Other,
-                                     K::Other, K::Other, K::Other}));
+    EXPECT_EQ(kinds, (std::vector<K>{K::File, K::File, K::File, K::Directory, K::Directory, K::Link, K::Link,
+                                     K::Other, K::Other, K::Other, K::Other}));
 }
 
 // An old GNU sparse member with `runs` runs of 1 byte each at 1000 * i:
@@ -412,13 +416,15 @@ TEST(TarWalk, ReadFailuresAndStops) {
         std::memcpy(out.data(), a.data() + offset, out.size());
         return offset == 0;
     };
-    EXPECT_EQ(WalkTarArchive(a.size(), failing, [](const TarMember&) { return true; }), TarWalkResult::ReadFailed);
+    EXPECT_EQ(WalkTarArchive(a.size(), failing, [](const TarMember&) { return true; }),
+              TarWalkResult::ReadFailed);
     auto read = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
         std::memcpy(out.data(), a.data() + offset, out.size());
         return true;
     };
     int seen = 0;
-    EXPECT_EQ(WalkTarArchive(a.size(), read, [&](const TarMember&) { return ++seen < 1; }), TarWalkResult::Stopped);
+    EXPECT_EQ(WalkTarArchive(a.size(), read, [&](const TarMember&) { return ++seen < 1; }),
+              TarWalkResult::Stopped);
     EXPECT_EQ(seen, 1);
 }
 

@@ -148,7 +148,7 @@ std::string Member(const std::string& data, std::uint8_t flags) {
     deflateEnd(&zs);
     auto le32 = [](std::uint32_t v) {
         std::string out(4, '\0');
-        for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
         return out;
     };
     auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));

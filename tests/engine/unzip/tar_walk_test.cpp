@@ -80,9 +80,11 @@ TEST(Untar, RegularFilesOnlyEmptyOnesToo) {
                           .finish();
     TestUnzipHost host;
     ASSERT_EQ(ExtractTar(tar, dir / "out", host), 0) << host.transcript();
-    EXPECT_EQ(FilesUnder(dir / "out"), (std::map<std::string, std::string>{
-                                           {"b.txt", "bee"}, {"docs/a.txt", std::string(1000, 'a')}, {"empty.txt", ""}}));
-    EXPECT_EQ(EntriesUnder(dir / "out"), (std::vector<std::string>{"b.txt", "docs", "docs/a.txt", "empty.txt"}));
+    EXPECT_EQ(FilesUnder(dir / "out"),
+              (std::map<std::string, std::string>{
+                  {"b.txt", "bee"}, {"docs/a.txt", std::string(1000, 'a')}, {"empty.txt", ""}}));
+    EXPECT_EQ(EntriesUnder(dir / "out"),
+              (std::vector<std::string>{"b.txt", "docs", "docs/a.txt", "empty.txt"}));
     struct stat st;
     ASSERT_EQ(::stat((dir / "out" / "b.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1615734566);
@@ -304,7 +306,8 @@ TEST(Untar, SizeAndTimeFieldsReadAsTheListReadsThem) {
     engine::UnzipJob job = ExtractJob(DataPath("made/gnu-1965.tar"), dir / "gnu");
     job.kind = engine::kKindTar;
     ASSERT_EQ(RunJob(job, gnu), 0) << gnu.transcript();
-    EXPECT_EQ(FilesUnder(dir / "gnu"), (std::map<std::string, std::string>{{"old.txt", "old\n"}, {"new.txt", ""}}));
+    EXPECT_EQ(FilesUnder(dir / "gnu"),
+              (std::map<std::string, std::string>{{"old.txt", "old\n"}, {"new.txt", ""}}));
     ASSERT_EQ(::stat((dir / "gnu" / "old.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, engine::DosTimeToUnix((1u << 21) | (1u << 16)));
 }
@@ -327,7 +330,8 @@ TEST(Untar, EmptyFilesFollowTheSkipEmptyRequest) {
 
 TEST(Untar, AnArchiveCutShortIsAnErrorInExtractionAndTest) {
     TempDir dir;
-    const std::string whole = TarBuilder().entry("a.txt", "first").entry("b.bin", std::string(3000, 'b')).finish();
+    const std::string whole =
+        TarBuilder().entry("a.txt", "first").entry("b.bin", std::string(3000, 'b')).finish();
     struct Case {
         const char* what;
         std::string bytes;
@@ -337,7 +341,8 @@ TEST(Untar, AnArchiveCutShortIsAnErrorInExtractionAndTest) {
         {"cut inside the last header", whole.substr(0, 1024 + 100), false},
         {"cut inside the last member", whole.substr(0, 1024 + 512 + 1000), false},
         {"a long name and then nothing",
-         TarBuilder().entry("a.txt", "first").entry("././@LongLink", std::string("name") + '\0', 'L').finish(), false},
+         TarBuilder().entry("a.txt", "first").entry("././@LongLink", std::string("name") + '\0', 'L').finish(),
+         false},
     };
     int i = 0;
     for (const Case& c : cases) {

@@ -1,4 +1,4 @@
-// Content tests for ARJ, LZH and Microsoft-compress files. They serve both
+// Content tests for TAR, ARJ, LZH and Microsoft-compress files. They serve both
 // the kind decision of ClassifyArchive and the readers, which start where the
 // searches found the first header.
 #include "catalogue/detect.h"
@@ -12,6 +12,7 @@
 #include "catalogue/listlzh.h"
 #include "catalogue/readutil.h"
 #include "codecs/crc32.h"
+#include "formats/tar.h"
 
 namespace orvane {
 
@@ -66,6 +67,11 @@ std::optional<std::uint64_t> LocateLzhHeader(File& file) {
 bool FindLzhHeader(File& file) {
     std::optional<std::uint64_t> at = LocateLzhHeader(file);
     return at && file.seek(*at);
+}
+
+bool IsTarFile(File& file) {
+    std::array<std::uint8_t, kTarBlock> head{};
+    return file.seek(0) && file.readExact(head) && LooksLikeTarHeader(head);
 }
 
 bool IsMsCompressFile(File& file) {

@@ -15,6 +15,9 @@ namespace orvane {
 bool FindArjHeader(File& file);
 // A readable LZH member header within the first 20,000 bytes.
 bool FindLzhHeader(File& file);
+// A TAR archive: its first block is a header with a matching checksum, or
+// carries the ustar magic.
+bool IsTarFile(File& file);
 // A Microsoft-compress file: the SZDD or KWAJ signature.
 bool IsMsCompressFile(File& file);
 

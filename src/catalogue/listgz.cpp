@@ -8,8 +8,8 @@
 // gzip trailer keeps it modulo 4 GiB, and only for the last member), so the
 // entry shows it as unknown.
 //
-// Header flag 0x02 is the header CRC-16 of RFC 1952 and is stepped over;
-// 0x20 (encrypted), 0x40 and 0x80 are refused. Stored names are UTF-8 when
+// The header is read by formats/gzip.h. Flag 0x02 is the header CRC-16 of
+// RFC 1952 and is stepped over; 0x20 (encrypted), 0x40 and 0x80 are refused. Stored names are UTF-8 when
 // they decode as such, otherwise ISO 8859-1 as the RFC says; only their file
 // part is kept, as gzip itself does when it restores a name.
 #include "catalogue/listgz.h"
@@ -20,6 +20,7 @@
 #include "catalogue/list.h"
 #include "catalogue/readers.h"
 #include "catalogue/readutil.h"
+#include "formats/gzip.h"
 #include "platform/ascii.h"
 #include "platform/msgbox.h"
 
@@ -27,18 +28,10 @@ namespace orvane {
 
 namespace {
 
-constexpr std::uint8_t kFlagHeaderCrc = 0x02;
-constexpr std::uint8_t kFlagExtra = 0x04;
-constexpr std::uint8_t kFlagName = 0x08;
-constexpr std::uint8_t kFlagComment = 0x10;
-constexpr std::uint8_t kFlagEncrypted = 0x20;
-constexpr std::uint8_t kFlagsReserved = 0xC0;
-constexpr std::uint8_t kMethodDeflate = 8;
-
-// Reads a file from its start byte by byte through a small buffer.
+// Reads a file from an offset byte by byte through a small buffer.
 class HeaderBytes {
 public:
-    HeaderBytes(File& file, std::uint64_t offset) : file_(file), offset_(offset) {}
+    explicit HeaderBytes(File& file) : file_(file) {}
 
     bool get(std::uint8_t& c) {
         if (pos_ == len_) {
@@ -48,23 +41,14 @@ public:
             pos_ = 0;
         }
         c = buf_[pos_++];
-        ++offset_;
         return true;
     }
-    bool skip(std::size_t n) {
-        std::uint8_t c;
-        while (n-- > 0)
-            if (!get(c)) return false;
-        return true;
-    }
-    std::uint64_t offset() const { return offset_; }
 
 private:
     File& file_;
     std::array<std::uint8_t, 4096> buf_{};
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
-    std::uint64_t offset_ = 0;
 };
 
 std::string FilePartOf(std::string_view name) {
@@ -76,55 +60,36 @@ std::string FilePartOf(std::string_view name) {
 
 GzipHeaderResult ReadGzipHeader(File& file, GzipHeader& h, std::uint64_t offset) {
     h = GzipHeader{};
-    if (!file.seek(offset)) return GzipHeaderResult::ReadFailed;
-    HeaderBytes in(file, offset);
-    std::uint8_t magic[2];
-    if (!in.get(magic[0]) || !in.get(magic[1])) return GzipHeaderResult::ReadFailed;
-    if (magic[0] == 0x1F && magic[1] == 0x9D) {
-        h.kind = ContainerKind::Compress;
-        h.dataOffset = in.offset();
-        return GzipHeaderResult::Ok;
-    }
-    if (magic[0] != 0x1F || (magic[1] != 0x8B && magic[1] != 0x9E)) {
-        h.kind = ContainerKind::Other;
-        h.dataOffset = in.offset();
+    std::array<std::uint8_t, 2> magic{};
+    if (!file.seek(offset) || !file.readExact(magic)) return GzipHeaderResult::ReadFailed;
+    if (!IsGzipMagic(magic[0], magic[1])) {
+        h.kind = (magic[0] == 0x1F && magic[1] == 0x9D) ? ContainerKind::Compress : ContainerKind::Other;
+        h.dataOffset = offset + 2;
         return GzipHeaderResult::Ok;
     }
     h.kind = ContainerKind::Gzip;
-    std::uint8_t fixed[8];
-    for (std::uint8_t& c : fixed)
-        if (!in.get(c)) return GzipHeaderResult::ReadFailed;
-    std::uint8_t method = fixed[0];
-    std::uint8_t flags = fixed[1];
-    if (method != kMethodDeflate) return GzipHeaderResult::UnknownMethod;
-    if (flags & kFlagEncrypted) return GzipHeaderResult::Encrypted;
-    if (flags & kFlagsReserved) return GzipHeaderResult::Reserved;
-    h.mtime = Le32(&fixed[2]);
-
-    if (flags & kFlagExtra) {
-        std::uint8_t len[2];
-        if (!in.get(len[0]) || !in.get(len[1]) || !in.skip(Le16(len))) return GzipHeaderResult::ReadFailed;
+    if (!file.seek(offset)) return GzipHeaderResult::ReadFailed;
+    HeaderBytes in(file);
+    GzipMemberHeader m;
+    switch (ReadGzipMemberHeader([&in](std::uint8_t& c) { return in.get(c); }, m, PATH_MAX)) {
+    case GzipHeaderStatus::Ok: break;
+    case GzipHeaderStatus::UnknownMethod: return GzipHeaderResult::UnknownMethod;
+    case GzipHeaderStatus::Encrypted: return GzipHeaderResult::Encrypted;
+    case GzipHeaderStatus::Reserved: return GzipHeaderResult::Reserved;
+    // A name that runs past the limit is too large even where the file
+    // then ends without its NUL.
+    case GzipHeaderStatus::Truncated:
+        return m.nameTooLong ? GzipHeaderResult::NameTooLarge : GzipHeaderResult::ReadFailed;
+    case GzipHeaderStatus::NotGzip: return GzipHeaderResult::ReadFailed;
     }
-    if (flags & kFlagName) {
-        std::string raw;
-        for (std::uint8_t c;;) {
-            if (!in.get(c)) return GzipHeaderResult::ReadFailed;
-            if (c == 0) break;
-            if (raw.size() >= PATH_MAX) return GzipHeaderResult::NameTooLarge;
-            raw.push_back(static_cast<char>(c));
-        }
-        h.name = FilePartOf(DecodeName(raw, NameCoding::Utf8OrLatin1));
+    h.mtime = m.mtime;
+    if (m.hasName) {
+        if (m.nameTooLong) return GzipHeaderResult::NameTooLarge;
+        h.name = FilePartOf(DecodeName(m.name, NameCoding::Utf8OrLatin1));
         if (h.name.size() > NAME_MAX) return GzipHeaderResult::NameTooLarge;
         h.hasName = !h.name.empty();
     }
-    if (flags & kFlagComment) {
-        for (std::uint8_t c;;) {
-            if (!in.get(c)) return GzipHeaderResult::ReadFailed;
-            if (c == 0) break;
-        }
-    }
-    if ((flags & kFlagHeaderCrc) && !in.skip(2)) return GzipHeaderResult::ReadFailed;
-    h.dataOffset = in.offset();
+    h.dataOffset = offset + m.length;
     return GzipHeaderResult::Ok;
 }
 

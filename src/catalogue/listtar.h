@@ -1,9 +1,6 @@
-// TAR archives: the walk over the 512-byte headers (listtar.cpp).
+// TAR archives: the list of their members (listtar.cpp). The headers are
+// read by formats/tar.h, which the extraction walks with too.
 #pragma once
-
-#include <cstddef>
-#include <cstdint>
-#include <optional>
 
 #include "catalogue/readutil.h"
 #include "platform/files.h"
@@ -12,15 +9,11 @@ namespace orvane {
 
 enum class TarResult {
     Ok,
-    Invalid,   // "Invalid archive directory": bad header, checksum, size or a short read
+    Invalid,   // "Invalid archive directory": a bad header, checksum or size, an archive
+               // cut short, a failed read
 };
 
+// Lists the regular files (sparse ones under their real names and sizes).
 TarResult WalkTar(File& file, const MemberFn& onMember);
-
-// A numeric header field: octal text (leading blanks skipped, the digits
-// ended by the field's end, a NUL or a blank; nothing but blanks is not a
-// number) or, for values too large for octal, GNU's base-256 form (first
-// byte 0x80). Negative base-256 values are refused.
-std::optional<std::uint64_t> ParseTarNumber(const std::uint8_t* field, std::size_t width);
 
 }  // namespace orvane

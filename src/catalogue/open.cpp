@@ -14,6 +14,7 @@
 #include "catalogue/listzip.h"
 #include "catalogue/readers.h"
 #include "catalogue/readutil.h"
+#include "formats/gzip.h"
 #include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
@@ -82,11 +83,16 @@ ArchiveKind ClassifyArchive(const FileId& id) {
         Le16(boot + 26) <= 2 && boot[0] != 'M' && boot[1] != 'Z')
         return KIND_NONE;
 
+    // A TAR header is checked at a fixed place by its own checksum, so it
+    // goes before the ZIP end-record search: a TAR whose last member is a
+    // ZIP file has an end record in its tail.
+    if (IsTarFile(file)) return KIND_TAR;
+
     if (HasZipEndRecordInTail(file, length)) return KIND_ZIP;
 
     std::uint8_t magic[2];
-    if (file.seek(0) && file.readExact(magic) && magic[0] == 0x1F &&
-        (magic[1] == 0x8B || magic[1] == 0x9E || magic[1] == 0x9D))
+    if (file.seek(0) && file.readExact(magic) &&
+        (IsGzipMagic(magic[0], magic[1]) || (magic[0] == 0x1F && magic[1] == 0x9D)))
         return KIND_GZIP;
 
     if (IsMsCompressFile(file)) return KIND_MSCOMPRESS;

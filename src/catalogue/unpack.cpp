@@ -7,6 +7,7 @@
 #include "codecs/crc32.h"
 #include "codecs/inflate.h"
 #include "codecs/unlzw.h"
+#include "formats/gzip.h"
 
 namespace orvane {
 
@@ -65,15 +66,16 @@ UnpackResult Gunzip(File& file, codecs::ByteSink& sink, std::uint64_t limit) {
         if (s != codecs::Status::Ok) return FromStatus(s);
         written += check.count();
 
-        std::array<std::uint8_t, 8> trailer{};
+        std::array<std::uint8_t, kGzipTrailerSize> bytes{};
         std::uint64_t trailerAt = h.dataOffset + inflated.consumed;
-        if (!file.seek(trailerAt) || !file.readExact(trailer)) return UnpackResult::Truncated;
-        if (Le32(&trailer[0]) != check.crc() || Le32(&trailer[4]) != static_cast<std::uint32_t>(check.count()))
+        if (!file.seek(trailerAt) || !file.readExact(bytes)) return UnpackResult::Truncated;
+        const GzipTrailer trailer = ParseGzipTrailer(bytes);
+        if (trailer.crc32 != check.crc() || trailer.size != static_cast<std::uint32_t>(check.count()))
             return UnpackResult::DataError;
 
-        at = trailerAt + trailer.size();
+        at = trailerAt + bytes.size();
         std::array<std::uint8_t, 2> next{};
-        if (at >= fileSize || !file.seek(at) || !file.readExact(next) || next[0] != 0x1F || next[1] != 0x8B)
+        if (at >= fileSize || !file.seek(at) || !file.readExact(next) || !IsGzipMagic(next[0], next[1]))
             return UnpackResult::Ok;
     }
 }
@@ -94,7 +96,7 @@ UnpackResult UnpackContainer(File& file, codecs::ByteSink& sink, std::uint64_t l
     if (!file.seek(0) || !file.readExact(magic)) return UnpackResult::NotCompressed;
     if (magic[0] != 0x1F) return UnpackResult::NotCompressed;
     if (magic[1] == 0x9D) return Uncompress(file, sink, limit);
-    if (magic[1] != 0x8B && magic[1] != 0x9E) return UnpackResult::NotCompressed;
+    if (!IsGzipMagic(magic[0], magic[1])) return UnpackResult::NotCompressed;
     return Gunzip(file, sink, limit);
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
 #include "catalogue/fixture.h"
 #include "catalogue/formatdlg.h"
 #include "catalogue/list.h"
@@ -65,6 +69,55 @@ TEST_F(OpenTest, ClassifyByExtensionFirst) {
         EXPECT_EQ(classify(p), c.kind) << c.name;
     }
     EXPECT_EQ(classify((dir_ / "absent.dat").string()), KIND_NONE) << "a file that does not exist is undecided";
+}
+
+std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(OpenTest, ClassifyFindsTarByItsContent) {
+    const std::string ustar = Slurp(DataPath("tar/ustar-tree.tar"));
+    const std::string gnu = Slurp(DataPath("tar/gnu-tree.tar"));
+    // A header without magic (as pre-POSIX writers made them): the checksum decides.
+    std::string v7 = ustar;
+    std::memset(&v7[257], 0, 8);
+    std::memset(&v7[148], ' ', 8);
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < 512; ++i) sum += static_cast<std::uint8_t>(v7[i]);
+    char field[8];
+    std::snprintf(field, sizeof field, "%06o", sum);
+    std::memcpy(&v7[148], field, 7);
+    // A TAR whose last member is a ZIP has an end record in its tail.
+    const std::string zip = BuildZip({{.name = "a.txt", .data = "hello"}});
+    std::string withZip(512, '\0');
+    std::memcpy(&withZip[0], "inner.zip", 9);
+    std::memcpy(&withZip[100], "0000644", 7);
+    std::snprintf(&withZip[124], 12, "%011o", static_cast<unsigned>(zip.size()));
+    std::memcpy(&withZip[136], "14023423446", 11);
+    withZip[156] = '0';
+    std::memset(&withZip[148], ' ', 8);
+    sum = 0;
+    for (char c : withZip) sum += static_cast<std::uint8_t>(c);
+    std::snprintf(&withZip[148], 8, "%06o", sum);
+    withZip += zip + std::string((512 - zip.size() % 512) % 512, '\0') + std::string(1024, '\0');
+    std::string damaged = v7;
+    damaged[3] ^= 1;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ArchiveKind kind;
+    } cases[] = {
+        {"x.ustar", ustar, KIND_TAR},
+        {"noext", gnu, KIND_TAR},
+        {"x.dat", v7, KIND_TAR},
+        {"x.bin", withZip, KIND_TAR},
+        {"x.bin", damaged, KIND_NONE},
+        {"x.dat", std::string(10240, '\0'), KIND_NONE},
+        {"x.dat", zip, KIND_ZIP},
+        {"x.gz", Slurp(DataPath("gz/readme.txt.gz")), KIND_GZIP},
+    };
+    for (const Case& c : cases) EXPECT_EQ(classify(write(c.name, c.bytes)), c.kind) << c.name;
 }
 
 TEST_F(OpenTest, ClassifyFindsTheEndRecordBehindTheLongestComment) {

@@ -167,31 +167,56 @@ TEST_F(TarTest, GnuLongNamesNameTheFollowingHeader) {
     EXPECT_EQ(got.paths(), (std::vector<std::string>{longName, "next.txt"}));
 }
 
-TEST_F(TarTest, NumericFieldsFollowTheOctalRule) {
+TEST_F(TarTest, EmptyAndBase256FieldsListAsTheEngineExtracts) {
+    // A size field of NULs is 0, as GNU tar and the extraction read it; a
+    // size in base 256 is a size like any other.
+    std::string nul = Header("nul-size.txt", '0', 0);
+    std::memset(&nul[124], 0, 12);
+    Seal(nul, 0);
+    std::string b256 = Header("b256.txt", '0', 0);
+    std::memcpy(&b256[124], "\x80\0\0\0\0\0\0\0\0\0\0\x05", 12);
+    Seal(b256, 0);
+    std::string a = nul + b256 + Padded("hello") + Header("after.txt", '0', 0) + std::string(1024, '\0');
+    Listing got;
+    ASSERT_EQ(Walk(a, got), TarResult::Ok);
+    ASSERT_EQ(got.paths(), (std::vector<std::string>{"nul-size.txt", "b256.txt", "after.txt"}));
+    EXPECT_EQ(got.members[0].size, 0u);
+    EXPECT_EQ(got.members[1].size, 5u);
+}
+
+TEST_F(TarTest, TimesBefore1970ShowAsTheEarliestDosDate) {
+    // GNU tar writes a time before 1970 in base 256 (negative).
+    Listing got;
+    File f = File::Open(DataPath("made/gnu-1965.tar").string());
+    ASSERT_EQ(WalkTar(f, got.fn()), TarResult::Ok);
+    ASSERT_EQ(got.paths(), (std::vector<std::string>{"old.txt", "new.txt"}));
+    EXPECT_EQ(DosText(got.members[0].dosDateTime), "1980-01-01 00:00:00");
+    EXPECT_EQ(got.members[0].size, 4u);
+    EXPECT_EQ(DosText(got.members[1].dosDateTime), "2021-03-14 15:09:26");
+}
+
+TEST_F(TarTest, SparseFilesListUnderTheirRealNamesAndSizes) {
     struct Case {
-        const char* field;   // 12 bytes as written
-        bool valid;
-        std::uint64_t value;
+        const char* file;
+        const char* name;
+        std::uint32_t size, stored;
     } cases[] = {
-        {"00000001750\0", true, 1000},
-        {"   1750     ", true, 1000},
-        {"1750\0\0\0\0\0\0\0\0", true, 1000},
-        {"\0\0\0\0\0\0\0\0\0\0\0\0", true, 0},
-        {"            ", false, 0},
-        {"0000001750x\0", false, 0},
-        {"00000001758\0", false, 0},
-        {"77777777777\0", true, 8589934591ULL},
+        {"made/sparse-gnu.tar", "many.bin", 45056, 6 * 4096},
+        {"made/sparse-pax00.tar", "sparse.bin", 20000, 2 * 4096 + 3616},
+        {"made/sparse-pax01.tar", "sparse.bin", 20000, 2 * 4096 + 3616},
+        {"made/sparse-pax10.tar", "sparse.bin", 20000, 2 * 4096 + 3616},
     };
     for (const Case& c : cases) {
-        std::optional<std::uint64_t> v = ParseTarNumber(reinterpret_cast<const std::uint8_t*>(c.field), 12);
-        EXPECT_EQ(v.has_value(), c.valid) << c.field;
-        if (c.valid && v) { EXPECT_EQ(*v, c.value) << c.field; }
+        SCOPED_TRACE(c.file);
+        Listing got;
+        File f = File::Open(DataPath(c.file).string());
+        ASSERT_EQ(WalkTar(f, got.fn()), TarResult::Ok);
+        ASSERT_EQ(got.paths(), (std::vector<std::string>{c.name, "after.txt"}));
+        EXPECT_EQ(got.members[0].size, c.size);
+        EXPECT_EQ(got.members[0].packed, c.stored);
+        EXPECT_EQ(DosText(got.members[0].dosDateTime), "2021-03-14 15:09:26");
+        EXPECT_EQ(got.members[1].size, 24u);
     }
-    // GNU base-256: 0x80 then big-endian bytes.
-    std::uint8_t b256[12] = {0x80, 0, 0, 0, 0, 0, 0, 0x01, 0x2A, 0x05, 0xF2, 0x02};
-    EXPECT_EQ(ParseTarNumber(b256, 12), std::optional<std::uint64_t>(5000000002ULL));
-    std::uint8_t negative[12] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE};
-    EXPECT_FALSE(ParseTarNumber(negative, 12));
 }
 
 TEST_F(TarTest, DamagedHeadersStopTheRead) {
@@ -204,11 +229,6 @@ TEST_F(TarTest, DamagedHeadersStopTheRead) {
         {"size not octal",
          [](std::string& a) {
              a[124] = '9';
-             Seal(a, 0);
-         }},
-        {"size of blanks",
-         [](std::string& a) {
-             std::memset(&a[124], ' ', 12);
              Seal(a, 0);
          }},
         {"time not octal",
@@ -250,25 +270,25 @@ TEST_F(TarTest, DamagedHeadersStopTheRead) {
     EXPECT_EQ(Walk(a, got), TarResult::Ok);
 }
 
-TEST_F(TarTest, AnArchiveWithoutEndBlocksKeepsItsMembers) {
+TEST_F(TarTest, AnArchiveWithoutEndBlocksIsCutShort) {
+    // Without its end blocks nothing says that the last member is the last:
+    // the archive may have been cut right after it.
     std::string a = ReadBytes(DataPath("tar/ustar-tree.tar"));
-    Listing full;
-    ASSERT_EQ(Walk(a, full), TarResult::Ok);
-    // The last member (thousand.txt, 1,000 bytes) ends 1,536 bytes after its header.
     std::size_t end = a.size();
     while (end >= 512 && std::all_of(a.begin() + static_cast<long>(end - 512), a.begin() + static_cast<long>(end),
                                      [](char c) { return c == 0; }))
         end -= 512;
     Listing got;
-    ASSERT_EQ(Walk(a.substr(0, end), got), TarResult::Ok);
-    EXPECT_EQ(got.paths(), full.paths());
+    EXPECT_EQ(Walk(a.substr(0, end), got), TarResult::Invalid);
+    Listing one;
+    EXPECT_EQ(Walk(a.substr(0, end + 512), one), TarResult::Ok);
 }
 
-TEST_F(TarTest, EveryCutAtABlockListsAPrefixAndOtherCutsFail) {
+TEST_F(TarTest, EveryCutBeforeTheEndBlockFails) {
     const std::string good = ReadBytes(DataPath("tar/gnu-tree.tar"));
     Listing full;
     ASSERT_EQ(Walk(good, full), TarResult::Ok);
-    // Cuts after the first zero block leave a whole archive.
+    // Only cuts after the first zero block leave a whole archive.
     std::size_t end = 0;
     while (good[end] != 0) {
         std::size_t size = std::strtoull(good.substr(end + 124, 12).c_str(), nullptr, 8);
@@ -278,7 +298,7 @@ TEST_F(TarTest, EveryCutAtABlockListsAPrefixAndOtherCutsFail) {
         for (std::size_t n : {block * 512, block * 512 + 300}) {
             Listing got;
             TarResult r = Walk(good.substr(0, n), got);
-            if (n < end + 512 && (n % 512 != 0 || n == 0)) { ASSERT_EQ(r, TarResult::Invalid) << n; }
+            ASSERT_EQ(r, n < end + 512 ? TarResult::Invalid : TarResult::Ok) << n;
             ASSERT_LE(got.members.size(), full.members.size());
             for (std::size_t i = 0; i < got.members.size(); ++i)
                 ASSERT_EQ(got.members[i].path, full.members[i].path);

@@ -278,6 +278,49 @@ TEST(CliExtract, EveryFixtureTheEngineHandles) {
     EXPECT_GE(checked, 35);
 }
 
+TEST(CliExtract, TarListsWhatItExtractsWhateverItsName) {
+    // The list and the extraction of the same TAR, named without ".tar" so
+    // that its content decides its kind: the same files with the same sizes.
+    for (const char* archive : {"tar/ustar-tree.tar", "tar/gnu-tree.tar", "made/sparse-gnu.tar",
+                                "made/sparse-pax00.tar", "made/sparse-pax01.tar", "made/sparse-pax10.tar",
+                                "made/gnu-1965.tar"}) {
+        for (const char* name : {"archive", "archive.ustar"}) {
+            SCOPED_TRACE(std::string(archive) + " as " + name);
+            TempDir dir;
+            fs::copy_file(DataPath(archive), dir / name);
+            CliRun listed = Cli({"list", (dir / name).string()}, dir.path());
+            ASSERT_EQ(listed.status, 0) << listed.err;
+            std::map<std::string, std::uint64_t> inList;
+            std::stringstream lines(listed.out);
+            for (std::string line; std::getline(lines, line);) {
+                std::size_t tab = line.find('\t');
+                ASSERT_NE(tab, std::string::npos) << line;
+                inList[line.substr(0, tab)] = std::stoull(line.substr(tab + 1));
+            }
+            CliRun r = Cli({"extract", "-q", "--paths", (dir / name).string(), "out"}, dir.path());
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::map<std::string, std::uint64_t> extracted;
+            for (const auto& e : fs::recursive_directory_iterator(dir / "out"))
+                if (e.is_regular_file())
+                    extracted[fs::relative(e.path(), dir / "out").string()] = e.file_size();
+            EXPECT_EQ(inList, extracted);
+            EXPECT_FALSE(inList.empty());
+        }
+    }
+}
+
+TEST(CliExtract, TarCutShortFailsInListTestAndExtract) {
+    TempDir dir;
+    std::string whole = Slurp(DataPath("made/sparse-gnu.tar"));
+    {
+        std::ofstream out(dir / "cut.tar", std::ios::binary);
+        out << whole.substr(0, 5000);
+    }
+    EXPECT_NE(Cli({"list", (dir / "cut.tar").string()}, dir.path()).status, 0);
+    EXPECT_NE(Cli({"test", (dir / "cut.tar").string()}, dir.path()).status, 0);
+    EXPECT_NE(Cli({"extract", "-q", (dir / "cut.tar").string(), "out"}, dir.path()).status, 0);
+}
+
 TEST(CliExtract, BadUsage) {
     TempDir dir;
     EXPECT_EQ(Cli({"extract"}, dir.path()).status, 2);

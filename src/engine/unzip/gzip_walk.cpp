@@ -15,52 +15,18 @@
 #include "engine/unzip/unzip_path.h"
 #include "engine/unzip/zip_records.h"
 #include "engine/unzip/unzip_run.h"
+#include "formats/gzip.h"
 #include "platform/msgbox.h"
 
 namespace orvane::engine {
 
 namespace {
 
-constexpr std::uint8_t kFlagHeaderCrc = 0x02;
-constexpr std::uint8_t kFlagExtra = 0x04;
-constexpr std::uint8_t kFlagName = 0x08;
-constexpr std::uint8_t kFlagComment = 0x10;
-constexpr std::uint8_t kFlagsUnknown = 0xE0;   // encrypted and reserved bits
-
-bool GzipMagic(std::uint8_t a, std::uint8_t b) { return a == 0x1F && (b == 0x8B || b == 0x9E); }
-
-struct GzipHeader {
-    std::uint32_t mtime = 0;
-};
-
 // Reads one member header from `in`; false when it is not a usable one.
-bool ReadHeader(codecs::ByteSource& in, GzipHeader& h) {
-    std::uint8_t fixed[10];
-    std::size_t got = 0;
-    while (got < sizeof fixed) {
-        std::size_t n = in.read(fixed + got, sizeof fixed - got);
-        if (n == 0) return false;
-        got += n;
-    }
-    if (!GzipMagic(fixed[0], fixed[1]) || fixed[2] != 8 || (fixed[3] & kFlagsUnknown)) return false;
-    h.mtime = Le32(fixed + 4);
-    std::uint8_t flags = fixed[3];
-    auto byte = [&in](std::uint8_t& c) { return in.read(&c, 1) == 1; };
-    std::uint8_t c = 0, d = 0;
-    if (flags & kFlagExtra) {
-        if (!byte(c) || !byte(d)) return false;
-        for (unsigned left = c | (d << 8); left > 0; --left)
-            if (!byte(c)) return false;
-    }
-    for (std::uint8_t f : {kFlagName, kFlagComment}) {
-        if (!(flags & f)) continue;
-        do {
-            if (!byte(c)) return false;
-        } while (c != 0);
-    }
-    if (flags & kFlagHeaderCrc)
-        if (!byte(c) || !byte(d)) return false;
-    return true;
+// The name and comment are read past: the output name is the request's.
+bool ReadHeader(codecs::ByteSource& in, GzipMemberHeader& h) {
+    auto next = [&in](std::uint8_t& c) { return in.read(&c, 1) == 1; };
+    return ReadGzipMemberHeader(next, h, 0) == GzipHeaderStatus::Ok;
 }
 
 // The output name when the request names none: the archive's file part
@@ -99,7 +65,7 @@ int DecodeGzip(UnzipSession& run, const std::string& name, const OutputPlace& pl
     for (;;) {
         ArchiveSource src(run, pos, run.archiveSize() - pos);
         src.countProgress(true);
-        GzipHeader h;
+        GzipMemberHeader h;
         if (!ReadHeader(src, h)) {
             if (src.aborted()) return kUnzipAborted;
             if (src.readFailed()) return run.readFailure();
@@ -117,19 +83,21 @@ int DecodeGzip(UnzipSession& run, const std::string& name, const OutputPlace& pl
         if (st != codecs::Status::Ok) return damaged("the compressed data is incomplete or invalid");
 
         std::uint64_t trailerPos = dataPos + used;
-        std::uint8_t trailer[8];
-        if (run.archiveSize() - trailerPos < 8 || !ReadAt(run.archiveFd(), trailerPos, trailer, 8))
+        std::uint8_t bytes[kGzipTrailerSize];
+        if (run.archiveSize() - trailerPos < kGzipTrailerSize ||
+            !ReadAt(run.archiveFd(), trailerPos, bytes, kGzipTrailerSize))
             return damaged("the compressed data is incomplete or invalid");
-        if (Le32(trailer) != sink.crc())
+        const GzipTrailer trailer = ParseGzipTrailer(bytes);
+        if (trailer.crc32 != sink.crc())
             return run.fail(kUnzipFailed, kClassIo,
                             FormatText("gzip damaged: file %s: Bad CRC %08lx (should be %08lx)",
-                                       {shown, std::int64_t(sink.crc()), std::int64_t(Le32(trailer))}));
-        if (Le32(trailer + 4) != static_cast<std::uint32_t>(sink.checkedBytes()))
+                                       {shown, std::int64_t(sink.crc()), std::int64_t(trailer.crc32)}));
+        if (trailer.size != static_cast<std::uint32_t>(sink.checkedBytes()))
             return run.fail(kUnzipFailed, kClassIo,
                             FormatText("gzip damaged: file %s: size %lu (should be %lu)",
                                        {shown, std::int64_t(sink.checkedBytes() & 0xFFFFFFFF),
-                                        std::int64_t(Le32(trailer + 4))}));
-        pos = trailerPos + 8;
+                                        std::int64_t(trailer.size)}));
+        pos = trailerPos + kGzipTrailerSize;
         first = false;
         if (pos >= run.archiveSize()) break;
 
@@ -138,7 +106,7 @@ int DecodeGzip(UnzipSession& run, const std::string& name, const OutputPlace& pl
         std::uint8_t next[2] = {0, 0};
         std::size_t left = run.archiveSize() - pos < 2 ? 1 : 2;
         if (!ReadAt(run.archiveFd(), pos, next, left)) return run.readFailure();
-        if (left == 2 && GzipMagic(next[0], next[1])) continue;
+        if (left == 2 && IsGzipMagic(next[0], next[1])) continue;
         bool zeros = true;
         for (std::uint64_t at = pos; zeros && at < run.archiveSize();) {
             bool failed = false;
@@ -176,7 +144,7 @@ int ExtractGzip(UnzipSession& run) {
 
     std::uint8_t magic[2] = {0, 0};
     if (run.archiveSize() >= 2 && !ReadAt(run.archiveFd(), 0, magic, 2)) return run.readFailure();
-    if (GzipMagic(magic[0], magic[1])) return DecodeGzip(run, name, place, dosTime);
+    if (IsGzipMagic(magic[0], magic[1])) return DecodeGzip(run, name, place, dosTime);
     return ExtractCompress(run, name, place, dosTime ? dosTime : ArchiveTime(run));
 }
 

@@ -1,15 +1,12 @@
 // The TAR branch of the unzip engine.
 //
-// A TAR archive is a row of 512-byte headers, each followed by its data
-// padded to a multiple of 512; an all-zero name ends it. Regular files are
-// copied out (with the optional line-end conversion for text); directories
-// appear as parents of files; links and devices are never made.
-//
-// Long names come in three forms, all honoured with the same safeguards as
-// any name: the ustar prefix field, a GNU "L" entry whose data is the next
-// member's name, and a pax "x" entry whose "path" record is. A header whose
-// checksum or size field is wrong stops the walk: its data would otherwise
-// be taken for headers.
+// The walk over the headers is formats/tar.h, the one the list uses: both
+// see the same members, names, sizes and end, and a damaged or cut archive
+// stops both with "Invalid archive directory". Regular files are copied out
+// (with the optional line-end conversion for text), empty ones too; sparse
+// files are written whole, their holes left as holes; directories appear as
+// parents of files; links and devices are never made. Names from the ustar
+// prefix, GNU long names and pax records get the same safeguards as any.
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -18,95 +15,15 @@
 #include "engine/unzip/unzip_out.h"
 #include "engine/unzip/zip_records.h"
 #include "engine/unzip/unzip_run.h"
+#include "formats/tar.h"
 #include "platform/msgbox.h"
 
 namespace orvane::engine {
 
 namespace {
 
-constexpr std::size_t kBlock = 512;
-
-bool IsBlank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// An octal field: leading white space, then digits "0" to "7" within the
-// field, ended by the field's end, a NUL or white space. GNU tar writes
-// values too large for the digits in base 256, marked by the top bit.
-std::optional<std::uint64_t> NumberField(const std::uint8_t* p, std::size_t width) {
-    if (width && (p[0] & 0x80)) {
-        if (p[0] & 0x40) return std::nullopt;   // negative
-        std::uint64_t v = p[0] & 0x3F;
-        for (std::size_t i = 1; i < width; ++i) {
-            if (v >> 56) return std::nullopt;
-            v = (v << 8) | p[i];
-        }
-        return v;
-    }
-    std::size_t i = 0;
-    while (i < width && IsBlank(p[i])) ++i;
-    if (i == width || p[i] < '0' || p[i] > '7') return std::nullopt;
-    std::uint64_t v = 0;
-    for (; i < width && p[i] >= '0' && p[i] <= '7'; ++i) {
-        if (v >> 60) return std::nullopt;
-        v = v * 8 + static_cast<std::uint64_t>(p[i] - '0');
-    }
-    if (i < width && p[i] != 0 && !IsBlank(p[i])) return std::nullopt;
-    return v;
-}
-
-bool ChecksumMatches(const std::uint8_t* h) {
-    std::optional<std::uint64_t> stored = NumberField(h + 148, 8);
-    if (!stored) return false;
-    std::uint64_t plain = 0;
-    std::int64_t signedSum = 0;
-    for (std::size_t i = 0; i < kBlock; ++i) {
-        std::uint8_t c = (i >= 148 && i < 156) ? ' ' : h[i];
-        plain += c;
-        signedSum += static_cast<std::int8_t>(c);
-    }
-    // Some old writers summed signed bytes.
-    return *stored == plain || static_cast<std::int64_t>(*stored) == signedSum;
-}
-
-std::string Field(const std::uint8_t* p, std::size_t width) {
-    std::size_t n = 0;
-    while (n < width && p[n]) ++n;
-    return std::string(reinterpret_cast<const char*>(p), n);
-}
-
 // TAR names are UTF-8 when they are valid UTF-8, else code page 437.
 std::string NameText(const std::string& raw) { return ValidUtf8(raw) ? raw : Cp437ToUtf8(raw); }
-
-// pax extended header records: "<length> <key>=<value>\n".
-void ReadPaxRecords(const std::string& data, std::optional<std::string>& path, std::optional<std::uint64_t>& size,
-                    std::optional<std::int64_t>& mtime) {
-    std::size_t pos = 0;
-    while (pos < data.size()) {
-        std::size_t len = 0, i = pos;
-        while (i < data.size() && data[i] >= '0' && data[i] <= '9' && len < (1u << 24))
-            len = len * 10 + static_cast<std::size_t>(data[i++] - '0');
-        if (i >= data.size() || data[i] != ' ' || len <= i - pos || pos + len > data.size()) return;
-        std::string_view rec(data.data() + i + 1, pos + len - i - 1);
-        if (!rec.empty() && rec.back() == '\n') rec.remove_suffix(1);
-        std::size_t eq = rec.find('=');
-        if (eq != std::string_view::npos) {
-            std::string_view key = rec.substr(0, eq), value = rec.substr(eq + 1);
-            if (key == "path") {
-                path = std::string(value);
-            } else if (key == "size" || key == "mtime") {
-                std::uint64_t v = 0;
-                std::size_t k = 0;
-                bool ok = !value.empty();
-                for (; k < value.size() && value[k] != '.'; ++k) {
-                    if (value[k] < '0' || value[k] > '9' || (v >> 58)) { ok = false; break; }
-                    v = v * 10 + static_cast<std::uint64_t>(value[k] - '0');
-                }
-                if (ok && key == "size") size = v;
-                if (ok && key == "mtime") mtime = static_cast<std::int64_t>(v);
-            }
-        }
-        pos += len;
-    }
-}
 
 // Text members get CR LF line ends: a lone LF or a lone CR becomes CR LF, a
 // CR LF pair stays; a CR at the very end stays alone, no byte follows it.
@@ -203,94 +120,83 @@ int CopyMember(UnzipSession& run, std::uint64_t dataPos, std::uint64_t size, con
     return run.commitOutput(place, file, sink, dosTime);
 }
 
+// A sparse file: each stored run at its place, holes between them and up
+// to the real size.
+int CopySparse(UnzipSession& run, const TarMember& t, const std::string& name, std::uint32_t dosTime,
+               const OutputPlace& place) {
+    OutputFile file;
+    if (int code = run.createOutput(place, file)) return code;
+    if (!run.announce(name)) return kUnzipAborted;
+    MemberSink sink(run, run.testMode() ? nullptr : &file, t.size);
+    const std::string& shown = run.testMode() ? name : place.displayPath;
+    std::uint64_t written = 0;
+    std::uint64_t from = t.dataOffset;
+    bool ok = true;
+    bool readFailed = false;
+    for (const TarSparseRun& r : t.runs) {
+        ok = sink.hole(r.offset - written);
+        ArchiveSource src(run, from, r.length);
+        while (ok) {
+            std::span<const std::uint8_t> c = src.chunk();
+            if (c.empty()) break;
+            ok = sink.write(c.data(), c.size());
+        }
+        readFailed = src.readFailed();
+        if (!ok || readFailed) break;
+        from += r.length;
+        written = r.offset + r.length;
+    }
+    if (ok && !readFailed) ok = sink.hole(t.size - written);
+    if (int code = run.sinkFailure(sink, shown)) return code;
+    if (readFailed) return run.readFailure();
+    return run.commitOutput(place, file, sink, dosTime);
+}
+
 }  // namespace
 
-// GCC 12 at -O2 believes the payloads of the pax optionals below may be read
-// before they are set (its known false positive with std::optional); every
-// read is guarded by the optional's own test.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 int ExtractTar(UnzipSession& run) {
-    std::uint64_t pos = 0;
-    std::optional<std::string> longName, paxPath;
-    std::optional<std::uint64_t> paxSize;
-    std::optional<std::int64_t> paxTime;
-
-    for (;;) {
-        if (run.archiveSize() - pos < kBlock) return 0;
-        bool failed = false;
-        std::span<const std::uint8_t> v = run.view(pos, kBlock, failed);
-        if (failed) return run.readFailure();
-        if (v.size() < kBlock) return 0;
-        std::uint8_t h[kBlock];   // a copy: reading the data moves the buffer on
-        std::memcpy(h, v.data(), kBlock);
-        if (h[0] == 0) return 0;
-        std::optional<std::uint64_t> size = NumberField(h + 124, 12);
-        if (!ChecksumMatches(h) || !size) return run.fail(kUnzipFailed, kClassIo, "Invalid archive directory");
-        std::uint64_t dataPos = pos + kBlock;
-        std::uint64_t length = paxSize.value_or(*size);
-        if (length > run.archiveSize() - dataPos && h[156] != '0' && h[156] != 0)
-            return run.fail(kUnzipFailed, kClassIo, "Invalid archive directory");
-        std::uint64_t padded = length + ((kBlock - length % kBlock) % kBlock);
-        char type = static_cast<char>(h[156]);
-
-        // Entries that describe the next one.
-        if (type == 'L' || type == 'x') {
-            if (length > (1u << 20)) return run.fail(kUnzipFailed, kClassIo, "Invalid archive directory");
-            std::string data(static_cast<std::size_t>(length), '\0');
-            if (length && !ReadAt(run.archiveFd(), dataPos, reinterpret_cast<std::uint8_t*>(data.data()), data.size()))
-                return run.readFailure();
-            if (type == 'L') {
-                longName = data.substr(0, data.find('\0'));
-            } else {
-                ReadPaxRecords(data, paxPath, paxSize, paxTime);
-            }
-            pos = dataPos + padded;
-            continue;
+    // Headers come through the run's input buffer, so that the headers and
+    // data of small members lying together cost one read between them.
+    auto read = [&run](std::uint64_t offset, std::span<std::uint8_t> out) {
+        std::size_t done = 0;
+        while (done < out.size()) {
+            bool failed = false;
+            std::span<const std::uint8_t> v = run.view(offset + done, out.size() - done, failed);
+            if (failed || v.empty()) return false;
+            std::memcpy(out.data() + done, v.data(), v.size());
+            done += v.size();
         }
-
-        std::string raw;
-        if (paxPath) {
-            raw = *paxPath;
-        } else if (longName) {
-            raw = *longName;
-        } else {
-            raw = Field(h, 100);
-            // POSIX ustar keeps the leading directories in the prefix field;
-            // the GNU form uses those bytes for other things.
-            if (std::memcmp(h + 257, "ustar\0", 6) == 0) {
-                std::string prefix = Field(h + 345, 155);
-                if (!prefix.empty()) raw = prefix + "/" + raw;
+        return true;
+    };
+    int code = 0;
+    auto onMember = [&](const TarMember& t) {
+        if (t.kind != TarEntryKind::File) return true;
+        // Empty files are members like any other (__init__.py, .keep),
+        // unless the request leaves out every empty member.
+        if (t.size == 0 && run.job().skipEmpty) return true;
+        std::string name = NameText(t.name);
+        std::uint32_t dosTime = UnixToDosTime(static_cast<std::time_t>(t.mtime));
+        OutputPlace place;
+        if (!run.testMode()) {
+            UnzipSession::GateResult g = run.admit(name, dosTime, t.size);
+            if (g.gate == UnzipSession::Gate::Stop) {
+                code = g.code;
+                return false;
             }
+            if (g.gate != UnzipSession::Gate::Go) return true;
+            place = std::move(g.place);
         }
-        std::string name = NameText(raw);
-        std::int64_t mtime = paxTime ? *paxTime : static_cast<std::int64_t>(NumberField(h + 136, 12).value_or(0));
-        longName.reset();
-        paxPath.reset();
-        paxSize.reset();
-        paxTime.reset();
-
-        if ((type == '0' || type == 0) && length != 0) {
-            std::uint32_t dosTime = UnixToDosTime(static_cast<std::time_t>(mtime));
-            OutputPlace place;
-            bool go = true;
-            if (!run.testMode()) {
-                UnzipSession::GateResult g = run.admit(name, dosTime, length);
-                if (g.gate == UnzipSession::Gate::Stop) return g.code;
-                go = g.gate == UnzipSession::Gate::Go;
-                place = std::move(g.place);
-            }
-            if (go)
-                if (int code = CopyMember(run, dataPos, length, name, dosTime, place)) return code;
-        }
-        if (padded > run.archiveSize() - dataPos) return 0;
-        pos = dataPos + padded;
+        code = t.sparse ? CopySparse(run, t, name, dosTime, place)
+                        : CopyMember(run, t.dataOffset, t.size, name, dosTime, place);
+        return code == 0;
+    };
+    switch (WalkTarArchive(run.archiveSize(), read, onMember)) {
+    case TarWalkResult::Ok: return 0;
+    case TarWalkResult::Stopped: return code;
+    case TarWalkResult::ReadFailed: return run.readFailure();
+    case TarWalkResult::Invalid: break;
     }
+    return run.fail(kUnzipFailed, kClassIo, "Invalid archive directory");
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 }  // namespace orvane::engine

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
+#include <limits>
 
 namespace orvane::engine {
 
@@ -253,6 +254,23 @@ bool OutputFile::write(const std::uint8_t* data, std::size_t n) {
         }
         data += done;
         n -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+bool OutputFile::skip(std::uint64_t n) {
+    if (n == 0) return true;
+    off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    constexpr auto kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (at < 0 || n > kMaxOffset - static_cast<std::uint64_t>(at)) {
+        error_ = at < 0 ? errno : EFBIG;
+        return false;
+    }
+    // The file grows at once, so that it is whole even when it ends in a hole.
+    const auto end = static_cast<off_t>(static_cast<std::uint64_t>(at) + n);
+    if (::ftruncate(fd_, end) != 0 || ::lseek(fd_, end, SEEK_SET) != end) {
+        error_ = errno;
+        return false;
     }
     return true;
 }

@@ -106,6 +106,10 @@ public:
     bool create(int dirfd, std::string_view name, bool replacing);
     // Writes all of it; false with error() on a failed or short write.
     bool write(const std::uint8_t* data, std::size_t n);
+    // Moves on by `n` bytes that read as zeros, kept as a hole where the
+    // file system can (a sparse file's holes take no space, as GNU tar
+    // makes them); false with error() when the file cannot grow so far.
+    bool skip(std::uint64_t n);
     // Stamps the time, closes and renames over the final name. A failed
     // close is a failed write (delayed allocation reports a full disk there).
     enum class Commit { Ok, WriteFailed, RenameFailed };

@@ -53,6 +53,21 @@ bool MemberSink::write(const std::uint8_t* data, std::size_t n) {
     return true;
 }
 
+bool MemberSink::hole(std::uint64_t n) {
+    if (n > limit_ - produced_) {
+        overLimit_ = true;
+        return false;
+    }
+    produced_ += n;
+    if (file_ && (!flush() || !file_->skip(n))) {
+        writeFailed_ = true;
+        return false;
+    }
+    unreported_ += n;
+    if (unreported_ >= kProgressQuantum) return reportProgress();
+    return true;
+}
+
 bool MemberSink::reportProgress() {
     const std::uint64_t step = unreported_;
     unreported_ = 0;

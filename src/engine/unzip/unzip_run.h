@@ -97,6 +97,9 @@ class MemberSink final : public codecs::ByteSink {
 public:
     MemberSink(UnzipSession& run, OutputFile* file, std::uint64_t limit);
     bool write(const std::uint8_t* data, std::size_t n) override;
+    // `n` zero bytes that are a hole of a sparse file: counted and bounded
+    // like written bytes (not in the CRC-32), left as a hole in the file.
+    bool hole(std::uint64_t n);
     // Writes what is buffered; false on a write failure.
     bool flush();
 

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include <zlib.h>
+
 #include "support/testdata.h"
 #include "unzip_harness.h"
 
@@ -118,6 +120,56 @@ TEST(Ungz, TruncatedAndCorruptStreamsAreErrors) {
         EXPECT_EQ(host.count(Kind::Error), 1u) << host.transcript();
         EXPECT_TRUE(EntriesUnder(dir / "out").empty());
     }
+}
+
+// A gzip member of `data` whose header carries the optional fields that
+// `flags` names (extra field, name, comment, header CRC).
+std::string Member(const std::string& data, std::uint8_t flags) {
+    std::string h("\x1f\x8b\x08", 3);
+    h += static_cast<char>(flags);
+    h += std::string("\x00\xf1\x53\x5f\x00\x03", 6);
+    if (flags & 0x04) h += std::string("\x04\x00" "AB\x00\x00", 6);
+    if (flags & 0x08) h += std::string("stored-name.txt\0", 16);
+    if (flags & 0x10) h += std::string("a comment\0", 10);
+    if (flags & 0x02) {
+        auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(h.data()), h.size()));
+        h += static_cast<char>(crc & 0xFF);
+        h += static_cast<char>((crc >> 8) & 0xFF);
+    }
+    z_stream zs{};
+    deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string packed(data.size() + 64, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(packed.data());
+    zs.avail_out = static_cast<uInt>(packed.size());
+    deflate(&zs, Z_FINISH);
+    packed.resize(zs.total_out);
+    deflateEnd(&zs);
+    auto le32 = [](std::uint32_t v) {
+        std::string out(4, '\0');
+        for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+    return h + packed + le32(crc) + le32(static_cast<std::uint32_t>(data.size()));
+}
+
+TEST(Ungz, EveryOptionalHeaderFieldIsSteppedOver) {
+    // Each member has other optional fields; gzip itself reads them all.
+    TempDir dir;
+    std::string file, want;
+    for (std::uint8_t flags : {0x00, 0x02, 0x04, 0x08, 0x10, 0x1E, 0x0C}) {
+        std::string part = "member with flags " + std::to_string(flags) + "\n";
+        file += Member(part, flags);
+        want += part;
+    }
+    WriteFile(dir / "fields.gz", file);
+    EXPECT_EQ(GzipDecompress(dir / "fields.gz"), want);
+    TestUnzipHost host;
+    ASSERT_EQ(Gunzip(dir / "fields.gz", dir / "out", host), 0) << host.transcript();
+    EXPECT_EQ(ReadFile(dir / "out" / "out.bin"), want);
+    EXPECT_EQ(host.count(Kind::Warning), 0u);
 }
 
 TEST(Ungz, StampsTheRequestsTimeElseTheHeaders) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "support/testdata.h"
 #include "unzip_harness.h"
@@ -66,7 +68,7 @@ int ExtractTar(const std::string& bytes, const fs::path& target, TestUnzipHost& 
     return RunJob(job, host);
 }
 
-TEST(Untar, RegularFilesWithDataOnly) {
+TEST(Untar, RegularFilesOnlyEmptyOnesToo) {
     TempDir dir;
     std::string tar = TarBuilder()
                           .entry("docs/", "", '5')
@@ -79,8 +81,10 @@ TEST(Untar, RegularFilesWithDataOnly) {
     TestUnzipHost host;
     ASSERT_EQ(ExtractTar(tar, dir / "out", host), 0) << host.transcript();
     EXPECT_EQ(FilesUnder(dir / "out"),
-              (std::map<std::string, std::string>{{"b.txt", "bee"}, {"docs/a.txt", std::string(1000, 'a')}}));
-    EXPECT_EQ(EntriesUnder(dir / "out"), (std::vector<std::string>{"b.txt", "docs", "docs/a.txt"}));
+              (std::map<std::string, std::string>{
+                  {"b.txt", "bee"}, {"docs/a.txt", std::string(1000, 'a')}, {"empty.txt", ""}}));
+    EXPECT_EQ(EntriesUnder(dir / "out"),
+              (std::vector<std::string>{"b.txt", "docs", "docs/a.txt", "empty.txt"}));
     struct stat st;
     ASSERT_EQ(::stat((dir / "out" / "b.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1615734566);
@@ -113,9 +117,12 @@ TEST(Untar, LongNamesInEveryFormAndTheirSafeguards) {
 TEST(Untar, TheArchiveEndsAtTheFirstZeroBlock) {
     TempDir dir;
     TestUnzipHost host;
+    // A zero block in front of whole headers hides them: damage, as the
+    // list says too, not an empty archive.
     engine::UnzipJob job = ExtractJob(DataPath("bad/tar-zero-block-first.tar"), dir / "out");
     job.kind = engine::kKindTar;
-    EXPECT_EQ(RunJob(job, host), 0);
+    EXPECT_EQ(RunJob(job, host), 2);
+    EXPECT_EQ(host.texts(Kind::Error), std::vector<std::string>{"Invalid archive directory"});
     EXPECT_TRUE(EntriesUnder(dir / "out").empty());
 
     std::string tar = TarBuilder().entry("first", "1").finish() + TarBuilder().entry("after", "2").finish();
@@ -191,6 +198,169 @@ TEST(Untar, ConversionAcrossReadBlocks) {
     ASSERT_EQ(ExtractTar(TarBuilder().entry("pair", pair).entry("lone", lone).finish(), dir / "out", host, true), 0);
     EXPECT_EQ(ReadFile(dir / "out" / "pair"), pair);
     EXPECT_EQ(ReadFile(dir / "out" / "lone"), std::string(block - 1, 'b') + "\r\nz");
+}
+
+// The bytes of a file with holes: zeros, with `parts` written at their offsets.
+std::string WithHoles(std::size_t size, const std::vector<std::pair<std::size_t, std::string>>& parts) {
+    std::string out(size, '\0');
+    for (const auto& [at, text] : parts) out.replace(at, text.size(), text);
+    return out;
+}
+
+TEST(Untar, SparseFilesAreWrittenWholeAndNothingAfterThemIsLost) {
+    // GNU tar 1.34 wrote these (old GNU with an extension block, pax 0.0,
+    // 0.1 and 1.0); GNU tar itself extracts the same bytes.
+    std::string many = WithHoles(45056, {{0, "seg0"}, {8192, "seg1"}, {16384, "seg2"}, {24576, "seg3"},
+                                         {32768, "seg4"}, {40960, "seg5"}, {45052, "end!"}});
+    std::string sparse = WithHoles(20000, {{0, "HEAD"}, {9000, "middle-data"}, {19996, "tail"}});
+    struct Case {
+        const char* file;
+        const char* name;
+        const std::string& data;
+    } cases[] = {
+        {"made/sparse-gnu.tar", "many.bin", many},
+        {"made/sparse-pax00.tar", "sparse.bin", sparse},
+        {"made/sparse-pax01.tar", "sparse.bin", sparse},
+        {"made/sparse-pax10.tar", "sparse.bin", sparse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        TestUnzipHost host;
+        engine::UnzipJob job = ExtractJob(DataPath(c.file), dir / "out");
+        job.kind = engine::kKindTar;
+        ASSERT_EQ(RunJob(job, host), 0) << host.transcript();
+        std::map<std::string, std::string> want{{c.name, c.data}, {"after.txt", "after the sparse member\n"}};
+        EXPECT_EQ(FilesUnder(dir / "out"), want);
+        struct stat st;
+        ASSERT_EQ(::stat((dir / "out" / c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, 1615734566);
+
+        fs::create_directories(dir / "gnu");
+        std::string cmd = "tar -xf '" + DataPath(c.file).string() + "' -C '" + (dir / "gnu").string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_EQ(FilesUnder(dir / "gnu"), want);
+
+        // A test run reads every member and passes.
+        TestUnzipHost tester;
+        engine::UnzipJob test = TestJob(DataPath(c.file));
+        test.kind = engine::kKindTar;
+        EXPECT_EQ(RunJob(test, tester), 0) << tester.transcript();
+        EXPECT_EQ(tester.count(Kind::Status), 2u) << tester.transcript();
+    }
+}
+
+TEST(Untar, HolesOfSparseFilesTakeNoSpace) {
+    // 1 TiB that holds five bytes: written as GNU tar writes it, a file
+    // with a hole, not a terabyte of zeros.
+    const std::uint64_t tib = std::uint64_t(1) << 40;
+    std::string tar = TarBuilder()
+                          .entry("PaxHeaders/big", Pax("GNU.sparse.size", std::to_string(tib)) +
+                                                       Pax("GNU.sparse.map", "0,5," + std::to_string(tib) + ",0") +
+                                                       Pax("GNU.sparse.name", "big.img"),
+                                 'x')
+                          .entry("GNUSparseFile.1/big.img", "hello")
+                          .entry("after.txt", "after")
+                          .finish();
+    TempDir dir;
+    TestUnzipHost host;
+    ASSERT_EQ(ExtractTar(tar, dir / "out", host), 0) << host.transcript();
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "out" / "big.img").c_str(), &st), 0);
+    EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), tib);
+    EXPECT_LT(st.st_blocks, 1024);
+    std::ifstream in(dir / "out" / "big.img", std::ios::binary);
+    char head[8] = {};
+    in.read(head, 8);
+    EXPECT_EQ(std::string(head, 8), std::string("hello\0\0\0", 8));
+    EXPECT_EQ(ReadFile(dir / "out" / "after.txt"), "after");
+}
+
+TEST(Untar, SizeAndTimeFieldsReadAsTheListReadsThem) {
+    TempDir dir;
+    TarBuilder b;
+    b.entry("nul-size.txt", "");
+    std::memset(&b.bytes()[124], 0, 12);   // a size field of NULs is 0
+    b.entry("b256.txt", "hello");
+    std::memcpy(&b.bytes()[512 + 124], "\x80\0\0\0\0\0\0\0\0\0\0\x05", 12);
+    b.entry("old.txt", "old", '0', {}, -144676800);   // 1965: before the DOS range
+    std::memcpy(&b.bytes()[1536 + 136], "\xff\xff\xff\xff\xff\xff\xff\xff\xf7\x60\x68\x40", 12);
+    for (std::size_t at : {std::size_t(0), std::size_t(512), std::size_t(1536)}) {
+        std::memset(&b.bytes()[at + 148], ' ', 8);
+        unsigned sum = 0;
+        for (std::size_t i = 0; i < 512; ++i) sum += static_cast<std::uint8_t>(b.bytes()[at + i]);
+        std::snprintf(&b.bytes()[at + 148], 8, "%06o", sum);
+    }
+    TestUnzipHost host;
+    ASSERT_EQ(ExtractTar(b.entry("after.txt", "x").finish(), dir / "out", host), 0) << host.transcript();
+    EXPECT_EQ(FilesUnder(dir / "out"), (std::map<std::string, std::string>{
+                                           {"nul-size.txt", ""}, {"b256.txt", "hello"}, {"old.txt", "old"},
+                                           {"after.txt", "x"}}));
+    // A time before 1980 is stamped as the earliest DOS time, as for ZIP.
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "out" / "old.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, engine::DosTimeToUnix((1u << 21) | (1u << 16)));
+
+    // GNU tar's own archive of a file from 1965.
+    TestUnzipHost gnu;
+    engine::UnzipJob job = ExtractJob(DataPath("made/gnu-1965.tar"), dir / "gnu");
+    job.kind = engine::kKindTar;
+    ASSERT_EQ(RunJob(job, gnu), 0) << gnu.transcript();
+    EXPECT_EQ(FilesUnder(dir / "gnu"),
+              (std::map<std::string, std::string>{{"old.txt", "old\n"}, {"new.txt", ""}}));
+    ASSERT_EQ(::stat((dir / "gnu" / "old.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, engine::DosTimeToUnix((1u << 21) | (1u << 16)));
+}
+
+TEST(Untar, EmptyFilesFollowTheSkipEmptyRequest) {
+    TempDir dir;
+    std::string tar = TarBuilder().entry("pkg/__init__.py", "").entry(".keep", "").entry("a", "1").finish();
+    TestUnzipHost host;
+    ASSERT_EQ(ExtractTar(tar, dir / "all", host), 0);
+    EXPECT_EQ(FilesUnder(dir / "all"),
+              (std::map<std::string, std::string>{{"pkg/__init__.py", ""}, {".keep", ""}, {"a", "1"}}));
+    WriteFile(dir / "skip.tar", tar);
+    engine::UnzipJob job = ExtractJob(dir / "skip.tar", dir / "skip");
+    job.kind = engine::kKindTar;
+    job.skipEmpty = true;
+    TestUnzipHost skipper;
+    ASSERT_EQ(RunJob(job, skipper), 0);
+    EXPECT_EQ(FilesUnder(dir / "skip"), (std::map<std::string, std::string>{{"a", "1"}}));
+}
+
+TEST(Untar, AnArchiveCutShortIsAnErrorInExtractionAndTest) {
+    TempDir dir;
+    const std::string whole =
+        TarBuilder().entry("a.txt", "first").entry("b.bin", std::string(3000, 'b')).finish();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool secondWhole;   // the second member is all there
+    } cases[] = {
+        {"no end blocks", whole.substr(0, whole.size() - 1024), true},
+        {"cut inside the last header", whole.substr(0, 1024 + 100), false},
+        {"cut inside the last member", whole.substr(0, 1024 + 512 + 1000), false},
+        {"a long name and then nothing",
+         TarBuilder().entry("a.txt", "first").entry("././@LongLink", std::string("name") + '\0', 'L').finish(),
+         false},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path out = dir / ("out" + std::to_string(i++));
+        TestUnzipHost host;
+        EXPECT_EQ(ExtractTar(c.bytes, out, host), 2);
+        EXPECT_EQ(host.texts(Kind::Error), std::vector<std::string>{"Invalid archive directory"});
+        // The members before the damage are there, whole; nothing partial.
+        std::map<std::string, std::string> want{{"a.txt", "first"}};
+        if (c.secondWhole) want["b.bin"] = std::string(3000, 'b');
+        EXPECT_EQ(FilesUnder(out), want);
+
+        TestUnzipHost tester;
+        engine::UnzipJob test = TestJob(out.string() + ".tar");
+        test.kind = engine::kKindTar;
+        EXPECT_EQ(RunJob(test, tester), 2);
+    }
 }
 
 }  // namespace

@@ -119,9 +119,10 @@ TEST(UnzipFixtures, TarArchivesExtractAsListed) {
         ASSERT_EQ(RunJob(job, host), 0) << host.transcript();
         std::set<std::string> expected;
         for (const ManifestLine& m : members) {
-            // Regular files with data; links, directories and empty files
-            // are not made.
-            if (m.member.back() == '/' || m.method == "symlink" || m.size == 0) {
+            // Regular files, empty ones too; links and directories are not
+            // made (directories appear as parents of files).
+            if (m.member == "-") continue;   // an archive without members
+            if (m.member.back() == '/' || m.method == "symlink") {
                 if (m.member.back() != '/') {
                     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "out" / m.member))) << m.member;
                 }

@@ -120,7 +120,8 @@ LzhHeaderRead ReadLzhHeaderFields(const LzhReadFn& read, LzhHeaderFields& h) {
     if (h.level == 0 || h.level == 1) {
         const std::size_t total = std::size_t(b[0]) + 2;
         if (total < 22) return bad;
-        if (!ReadMore(read, b, total - kFixedBytes)) return oldEnd ? LzhHeaderRead::End : LzhHeaderRead::Truncated;
+        if (!ReadMore(read, b, total - kFixedBytes))
+            return oldEnd ? LzhHeaderRead::End : LzhHeaderRead::Truncated;
         unsigned sum = 0;
         for (std::size_t i = 2; i < total; ++i) sum += b[i];
         if ((sum & 0xFF) != b[1]) return bad;
@@ -171,7 +172,8 @@ LzhHeaderRead ReadLzhHeaderFields(const LzhReadFn& read, LzhHeaderFields& h) {
         if (!ReadMore(read, b, kLevel3Fixed - kFixedBytes)) return LzhHeaderRead::Truncated;
         const std::uint64_t total = Le32(&b[24]);
         if (total < kLevel3Fixed || total > kLzhMaxLevel3Header) return bad;
-        if (!ReadMore(read, b, static_cast<std::size_t>(total) - kLevel3Fixed)) return LzhHeaderRead::Truncated;
+        if (!ReadMore(read, b, static_cast<std::size_t>(total) - kLevel3Fixed))
+            return LzhHeaderRead::Truncated;
         h.system = b[23];
         if (!WalkInnerExtended(b, kLevel3Fixed, 4, p)) return bad;
         h.unixTime = true;

@@ -98,8 +98,8 @@ std::string Level3(const std::vector<Ext>& exts, const std::string& data, std::u
 // field itself zero. lhasa checks it.
 std::string WithHeaderCrc(std::string member) {
     const bool level3 = member[20] == 3;
-    const std::size_t length = level3 ? static_cast<std::uint8_t>(member[24]) | (static_cast<std::uint8_t>(member[25]) << 8)
-                                      : static_cast<std::uint8_t>(member[0]) | (static_cast<std::uint8_t>(member[1]) << 8);
+    auto byte = [&member](std::size_t i) { return static_cast<std::size_t>(static_cast<std::uint8_t>(member[i])); };
+    const std::size_t length = level3 ? byte(24) | (byte(25) << 8) : byte(0) | (byte(1) << 8);
     const std::size_t at = level3 ? 33 : 27;
     member[at] = member[at + 1] = 0;
     unsigned crc = 0;
@@ -197,8 +197,8 @@ TEST_F(LzhTest, TheSearchCoversTwentyThousandBytes) {
     } cases[] = {{0, true}, {19000, true}, {19995, true}, {20000, false}, {21000, false}};
     for (const Case& c : cases) {
         Listing got;
-        EXPECT_EQ(Walk(std::string(c.prefix, 'x') + archive, got), c.found ? LzhWalk::Complete : LzhWalk::NotFound)
-            << c.prefix;
+        const LzhWalk expected = c.found ? LzhWalk::Complete : LzhWalk::NotFound;
+        EXPECT_EQ(Walk(std::string(c.prefix, 'x') + archive, got), expected) << c.prefix;
         EXPECT_EQ(got.members.size(), c.found ? 1u : 0u) << c.prefix;
     }
 }
@@ -231,9 +231,8 @@ TEST_F(LzhTest, NamesAreStoredAsTheArchiveHasThem) {
 
     // DOS separators, and 0xFF between directory parts of a level-2 header.
     Listing dos;
-    ASSERT_EQ(Walk(Level0("A\\B\\C.TXT", "z") +
-                       Level2({{0x00, "cr"}, {0x01, "n.txt"}, {0x02, std::string("d1\xff" "d2\xff", 6)}}, "q"),
-                   dos),
+    const std::string dirs("d1\xff" "d2\xff", 6);
+    ASSERT_EQ(Walk(Level0("A\\B\\C.TXT", "z") + Level2({{0x00, "cr"}, {0x01, "n.txt"}, {0x02, dirs}}, "q"), dos),
               LzhWalk::Complete);
     EXPECT_EQ(dos.paths(), (std::vector<std::string>{"A/B/C.TXT", "d1/d2/n.txt"}));
 }
@@ -392,8 +391,8 @@ TEST_F(LzhTest, LevelThreeHeadersAreRead) {
         WithHeaderCrc(Level2({{0x00, "cr"}, {0x01, "last.txt"}}, "5")) + std::string(1, '\0');
     Listing got;
     ASSERT_EQ(Walk(archive, got), LzhWalk::Complete);
-    ASSERT_EQ(got.paths(),
-              (std::vector<std::string>{"first.txt", "dir/sub/three.txt", "r\xc3\xa9sum\xc3\xa9.txt", "last.txt"}));
+    const std::vector<std::string> paths = {"first.txt", "dir/sub/three.txt", "r\xc3\xa9sum\xc3\xa9.txt", "last.txt"};
+    ASSERT_EQ(got.paths(), paths);
     EXPECT_EQ(got.members[1].size, 3u);
     EXPECT_EQ(got.members[1].packed, 3u);
     EXPECT_EQ(DosText(got.members[1].dosDateTime), "2010-01-01 00:00:00");

@@ -295,12 +295,14 @@ TEST(Unlzw, BothNineBitLayoutsDecode) {
     for (const std::string& text : texts) {
         for (bool widen : {true, false}) {
             for (std::size_t clearEvery : {std::size_t(0), std::size_t(777), std::size_t(5000)}) {
-                for (std::size_t cut : {text.size(), text.size() / 3 + 1, std::size_t(700), std::size_t(1500)}) {
+                const std::size_t cuts[] = {text.size(), text.size() / 3 + 1, 700, 1500};
+                for (std::size_t cut : cuts) {
                     const std::string part = text.substr(0, cut);
                     std::string out;
                     ASSERT_EQ(Decode(Encode(part, 9, true, clearEvery, widen), out), Status::Ok)
                         << widen << " " << clearEvery << " " << cut;
-                    ASSERT_TRUE(out == part) << widen << " " << clearEvery << " " << cut << ": " << out.size();
+                    ASSERT_TRUE(out == part) << widen << " " << clearEvery << " " << cut << ": "
+                                             << out.size();
                 }
             }
             std::string out;

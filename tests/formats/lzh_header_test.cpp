@@ -27,7 +27,8 @@ std::string Bytes64(std::uint64_t v) {
 }
 
 // The fixed fields every level shares: method, sizes, time, level.
-std::string Fixed(std::size_t length, int level, std::uint32_t packed, std::uint32_t size, std::uint32_t time) {
+std::string Fixed(std::size_t length, int level, std::uint32_t packed, std::uint32_t size,
+                  std::uint32_t time) {
     std::string h(length, '\0');
     h.replace(2, 5, "-lh5-");
     Put32(h, 7, packed);

@@ -402,18 +402,21 @@ TEST(Unlzw, EveryPrefixDecodesToAPrefix) {
 }
 
 TEST(Unlzw, RandomCorruptionStaysInsideTheLimit) {
-    std::string good = ReadFile("made/random-b12.bin.Z");
-    std::uint32_t seed = 9;
-    for (int round = 0; round < 200; ++round) {
-        std::string bad = good;
-        for (int i = 0; i < 3; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            bad[3 + (seed >> 8) % (bad.size() - 3)] = static_cast<char>(seed >> 24);
+    // The 9-bit file also damages the codes the decoder looks ahead at.
+    for (const char* name : {"made/random-b12.bin.Z", "Z/mixed-b9.bin.Z"}) {
+        std::string good = ReadFile(name);
+        std::uint32_t seed = 9;
+        for (int round = 0; round < 200; ++round) {
+            std::string bad = good;
+            for (int i = 0; i < 3; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                bad[3 + (seed >> 8) % (bad.size() - 3)] = static_cast<char>(seed >> 24);
+            }
+            std::string out;
+            Status s = Decode(bad, out, 100000);
+            EXPECT_TRUE(s == Status::Ok || s == Status::DataError || s == Status::OutputLimit) << name;
+            EXPECT_LE(out.size(), 100000u) << name;
         }
-        std::string out;
-        Status s = Decode(bad, out, 100000);
-        EXPECT_TRUE(s == Status::Ok || s == Status::DataError || s == Status::OutputLimit);
-        EXPECT_LE(out.size(), 100000u);
     }
 }
 

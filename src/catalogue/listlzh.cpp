@@ -1,26 +1,22 @@
 // LZH (LHA) directory reader.
 //
 // Members follow each other, each a header and its data; there is no
-// central directory and no end record beyond a zero byte (or an old 0x1A).
-// Three header levels are read:
-//   level 0: size byte, checksum byte, fixed fields, the name, and on Unix
-//            hosts an extension holding the Unix time;
-//   level 1: the level-0 layout ending in the size of the first extended
-//            header; extended headers follow and count in the packed size;
-//   level 2: a 16-bit total size and extended headers inside the header;
-//            the time field holds Unix seconds.
-// Extended header 1 is the file name, 2 the directory (parts separated by
-// 0xFF), 0x54 the Unix time. Every size read from the file is checked
-// against the bytes that are there: a header that does not fit ends the
-// list, keeping the members read before it.
+// central directory and no end record beyond a zero byte (or an old 0x1A,
+// or the end of the file). The headers of all four levels are read by
+// formats/lzh_header; this file walks them through the open archive and
+// fills the entry list. A walk that cannot go on to the archive's end (a
+// damaged header, a file cut short) keeps the members read before it and
+// says so: a list that silently stops after 12 of 29 members would look
+// whole.
 #include "catalogue/listlzh.h"
 
-#include <array>
-#include <vector>
+#include <algorithm>
+#include <limits>
 
 #include "catalogue/detect.h"
 #include "catalogue/list.h"
 #include "catalogue/readers.h"
+#include "formats/lzh_header.h"
 #include "platform/msgbox.h"
 #include "platform/texts.h"
 
@@ -28,167 +24,118 @@ namespace orvane {
 
 namespace {
 
-constexpr std::uint8_t kExtCommon = 0x00;
-constexpr std::uint8_t kExtName = 0x01;
-constexpr std::uint8_t kExtDirectory = 0x02;
-constexpr std::uint8_t kExtUnixTime = 0x54;
-// Level-1 extended headers live outside the header; their total is bounded
-// by the packed size and by this, so a hostile chain cannot run long.
-constexpr std::uint64_t kMaxExtendedTotal = 1 << 20;
+// "The archive %s is damaged: the member header at offset %s cannot be
+// read..." and the two "cut short" forms.
+constexpr int kTextDamagedHeader = 651;
+constexpr int kTextEndsInMember = 652;
+constexpr int kTextEndsInHeader = 653;
 
-struct Pieces {
-    std::string name;
-    std::string directory;
-    bool unixHost = false;
-    bool haveUnixTime = false;
-    std::uint32_t unixTime = 0;
-    bool sawCommon = false;
-};
-
-void ApplyExtended(std::uint8_t type, const std::uint8_t* data, std::size_t n, Pieces& p) {
-    switch (type) {
-    case kExtCommon: p.sawCommon = true; break;
-    case kExtName: p.name.assign(reinterpret_cast<const char*>(data), n); break;
-    case kExtDirectory: p.directory.assign(reinterpret_cast<const char*>(data), n); break;
-    case kExtUnixTime:
-        if (n >= 4) {
-            p.haveUnixTime = true;
-            p.unixTime = Le32(data);
-        }
-        break;
-    default: break;   // attributes, owners, comments: not shown in the list
+// The archive's bytes from the current position on, read to the full
+// length asked unless the file ends.
+std::size_t ReadOn(File& file, std::span<std::uint8_t> buf) {
+    std::size_t done = 0;
+    while (done < buf.size()) {
+        std::ptrdiff_t got = file.read(buf.subspan(done));
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
     }
-}
-
-// "\", "/" and 0xFF all separate directories inside LZH names.
-void NormaliseSeparators(std::string& s) {
-    for (char& c : s)
-        if (c == '\\' || static_cast<unsigned char>(c) == 0xFF) c = '/';
-}
-
-std::string JoinPath(Pieces& p) {
-    NormaliseSeparators(p.directory);
-    NormaliseSeparators(p.name);
-    std::string raw = p.directory;
-    if (!raw.empty() && raw.back() != '/') raw.push_back('/');
-    raw += p.name;
-    return DecodeName(raw, p.unixHost ? NameCoding::Utf8OrCp437 : NameCoding::Cp437);
+    return done;
 }
 
 }  // namespace
 
 LzhRead ReadLzhHeader(File& file, std::uint64_t offset, LzhHeader& h) {
-    std::array<std::uint8_t, 257> b{};
     if (!file.seek(offset)) return LzhRead::End;
-    std::ptrdiff_t got = file.read(std::span<std::uint8_t>(b.data(), 21));
-    if (got < 21 || b[0] == 0) return LzhRead::End;
-    if (b[2] != '-' || b[6] != '-') return LzhRead::End;
-    for (int i = 3; i <= 5; ++i)
-        if (b[i] == '-') return LzhRead::End;
-
-    h = LzhHeader{};
-    for (int i = 0; i < 5; ++i) h.method[i] = static_cast<char>(b[2 + i]);
-    h.level = b[20];
-    std::uint32_t packed = Le32(&b[7]);
-    h.size = Le32(&b[11]);
-    std::uint32_t stamp = Le32(&b[15]);
-    Pieces p;
-
-    if (h.level == 0 || h.level == 1) {
-        std::size_t total = std::size_t(b[0]) + 2;
-        if (total < 22) return LzhRead::End;
-        if (!file.readExact(std::span<std::uint8_t>(b.data() + 21, total - 21))) return LzhRead::End;
-        unsigned sum = 0;
-        for (std::size_t i = 2; i < total; ++i) sum += b[i];
-        if ((sum & 0xFF) != b[1]) return LzhRead::End;
-        std::size_t n = b[21];
-        if (22 + n > total) return LzhRead::End;
-        p.name.assign(reinterpret_cast<const char*>(&b[22]), n);
-
-        if (h.level == 0) {
-            // Level 0 has nowhere else to keep a name.
-            if (n == 0) return LzhRead::End;
-            if (total > 24 + n) p.unixHost = b[24 + n] == 'U';
-            // The Unix extension: system id, minor version, time, mode, owner.
-            if (p.unixHost && total >= 30 + n) {
-                p.haveUnixTime = true;
-                p.unixTime = Le32(&b[26 + n]);
-            }
-            h.next = offset + total + packed;
-        } else {
-            // Data CRC, system id and the first extended size end the header.
-            if (total < 27 + n) return LzhRead::End;
-            p.unixHost = b[24 + n] == 'U';
-            std::uint64_t extTotal = 0;
-            std::vector<std::uint8_t> ext;
-            for (std::size_t size = Le16(&b[total - 2]); size != 0;) {
-                if (size < 3) return LzhRead::End;
-                extTotal += size;
-                if (extTotal > packed || extTotal > kMaxExtendedTotal) return LzhRead::End;
-                ext.resize(size);
-                if (!file.readExact(ext)) return LzhRead::End;
-                ApplyExtended(ext[0], ext.data() + 1, size - 3, p);
-                size = Le16(&ext[size - 2]);
-            }
-            h.next = offset + total + packed;
-            packed -= static_cast<std::uint32_t>(extTotal);
-        }
-        if (p.haveUnixTime)
-            h.dosDateTime = UnixToDosTime(p.unixTime);
-        else
-            h.dosDateTime = stamp;
-    } else if (h.level == 2) {
-        std::size_t total = Le16(&b[0]);
-        if (total < 26) return LzhRead::End;
-        std::vector<std::uint8_t> all(total);
-        std::copy(b.begin(), b.begin() + 21, all.begin());
-        if (!file.readExact(std::span<std::uint8_t>(all.data() + 21, total - 21))) return LzhRead::End;
-        p.unixHost = all[23] == 'U';
-        std::size_t at = 26;
-        for (std::size_t size = Le16(&all[24]); size != 0;) {
-            if (size < 3 || at + size > total) return LzhRead::End;
-            ApplyExtended(all[at], &all[at + 1], size - 3, p);
-            std::size_t following = Le16(&all[at + size - 2]);
-            at += size;
-            size = following;
-        }
-        if (!p.sawCommon) return LzhRead::End;
-        h.dosDateTime = UnixToDosTime(p.haveUnixTime ? p.unixTime : stamp);
-        h.next = offset + total + packed;
-    } else {
-        return LzhRead::End;
+    LzhHeaderFields f;
+    switch (ReadLzhHeaderFields([&file](std::span<std::uint8_t> buf) { return ReadOn(file, buf); }, f)) {
+    case LzhHeaderRead::Member: break;
+    case LzhHeaderRead::End: return LzhRead::End;
+    case LzhHeaderRead::Truncated: return LzhRead::Truncated;
+    case LzhHeaderRead::Damaged: return LzhRead::Damaged;
     }
-    h.packed = packed;
-    h.path = JoinPath(p);
+    h = LzhHeader{};
+    std::copy(std::begin(f.method), std::end(f.method), h.method);
+    h.level = f.level;
+    h.packed = f.packed;
+    h.size = f.size;
+    h.dosDateTime = f.unixTime ? UnixToDosTime(f.time) : f.time;
+    // The header and the data: past the largest offset they say "beyond the
+    // end of the file", whatever the file's size.
+    const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t afterHeader = offset + f.headerBytes;
+    h.next = f.packed > limit - afterHeader ? limit : afterHeader + f.packed;
+    h.path = DecodeName(f.path, f.system == 'U' ? NameCoding::Utf8OrCp437 : NameCoding::Cp437);
     return LzhRead::Member;
 }
 
-bool WalkLzh(File& file, const MemberFn& onMember) {
+LzhWalkResult WalkLzh(File& file, const MemberFn& onMember) {
+    LzhWalkResult result;
     std::optional<std::uint64_t> start = LocateLzhHeader(file);
-    if (!start) return false;
+    if (!start) return result;
+    const std::int64_t length = file.size();
+    const std::uint64_t fileSize = length < 0 ? 0 : static_cast<std::uint64_t>(length);
     LzhHeader h;
-    for (std::uint64_t at = *start; ReadLzhHeader(file, at, h) == LzhRead::Member; at = h.next) {
+    for (std::uint64_t at = *start;; at = h.next) {
+        switch (ReadLzhHeader(file, at, h)) {
+        case LzhRead::Member: break;
+        case LzhRead::End: result.outcome = LzhWalk::Complete; return result;
+        case LzhRead::Truncated:
+            result.outcome = LzhWalk::CutShort;
+            result.stopAt = at;
+            return result;
+        case LzhRead::Damaged:
+            result.outcome = LzhWalk::DamagedHeader;
+            result.stopAt = at;
+            return result;
+        }
         ListedMember m;
-        m.path = std::move(h.path);
+        m.path = h.path;
         m.dosDateTime = h.dosDateTime;
-        m.size = h.size;
-        m.packed = h.packed;
+        m.size = EntrySize(h.size);
+        m.packed = EntrySize(h.packed);
         onMember(m);
+        ++result.members;
+        if (h.next > fileSize) {
+            result.outcome = LzhWalk::CutShort;
+            result.stopAt = at;
+            result.inData = true;
+            result.cutMember = std::move(h.path);
+            return result;
+        }
     }
-    return true;
 }
 
 bool ReadLzhDirectory(File& file) {
     return ReadMembers([&file] {
-        bool found = WalkLzh(file, [](const ListedMember& m) {
+        LzhWalkResult walk = WalkLzh(file, [](const ListedMember& m) {
             AddEntry(m.path, false, m.dosDateTime, m.size, m.packed);
         });
-        if (found) return true;
-        // Not an LZH archive at all: say so rather than close without a word.
-        ShowFormatted(kReaderHelpTopic, nullptr, MsgIcon::Error, MsgButtons::Ok, 307,
-                      {std::string_view(Open().display_path)});
-        CloseArchive();
-        return false;
+        const std::string_view archive = Open().display_path;
+        const std::string offset = std::to_string(walk.stopAt);
+        const std::string count = std::to_string(walk.members);
+        switch (walk.outcome) {
+        case LzhWalk::Complete: return true;
+        case LzhWalk::NotFound:
+            // Not an LZH archive at all: say so rather than close without a word.
+            ShowFormatted(kReaderHelpTopic, nullptr, MsgIcon::Error, MsgButtons::Ok, 307, {archive});
+            CloseArchive();
+            return false;
+        // The members before the fault stay listed: they are what the
+        // archive still holds, and the message says that the list is not whole.
+        case LzhWalk::DamagedHeader:
+            ShowFormatted(kReaderHelpTopic, nullptr, MsgIcon::Error, MsgButtons::Ok, kTextDamagedHeader,
+                          {archive, std::string_view(offset), std::string_view(count)});
+            return true;
+        case LzhWalk::CutShort:
+            if (walk.inData)
+                ShowFormatted(kReaderHelpTopic, nullptr, MsgIcon::Error, MsgButtons::Ok, kTextEndsInMember,
+                              {archive, std::string_view(walk.cutMember)});
+            else
+                ShowFormatted(kReaderHelpTopic, nullptr, MsgIcon::Error, MsgButtons::Ok, kTextEndsInHeader,
+                              {archive, std::string_view(offset), std::string_view(count)});
+            return true;
+        }
+        return true;
     });
 }
 

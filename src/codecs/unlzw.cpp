@@ -11,6 +11,16 @@
 // the old width. That rule is the one point where a decoder written from the
 // LZW description alone goes wrong on real files.
 //
+// A largest width of 9 comes in two layouts, and the flags byte does not say
+// which. The original compress (4.0) widens to 10 bits when its 512-entry
+// table is full, although the flags name 9; ncompress 4.2 and later keep 9
+// bits, as the flags say. The uncompress of ncompress and gzip read only the
+// first layout, which is why they refuse the files their own compress -b9
+// writes. At the point where the table fills, the decoder looks ahead: after
+// the padding that a widening writer leaves, the 10-bit codes of the first
+// layout all lie below 512 (the table holds no larger code), while 9-bit data
+// read 10 bits at a time sets the top bit of some code within a few codes.
+//
 // Tables are fixed at 64 Ki entries; every code is checked against the next
 // free code before it indexes them, and each prefix points to a smaller code,
 // so a string walk is bounded by the table size.
@@ -33,6 +43,8 @@ constexpr std::uint8_t kReserved = 0x60;
 constexpr std::uint8_t kBitsMask = 0x1F;
 constexpr std::size_t kInputChunk = 28672;
 constexpr std::size_t kOutputChunk = 32768;
+// How many codes the decoder looks ahead to tell the two 9-bit layouts apart.
+constexpr unsigned kLookaheadCodes = 32;
 
 const char* const kTextNoMemory = "insufficient memory";
 const char* const kTextUnknownFlags = "unknown flags";
@@ -47,13 +59,36 @@ public:
     // The next n-bit code; false when fewer than n bits are left.
     bool get(int n, unsigned& code) {
         while (count_ < n) {
-            if (pos_ == len_ && !refill()) return false;
+            if (pos_ == len_ && !fill(1)) return false;
             bits_ |= static_cast<std::uint64_t>(buf_[pos_++]) << count_;
             count_ += 8;
         }
         code = static_cast<unsigned>(bits_ & ((1u << n) - 1));
         bits_ >>= n;
         count_ -= n;
+        return true;
+    }
+
+    // The n-bit value `offset` bits ahead of the next code, without taking
+    // it; false when the data ends first. The look-ahead is a few hundred
+    // bits, well inside one input chunk.
+    bool peek(unsigned offset, int n, unsigned& value) {
+        const unsigned end = offset + static_cast<unsigned>(n);
+        if (end > static_cast<unsigned>(count_)) {
+            const std::size_t bytes = (end - static_cast<unsigned>(count_) + 7) / 8;
+            if (!fill(bytes)) return false;
+        }
+        value = 0;
+        for (unsigned i = offset; i < end; ++i) {
+            unsigned bit = 0;
+            if (i < static_cast<unsigned>(count_)) {
+                bit = static_cast<unsigned>(bits_ >> i) & 1u;
+            } else {
+                const unsigned j = i - static_cast<unsigned>(count_);
+                bit = (buf_[pos_ + j / 8] >> (j % 8)) & 1u;
+            }
+            value |= bit << (i - offset);
+        }
         return true;
     }
 
@@ -68,29 +103,36 @@ public:
         count_ = 0;
         std::uint64_t bytes = n / 8;
         while (bytes > 0) {
-            if (pos_ == len_ && !refill()) return;
+            if (pos_ == len_ && !fill(1)) return;
             std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, len_ - pos_));
             pos_ += step;
             bytes -= step;
         }
         if (n % 8 != 0) {
-            if (pos_ == len_ && !refill()) return;
+            if (pos_ == len_ && !fill(1)) return;
             bits_ = buf_[pos_++] >> (n % 8);
             count_ = 8 - static_cast<int>(n % 8);
         }
     }
 
 private:
-    bool refill() {
-        if (eof_) return false;
-        len_ = source_.read(buf_, kInputChunk);
+    // Makes at least `want` unread bytes (at most kInputChunk) available,
+    // keeping those not yet read; false when the source ends first.
+    bool fill(std::size_t want) {
+        if (len_ - pos_ >= want) return true;
+        std::copy(buf_ + pos_, buf_ + len_, buf_);
+        len_ -= pos_;
         pos_ = 0;
-        if (len_ == 0) {
-            eof_ = true;
-            return false;
+        while (len_ < want && !eof_) {
+            std::size_t n = source_.read(buf_ + len_, kInputChunk - len_);
+            if (n == 0) {
+                eof_ = true;
+                break;
+            }
+            result_.consumed += n;
+            len_ += n;
         }
-        result_.consumed += len_;
-        return true;
+        return len_ >= want;
     }
 
     ByteSource& source_;
@@ -151,12 +193,37 @@ struct Tables {
     std::uint8_t output[kOutputChunk];
 };
 
-// The largest code of a width. compress switches to the table's full size
-// only when it widens to the largest width, never at the start: with a
-// largest width of 9 the codes therefore grow to 10 bits once the table is
-// full, and the files written that way depend on it.
+// The largest code of a width: at the flags' largest width the table's full
+// size, below it the largest n-bit value.
 unsigned LargestCode(int bits, int maxBits, unsigned maxMaxCode) {
     return bits == maxBits ? maxMaxCode : (1u << bits) - 1;
+}
+
+// Whether a stream whose flags name 9 bits goes on in 10-bit codes once its
+// table is full, judged from the bits ahead of the next code. A widening
+// writer first pads out the current 9-bit group; its 10-bit codes are then
+// all below 512, and after its last code only zero bits fill the last byte.
+// `codesAtWidth` counts the 9-bit codes of the current group.
+bool WidensPastNine(BitInput& in, unsigned codesAtWidth, bool blockMode) {
+    const unsigned pad = (8 - codesAtWidth % 8) % 8 * kInitBits;
+    unsigned at = pad;
+    for (unsigned k = 0; k < kLookaheadCodes; ++k, at += 10) {
+        unsigned code = 0;
+        if (!in.peek(at, 10, code)) {
+            // The data ends within this code: what is left must be the
+            // writer's zero fill of its last byte.
+            if (at == pad) return false;   // nothing after the padding either way
+            for (unsigned i = 0; i < 10; ++i) {
+                unsigned bit = 0;
+                if (!in.peek(at + i, 1, bit)) return i < 8;
+                if (bit != 0) return false;
+            }
+            return false;
+        }
+        if (code >= 512) return false;
+        if (blockMode && code == kClear) return true;   // 9-bit codes follow a clear
+    }
+    return true;
 }
 
 }  // namespace
@@ -200,6 +267,9 @@ Status Unlzw(ByteSource& source, ByteSink& sink, std::uint64_t limit, UnlzwResul
     int oldCode = -1;
     std::uint8_t finChar = 0;
     unsigned codesAtWidth = 0;   // codes read since the width was last set
+    // With a largest width of 9: whether a full table widens the codes to
+    // 10 bits. Decided where the table first fills; one writer made the file.
+    enum class Nine { Undecided, Widens, Stays } nine = Nine::Undecided;
 
     auto alignToGroup = [&] {
         unsigned rest = (8 - codesAtWidth % 8) % 8;
@@ -215,9 +285,17 @@ Status Unlzw(ByteSource& source, ByteSink& sink, std::uint64_t limit, UnlzwResul
 
     for (;;) {
         if (freeEnt > maxCode && bits < kLargestBits) {
-            alignToGroup();
-            ++bits;
-            maxCode = LargestCode(bits, maxBits, maxMaxCode);
+            if (maxBits == kInitBits && bits == kInitBits) {
+                if (nine == Nine::Undecided)
+                    nine = WidensPastNine(in, codesAtWidth, blockMode) ? Nine::Widens : Nine::Stays;
+            }
+            if (nine == Nine::Stays) {
+                maxCode = maxMaxCode;
+            } else {
+                alignToGroup();
+                ++bits;
+                maxCode = LargestCode(bits, maxBits, maxMaxCode);
+            }
         }
         unsigned code = 0;
         if (!in.get(bits, code)) break;

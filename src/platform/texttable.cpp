@@ -360,6 +360,15 @@ constexpr TextEntry kTexts[] = {
      "arj files (*.arj)|*.arj|"},
     {624, "Express Setup in progress"},
     {650, "This archive uses the ZIP64 format (over 65,535 members or over 4 GB), which Orvane cannot read yet"},
+    {651,
+     "The archive %s is damaged: the member header at offset %s cannot be read.  The list shows the %s "
+     "members before it"},
+    {652,
+     "The archive %s is cut short: it ends inside the data of member %s.  The list shows the members up "
+     "to that one"},
+    {653,
+     "The archive %s is cut short: it ends inside the member header at offset %s.  The list shows the %s "
+     "members before it"},
     {1003,
      "Drive %c: contains %ldK of free disk space.\n"
      "Setup requires a minimum of %ldK.\n"

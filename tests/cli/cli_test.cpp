@@ -142,6 +142,57 @@ TEST(CliList, MessagesGoToStandardErrorWithStatusOne) {
     EXPECT_NE(missing.err.find("none.zip"), std::string::npos) << missing.err;
 }
 
+// A list that stops before the archive's end prints what it read, says why
+// on standard error and fails: 12 of 29 members must not look like all.
+TEST(CliList, AnLzhListThatStopsEarlyFails) {
+    testing::TempDir dir;
+    const std::string good = testing::ReadTextFile(DataPath("lzh/jlha-h1-lh6.lzh"));
+    const std::string cut = (dir.path() / "cut.lzh").string();
+    testing::WriteTextFile(cut, good.substr(0, 3000));
+    struct Case {
+        std::string file;
+        std::vector<std::string> members;
+        const char* text;
+    } cases[] = {
+        {DataPath("bad/lzh-truncated.lzh").string(), {"GPL-2"}, "it ends inside the data of member GPL-2"},
+        {cut,
+         {"readme.txt", "docs/notes/todo.txt", "docs/manual.txt"},
+         "it ends inside the data of member docs/manual.txt"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = RunCli({"list", c.file});
+        EXPECT_EQ(r.status, 1) << c.file;
+        std::vector<std::string> listed;
+        for (const std::string& line : Lines(r.out)) listed.push_back(Fields(line).at(0));
+        EXPECT_EQ(listed, c.members) << r.out;
+        EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    }
+    const CliRun whole = RunCli({"list", DataPath("lzh/jlha-h1-lh6.lzh").string()});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.err, "");
+}
+
+// compress files of every code width: one member of unknown size, tested
+// whole by the built-in engine.
+TEST(CliList, CompressFilesOfEveryWidthListAndTest) {
+    for (int bits = 9; bits <= 16; ++bits) {
+        const std::string name = "mixed-b" + std::to_string(bits) + ".bin";
+        const std::string file = DataPath("Z/" + name + ".Z").string();
+        const CliRun list = RunCli({"list", file});
+        EXPECT_EQ(list.status, 0) << name << ": " << list.err;
+        const std::vector<std::string> lines = Lines(list.out);
+        ASSERT_EQ(lines.size(), 1u) << list.out;
+        const std::vector<std::string> f = Fields(lines[0]);
+        ASSERT_EQ(f.size(), 6u) << lines[0];
+        EXPECT_EQ(f[0], name);
+        EXPECT_EQ(f[1], "?");
+        EXPECT_EQ(f[2], std::to_string(std::filesystem::file_size(file)));
+        const CliRun test = RunCli({"test", file});
+        EXPECT_EQ(test.status, 0) << name << ": " << test.err;
+        EXPECT_NE(test.out.find("No errors detected"), std::string::npos) << test.out;
+    }
+}
+
 TEST(CliList, SortOrders) {
     const std::string archive = DataPath("zip/stored.zip").string();
     auto names = [&](const char* order) {

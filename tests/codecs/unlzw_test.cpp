@@ -1,10 +1,12 @@
 // The compress (.Z) decoder against files written by ncompress 4.2.4.6 at
 // every code width, and against a small encoder kept here for the forms the
-// tool does not write (no block mode, frequent clears).
+// tool does not write (no block mode, frequent clears, the 9-bit layout of
+// the original compress that widens to 10 bits).
 #include "codecs/unlzw.h"
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
@@ -71,7 +73,10 @@ Status Decode(const std::string& file, std::string& out, std::uint64_t limit = U
 // An LZW encoder in the compress layout: codes least-significant bit first,
 // groups of eight codes padded out whenever the width changes or the table
 // is cleared. `clearEvery` > 0 emits a clear after that many input bytes.
-std::string Encode(const std::string& in, int maxBits, bool blockMode, std::size_t clearEvery = 0) {
+// With a largest width of 9, `widenNine` picks the original compress layout
+// (10-bit codes once the table is full); otherwise the codes stay 9 bits.
+std::string Encode(const std::string& in, int maxBits, bool blockMode, std::size_t clearEvery = 0,
+                   bool widenNine = true) {
     std::string out("\x1f\x9d", 2);
     out.push_back(static_cast<char>((blockMode ? 0x80 : 0) | maxBits));
     std::uint64_t acc = 0;
@@ -100,9 +105,13 @@ std::string Encode(const std::string& in, int maxBits, bool blockMode, std::size
     unsigned maxCode = 511;
     auto emit = [&](unsigned code) {
         if (decFree > maxCode && bits < 16) {
-            padGroup();
-            ++bits;
-            maxCode = bits == maxBits ? maxMax : (1u << bits) - 1;
+            if (maxBits == 9 && bits == 9 && !widenNine) {
+                maxCode = maxMax;
+            } else {
+                padGroup();
+                ++bits;
+                maxCode = bits == maxBits ? maxMax : (1u << bits) - 1;
+            }
         }
         put(code);
         if (!first && decFree < maxMax) ++decFree;
@@ -146,6 +155,79 @@ std::string Pseudorandom(std::size_t n, std::uint32_t seed, int alphabet) {
     return s;
 }
 
+// Words with bursts of noise: the noise lowers the compression ratio, so
+// compress clears its table, and the words fill it. The Z/mixed-b*.bin.Z
+// files hold MixedInput(24000, 1).
+std::string MixedInput(std::size_t n, std::uint32_t seed) {
+    static const char* const kWords[] = {
+        "alpha",   "bravo",     "charlie", "delta",   "echo",    "foxtrot", "golf",  "hotel",
+        "india",   "juliet",    "kilo",    "lima",    "mike",    "november", "oscar", "papa",
+        "quebec",  "romeo",     "sierra",  "tango",   "uniform", "victor",  "whiskey", "xray",
+        "yankee",  "zulu",      "header",  "member",  "offset",  "archive", "directory", "deflate",
+        "inflate", "window",    "table",   "code",    "width",   "clear",   "group"};
+    constexpr std::uint32_t kCount = sizeof kWords / sizeof kWords[0];
+    std::uint32_t x = seed;
+    auto next = [&x] {
+        x = x * 1664525u + 1013904223u;
+        return x >> 8;
+    };
+    std::string out;
+    while (out.size() < n) {
+        const std::uint32_t r = next();
+        if (r % 97 == 0) {
+            const std::uint32_t k = 64 + next() % 512;
+            for (std::uint32_t i = 0; i < k; ++i) out.push_back(static_cast<char>(next() & 0xFF));
+        } else {
+            out += kWords[r % kCount];
+            out.push_back(r % 11 == 0 ? '\n' : ' ');
+        }
+    }
+    out.resize(n);
+    return out;
+}
+
+// ncompress -b9 keeps 9-bit codes when its table is full, as its flags say;
+// its own uncompress and gzip refuse those files, 7-Zip reads them. Every
+// width decodes to the input, and the 9-bit file's codes stay 9 bits wide
+// through two table fills and a clear.
+TEST(Unlzw, NcompressFilesOfEveryWidthDecodeToTheirInput) {
+    const std::string input = MixedInput(24000, 1);
+    ASSERT_EQ(Crc(input), 0xB38D2AD9u);
+    for (int bits = 9; bits <= 16; ++bits) {
+        const std::string name = "Z/mixed-b" + std::to_string(bits) + ".bin.Z";
+        const std::string file = ReadFile(name);
+        ASSERT_GT(file.size(), 3u) << name;
+        EXPECT_EQ(static_cast<std::uint8_t>(file[2]), 0x80 + bits) << name;
+        std::string out;
+        UnlzwResult r;
+        EXPECT_EQ(Decode(file, out, UINT64_MAX, SIZE_MAX, &r), Status::Ok) << name;
+        EXPECT_TRUE(out == input) << name << ": " << out.size() << " bytes";
+        EXPECT_EQ(r.consumed, file.size() - 2) << name;
+    }
+}
+
+// The same through ncompress on a larger input, where the codes reach 16 bits
+// and the table fills and clears at every smaller width. Needs the tool.
+TEST(Unlzw, NcompressOutputOfALargeInputDecodesAtEveryWidth) {
+    if (std::system("command -v compress > /dev/null 2>&1") != 0) GTEST_SKIP() << "ncompress not installed";
+    const std::string input = MixedInput(300000, 12);
+    orvane::testing::TempDir dir;
+    const std::string inPath = (dir.path() / "in.bin").string();
+    orvane::testing::WriteTextFile(inPath, input);
+    for (int bits = 9; bits <= 16; ++bits) {
+        const std::string command = "compress -b " + std::to_string(bits) + " -c < '" + inPath + "'";
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string file;
+        char buf[65536];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) file.append(buf, n);
+        ASSERT_EQ(::pclose(pipe), 0) << command;
+        std::string out;
+        EXPECT_EQ(Decode(file, out), Status::Ok) << bits;
+        EXPECT_TRUE(out == input) << bits << ": " << out.size() << " bytes";
+    }
+}
+
 TEST(Unlzw, FixturesDecodeToTheirManifestBytes) {
     struct Case {
         const char* file;
@@ -173,13 +255,16 @@ TEST(Unlzw, FixturesDecodeToTheirManifestBytes) {
 }
 
 TEST(Unlzw, ReadingInAnyStepsGivesTheSameBytes) {
-    std::string file = ReadFile("made/mixed-b12.bin.Z");
-    std::string whole;
-    ASSERT_EQ(Decode(file, whole), Status::Ok);
-    for (std::size_t step : {1, 3, 9, 4096}) {
-        std::string out;
-        EXPECT_EQ(Decode(file, out, UINT64_MAX, step), Status::Ok) << step;
-        EXPECT_EQ(out, whole) << step;
+    // The 9-bit file makes the decoder look ahead across reads.
+    for (const char* name : {"made/mixed-b12.bin.Z", "Z/mixed-b9.bin.Z"}) {
+        std::string file = ReadFile(name);
+        std::string whole;
+        ASSERT_EQ(Decode(file, whole), Status::Ok) << name;
+        for (std::size_t step : {1, 3, 9, 4096}) {
+            std::string out;
+            EXPECT_EQ(Decode(file, out, UINT64_MAX, step), Status::Ok) << name << " " << step;
+            EXPECT_EQ(out, whole) << name << " " << step;
+        }
     }
 }
 
@@ -197,6 +282,32 @@ TEST(Unlzw, RoundTripsEveryWidthModeAndClearPattern) {
                     ASSERT_EQ(out, text) << bits << " " << block << " " << clearEvery;
                 }
             }
+        }
+    }
+}
+
+// The flags byte does not tell the two 9-bit layouts apart; the decoder
+// judges from the codes after the table fills. Both layouts of the same
+// text, with and without clears, ending anywhere, decode to the text.
+TEST(Unlzw, BothNineBitLayoutsDecode) {
+    const std::string texts[] = {Pseudorandom(40000, 1, 3), Pseudorandom(30000, 2, 26), MixedInput(24000, 1),
+                                 MixedInput(9000, 5), std::string(70000, 'q')};
+    for (const std::string& text : texts) {
+        for (bool widen : {true, false}) {
+            for (std::size_t clearEvery : {std::size_t(0), std::size_t(777), std::size_t(5000)}) {
+                const std::size_t cuts[] = {text.size(), text.size() / 3 + 1, 700, 1500};
+                for (std::size_t cut : cuts) {
+                    const std::string part = text.substr(0, cut);
+                    std::string out;
+                    ASSERT_EQ(Decode(Encode(part, 9, true, clearEvery, widen), out), Status::Ok)
+                        << widen << " " << clearEvery << " " << cut;
+                    ASSERT_TRUE(out == part) << widen << " " << clearEvery << " " << cut << ": "
+                                             << out.size();
+                }
+            }
+            std::string out;
+            ASSERT_EQ(Decode(Encode(text, 9, false, 0, widen), out), Status::Ok) << widen;
+            ASSERT_TRUE(out == text) << widen;
         }
     }
 }
@@ -291,18 +402,21 @@ TEST(Unlzw, EveryPrefixDecodesToAPrefix) {
 }
 
 TEST(Unlzw, RandomCorruptionStaysInsideTheLimit) {
-    std::string good = ReadFile("made/random-b12.bin.Z");
-    std::uint32_t seed = 9;
-    for (int round = 0; round < 200; ++round) {
-        std::string bad = good;
-        for (int i = 0; i < 3; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            bad[3 + (seed >> 8) % (bad.size() - 3)] = static_cast<char>(seed >> 24);
+    // The 9-bit file also damages the codes the decoder looks ahead at.
+    for (const char* name : {"made/random-b12.bin.Z", "Z/mixed-b9.bin.Z"}) {
+        std::string good = ReadFile(name);
+        std::uint32_t seed = 9;
+        for (int round = 0; round < 200; ++round) {
+            std::string bad = good;
+            for (int i = 0; i < 3; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                bad[3 + (seed >> 8) % (bad.size() - 3)] = static_cast<char>(seed >> 24);
+            }
+            std::string out;
+            Status s = Decode(bad, out, 100000);
+            EXPECT_TRUE(s == Status::Ok || s == Status::DataError || s == Status::OutputLimit) << name;
+            EXPECT_LE(out.size(), 100000u) << name;
         }
-        std::string out;
-        Status s = Decode(bad, out, 100000);
-        EXPECT_TRUE(s == Status::Ok || s == Status::DataError || s == Status::OutputLimit);
-        EXPECT_LE(out.size(), 100000u);
     }
 }
 

@@ -130,17 +130,22 @@ TEST(ProgramDialogs, EveryNumberTheCodeCanAskForHasAQtRunner) {
 TEST_F(QtUiTest, TheNameQuestionProposesWithTheCaretAtTheEndAndNeedsAName) {
     NameQuestionState state;
     state.name = "manual-noname.";
-    bool okWhileEmpty = true, helpInForce = false;
+    bool okWhileEmpty = true, helpInForce = false, selected = true;
     int caret = -1;
-    std::string shown;
+    std::string shown, typed;
     whenModal([&](QWidget* modal) {
         auto* edit = qobject_cast<QLineEdit*>(FindControl(modal, NameQuestionState::kEditControl));
         ASSERT_NE(edit, nullptr);
         auto* ok = qobject_cast<QPushButton*>(FindControl(modal, 1));
         ASSERT_NE(ok, nullptr);
+        QApplication::processEvents();
         shown = edit->text().toStdString();
         caret = edit->cursorPosition();
+        selected = edit->hasSelectedText();
         helpInForce = Services().helpContext == NameQuestionState::kHelpTopic;
+        // Typing completes the proposal rather than replacing it.
+        QTest::keyClicks(edit, "txt");
+        typed = edit->text().toStdString();
         edit->clear();
         okWhileEmpty = ok->isEnabled();
         // Return on an empty name does not end the dialog.
@@ -153,6 +158,8 @@ TEST_F(QtUiTest, TheNameQuestionProposesWithTheCaretAtTheEndAndNeedsAName) {
     EXPECT_EQ(RunDialog(kDialogNameQuestion, state, nullptr), 1);
     EXPECT_EQ(shown, "manual-noname.");
     EXPECT_EQ(caret, static_cast<int>(shown.size()));
+    EXPECT_FALSE(selected);
+    EXPECT_EQ(typed, "manual-noname.txt");
     EXPECT_TRUE(helpInForce);
     EXPECT_FALSE(okWhileEmpty);
     EXPECT_EQ(state.name, "manual.txt");

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -90,6 +91,24 @@ int RunInterrupted(DialogState& base, QWidget* owner) {
     return state.abort ? 2 : 1;
 }
 
+// A line edit selects all its text when focus reaches it from the keyboard
+// or as its dialog opens; a proposal is there to be completed, so the
+// caret goes to its end instead once the focus has arrived.
+class CaretAtEndOnFocus final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            auto* edit = static_cast<QLineEdit*>(watched);
+            QTimer::singleShot(0, edit, [edit] {
+                edit->deselect();
+                edit->end(false);
+            });
+        }
+        return false;
+    }
+};
+
 // The name question: the proposal in the edit field, the caret at its end
 // so that typing completes it; OK only while there is a name that fits in
 // a directory entry.
@@ -109,7 +128,7 @@ int RunNameQuestion(DialogState& base, QWidget* owner) {
     label->setBuddy(edit);
     edit->setMinimumWidth(320);
     edit->setCursorPosition(static_cast<int>(edit->text().size()));
-    edit->deselect();
+    edit->installEventFilter(new CaretAtEndOnFocus(edit));
     layout->addWidget(edit);
     auto* buttons = new QDialogButtonBox;
     QPushButton* ok = AddButton(buttons, "OK", QDialogButtonBox::AcceptRole, 1);

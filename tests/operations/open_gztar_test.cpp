@@ -94,7 +94,7 @@ protected:
     // compress, so the file read is as long as the TAR.
     std::string largeTgz(const std::string& name) {
         std::mt19937 random(7);
-        std::string data(400 * 1024, '\0');
+        std::string data(1536 * 1024, '\0');
         for (char& c : data) c = static_cast<char>(random());
         bigTar_ = TarOf("big.bin", data);
         return write(name, GzipMember(bigTar_));
@@ -225,6 +225,9 @@ TEST_F(TarInsideGzipTest, TheEngineDecompressesWithStatusProgressAndPump) {
     const std::vector<std::uint64_t> steps = host.wparams(MSG_ENGINE_PROGRESS);
     EXPECT_GE(steps.size(), 4u) << host.transcript();
     EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    // The meter ends at its range, never past it.
+    ASSERT_FALSE(steps.empty());
+    EXPECT_LE(steps.back(), range.front() + 1) << host.transcript();
     EXPECT_EQ(static_cast<std::size_t>(host.pumps()), steps.size());
     EXPECT_GE(host.count(MSG_ENGINE_STATUS), 1u);
     EXPECT_GE(host.meterHidden(), 1);

@@ -87,6 +87,7 @@ int DecodeGzip(UnzipSession& run, const std::string& name, const OutputPlace& pl
     if (int code = run.createOutput(place, file)) return code;
     if (!run.announce(name)) return kUnzipAborted;
     MemberSink sink(run, run.testMode() ? nullptr : &file, UINT64_MAX);
+    sink.countProgress(false);
     MemberDecoder decoder;
     const std::string& shown = run.testMode() ? name : place.displayPath;
     auto damaged = [&](std::string_view why) {

@@ -15,6 +15,7 @@
 #include "engine/unzip/unzip_path.h"
 #include "engine/unzip/zip_records.h"
 #include "engine/unzip/unzip_run.h"
+#include "formats/member_name.h"
 #include "platform/msgbox.h"
 
 namespace orvane::engine {
@@ -64,16 +65,12 @@ bool ReadHeader(codecs::ByteSource& in, GzipHeader& h) {
 }
 
 // The output name when the request names none: the archive's file part
-// without its compression suffix.
+// without its compression suffix, and never the archive's own name.
 std::string DefaultOutputName(const std::string& archive) {
-    std::string base(BaseName(archive));
-    auto endsWith = [&](std::string_view s) {
-        return base.size() > s.size() && base.compare(base.size() - s.size(), s.size(), s) == 0;
-    };
-    if (endsWith(".tgz") || endsWith(".taz")) return base.substr(0, base.size() - 4) + ".tar";
-    for (std::string_view s : {".gz", ".z", ".Z"})
-        if (endsWith(s)) return base.substr(0, base.size() - s.size());
-    return base + ".out";
+    const std::string_view base = BaseName(archive);
+    std::string name = MemberNameFromFileName(base, CompressedKind::Gzip).name;
+    if (name == base) name += ".out";
+    return name;
 }
 
 std::uint32_t ArchiveTime(const UnzipSession& run) {

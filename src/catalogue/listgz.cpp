@@ -18,8 +18,8 @@
 #include <climits>
 
 #include "catalogue/list.h"
-#include "catalogue/readers.h"
 #include "catalogue/namedlg.h"
+#include "catalogue/readers.h"
 #include "catalogue/readutil.h"
 #include "formats/member_name.h"
 #include "platform/ascii.h"

@@ -171,8 +171,8 @@ int RunEngineCommand(const std::vector<std::string_view>& members, std::optional
     }
     if (result != 0 || cliUi.failed()) {
         if (host.warnings() > 0) return 1;
-        return Failure(before, path + ": " + (target ? "extraction" : "the test") + " failed (engine result " +
-                                   std::to_string(result) + ")");
+        const std::string what = target ? "extraction" : "the test";
+        return Failure(before, path + ": " + what + " failed (engine result " + std::to_string(result) + ")");
     }
     if (!target && !quiet) std::printf("No errors detected in %s\n", path.c_str());
     return 0;

@@ -66,7 +66,8 @@ MemberNameGuess FromSzddName(std::string_view file, std::uint8_t last) {
 
 }  // namespace
 
-MemberNameGuess MemberNameFromFileName(std::string_view fileName, CompressedKind kind, std::uint8_t szddLast) {
+MemberNameGuess MemberNameFromFileName(std::string_view fileName, CompressedKind kind,
+                                       std::uint8_t szddLast) {
     return kind == CompressedKind::Szdd ? FromSzddName(fileName, szddLast) : FromGzipName(fileName);
 }
 

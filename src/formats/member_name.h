@@ -25,6 +25,7 @@ struct MemberNameGuess {
 // `fileName` is the compressed file's name without its directory.
 // `szddLast` is an SZDD header's stored last character (code page 437), or
 // 0 when the header does not record it; gzip ignores it.
-MemberNameGuess MemberNameFromFileName(std::string_view fileName, CompressedKind kind, std::uint8_t szddLast = 0);
+MemberNameGuess MemberNameFromFileName(std::string_view fileName, CompressedKind kind,
+                                       std::uint8_t szddLast = 0);
 
 }  // namespace orvane

@@ -160,7 +160,8 @@ TEST_F(TarInsideGzipTest, NoKeepsTheCompressedFileOpen) {
 }
 
 TEST_F(TarInsideGzipTest, OnlyASingleTarMemberIsOffered) {
-    for (const char* fixture : {"gz/readme.txt.gz", "Z/corpus.txt.Z", "arj/normal.arj", "tar/ustar-tree.tar"}) {
+    for (const char* fixture :
+         {"gz/readme.txt.gz", "Z/corpus.txt.Z", "arj/normal.arj", "tar/ustar-tree.tar"}) {
         ASSERT_TRUE(open(DataPath(fixture).string())) << fixture;
         EXPECT_FALSE(OfferTarInsideGzip()) << fixture;
         EXPECT_EQ(ui_.find(615), nullptr) << fixture;

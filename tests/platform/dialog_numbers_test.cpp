@@ -31,7 +31,8 @@ std::map<std::string, int> HeaderConstants() {
     const std::string text = ReadSource(kSourceDir / "src/platform/dialog_numbers.h");
     std::map<std::string, int> out;
     const std::regex constant(R"(inline constexpr int (kDialog\w+) = (\d+);)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), constant); it != std::sregex_iterator(); ++it)
+    const std::sregex_iterator end;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), constant); it != end; ++it)
         out[(*it)[1]] = std::stoi((*it)[2]);
     return out;
 }
@@ -58,20 +59,21 @@ TEST(DialogNumbers, EveryRequestInTheSourcesNamesAConstantOfTheTable) {
     const std::map<std::string, int> constants = HeaderConstants();
     const std::regex request(R"(\bRunDialog\(\s*([^,\s]+)\s*,)");
     const std::regex direct(R"(\.dialog\(\s*([^,\s)]+)\s*,)");
+    const std::sregex_iterator end;
     int requests = 0;
     for (const auto& entry : fs::recursive_directory_iterator(kSourceDir / "src")) {
         const fs::path& p = entry.path();
         if (!entry.is_regular_file() || (p.extension() != ".cpp" && p.extension() != ".h")) continue;
         const std::string text = ReadSource(p);
         const std::string where = fs::relative(p, kSourceDir).string();
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), request); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), request); it != end; ++it) {
             const std::string arg = (*it)[1];
             if (arg == "int") continue;   // the declaration and the definition
             ++requests;
             EXPECT_TRUE(constants.count(arg)) << where << ": RunDialog(" << arg << ", ...)";
         }
         // Only RunDialog itself talks to the Ui's dialog entry.
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), direct); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), direct); it != end; ++it) {
             const std::string arg = (*it)[1];
             EXPECT_TRUE(where == "src/platform/msgbox.cpp" && arg == "dialogNumber")
                 << where << ": .dialog(" << arg << ", ...) bypasses RunDialog";

@@ -1,9 +1,11 @@
 // Fuzzes the gzip/compress reader and the TAR kept inside such a file: the
 // input is read as a gzip or compress file (whatever its first bytes), and
-// when its member is a TAR the offer to open it is accepted, so the gzip
-// members are inflated and checked and the TAR read from the private copy.
+// when its member is a TAR the offer to open it is accepted, so the unzip
+// engine decompresses and checks the gzip members and the TAR is read from
+// the private copy.
 #include "catalogue/fileid.h"
 #include "catalogue/readers.h"
+#include "operations/open_gztar.h"
 #include "readers_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

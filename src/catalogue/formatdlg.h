@@ -3,11 +3,11 @@
 #pragma once
 
 #include "catalogue/list.h"
+#include "platform/dialog_numbers.h"
 #include "platform/ui.h"
 
 namespace orvane {
 
-constexpr int kDialogArchiveFormat = 3100;
 // Controls: the radio buttons "&ZIP", "&LZH", "&ARJ" and the help button.
 constexpr int kControlFormatZip = 3101;
 constexpr int kControlFormatLzh = 3102;

@@ -18,9 +18,11 @@
 #include <climits>
 
 #include "catalogue/list.h"
+#include "catalogue/namedlg.h"
 #include "catalogue/readers.h"
 #include "catalogue/readutil.h"
 #include "formats/gzip.h"
+#include "formats/member_name.h"
 #include "platform/ascii.h"
 #include "platform/msgbox.h"
 
@@ -93,27 +95,6 @@ GzipHeaderResult ReadGzipHeader(File& file, GzipHeader& h, std::uint64_t offset)
     return GzipHeaderResult::Ok;
 }
 
-DerivedName DeriveMemberName(std::string_view base, bool hasExtension, std::string_view ext) {
-    std::string b(base);
-    if (!hasExtension || ext.empty()) return {b, false};
-    if (EqualsNoCase(ext, "tgz") || EqualsNoCase(ext, "taz")) return {b + ".tar", false};
-    if (EqualsNoCase(ext, "gz") || EqualsNoCase(ext, "z"))
-        return {b, b.find('.') == std::string::npos};
-    if (ext.size() >= 3 && EqualsNoCase(ext.substr(1, 2), "gz"))
-        return {b + "." + std::string(ext.substr(0, 1)), true};
-    if (ext.size() >= 2 && LowerAscii(ext.back()) == 'z')
-        return {b + "." + std::string(ext.substr(0, ext.size() - 1)), true};
-    return {b + "." + std::string(ext), false};
-}
-
-std::string AskMemberName(std::string_view proposal, Owner owner) {
-    NameQuestionState state;
-    state.name = std::string(proposal);
-    int answer = ui().dialog(NameQuestionState::kDialog, state, owner);
-    if (answer != 1) return {};
-    return state.name;
-}
-
 namespace {
 
 bool ListGzipMember(File& file) {
@@ -140,9 +121,11 @@ bool ListGzipMember(File& file) {
     std::string name = h.name;
     if (!h.hasName) {
         const FileId& id = Open().file_id;
-        DerivedName derived = DeriveMemberName(id.name, id.has_extension, id.extension);
+        const std::string fileName = id.has_extension ? id.name + "." + id.extension : id.name;
+        const MemberNameGuess derived = MemberNameFromFileName(fileName, CompressedKind::Gzip);
         name = derived.name;
-        if (derived.proposal) {
+        if (derived.guess) {
+            // The "." invites the extension the name is likely missing.
             name = AskMemberName(derived.name + ".", nullptr);
             if (name.empty()) {
                 // Cancelled: nothing to show and nothing more to say.

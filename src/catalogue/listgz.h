@@ -1,5 +1,5 @@
-// gzip and compress files holding one member: the header reader and the
-// member name made from the file's own name (listgz.cpp).
+// gzip and compress files holding one member: the header reader (listgz.cpp).
+// A member without a stored name is named by formats/member_name.h.
 #pragma once
 
 #include <cstdint>
@@ -40,13 +40,5 @@ struct GzipHeader {
 // Reads the header of the member starting at `offset` (the file's start for
 // the list; later members when the whole file is decompressed).
 GzipHeaderResult ReadGzipHeader(File& file, GzipHeader& header, std::uint64_t offset = 0);
-
-// The member name made from the archive's own base name and extension when
-// the file stores none; `proposal` asks the user to confirm it.
-struct DerivedName {
-    std::string name;
-    bool proposal = false;
-};
-DerivedName DeriveMemberName(std::string_view base, bool hasExtension, std::string_view extension);
 
 }  // namespace orvane

@@ -11,6 +11,7 @@
 #include "catalogue/list.h"
 #include "catalogue/readers.h"
 #include "catalogue/readutil.h"
+#include "formats/member_name.h"
 #include "platform/lzexpand.h"
 #include "platform/msgbox.h"
 
@@ -33,20 +34,18 @@ MsHeader ReadHeader(File& file, std::string_view archivePath, std::string& name,
     static constexpr std::uint8_t kSzddTail[4] = {0x88, 0xF0, 0x27, 0x33};
     if (std::memcmp(h.data(), "SZDD", 4) == 0 || std::memcmp(h.data() + 4, kSzddTail, 4) == 0) {
         file.seek(0);
-        name = FilePartOf(archivePath);
-        char last = static_cast<char>(h[9]);
-        if (last != 0) {
-            if (!name.empty() && name.back() == '_') {
-                name.pop_back();
-                name += DecodeName(std::string_view(&last, 1), NameCoding::Cp437);
+        const std::string fileName = FilePartOf(archivePath);
+        const MemberNameGuess derived = MemberNameFromFileName(fileName, CompressedKind::Szdd, h[9]);
+        name = derived.name;
+        if (derived.guess) {
+            // The header lost the last character: the user completes it.
+            // The content test asks nothing and keeps the file's own name.
+            if (!size) {
+                name = fileName;
+            } else {
+                name = AskMemberName(derived.name, nullptr);
+                if (name.empty()) return MsHeader::Cancelled;
             }
-        } else if (size) {
-            // The header lost the last character: propose the name without
-            // its "_" and let the user complete it.
-            std::string proposal = name;
-            if (!proposal.empty() && proposal.back() == '_') proposal.pop_back();
-            name = AskMemberName(proposal, nullptr);
-            if (name.empty()) return MsHeader::Cancelled;
         }
         if (size) *size = Le32(&h[10]);
         return MsHeader::Ok;

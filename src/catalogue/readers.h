@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "catalogue/namedlg.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -34,26 +36,15 @@ bool ReadMsCompressDirectory(File& file);
 bool ReadMsCompressHeader(File& file, std::string_view archivePath, std::string& name,
                           std::uint32_t* size);
 
-// The name question (dialog 1700): "Archive does not contain full
-// &filename information.  Please modify filename if necessary:". The
-// dialog shows `name` in its edit field (control 1702, at most NAME_MAX
-// bytes) with the caret at the end, accepts OK only with a non-empty name
-// and writes the name back.
-// Result 1 is OK, 2 Cancel; help topic 172.
-struct NameQuestionState : DialogState {
-    static constexpr int kDialog = 1700;
-    static constexpr int kEditControl = 1702;
-    static constexpr int kHelpTopic = 172;
-    std::string name;
-};
-
-// Asks the name question with `proposal`; the name given, or empty on Cancel.
-std::string AskMemberName(std::string_view proposal, Owner owner);
-
-// After an archive was opened: when it is a gzip or compress file whose one
-// member is a TAR file, offers to decompress it into a private temporary
-// directory and open it in its place. True when the TAR was opened.
-bool OfferTarInsideGzip();
+// A TAR inside a gzip or compress file (the offer is an operation,
+// operations/open_gztar.h). TarMemberToOffer: the stored name of the open
+// archive's member when the archive is a gzip or compress file whose one
+// member is a TAR file. OpenTemporaryTar: opens the TAR decompressed to
+// `tarPath` inside the private `directory` in place of the compressed file
+// (not added to the recent list) and marks it temporary; on failure the
+// reader's message has been shown and the file and directory are gone.
+std::optional<std::string> TarMemberToOffer();
+bool OpenTemporaryTar(const std::string& directory, const std::string& tarPath);
 
 // Deletes the temporary TAR of the open archive, if there is one, with its
 // private directory, and returns to the compressed file's directory.

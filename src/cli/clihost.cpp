@@ -59,6 +59,7 @@ int CliEngineHost::overwrite(const OverwriteQuery& q) {
 }
 
 void CliEngineHost::warning(std::string_view text) {
+    ++warnings_;
     MarkOutputWarnings();
     TraceLine(text);
     AppendOutputLine(text);
@@ -85,6 +86,7 @@ void CliEngineHost::statusLine(std::string_view text) {
 
 #include "catalogue/list.h"
 #include "cli/cliui.h"
+#include "cli/commands.h"
 #include "operations/adapters/adapters.h"
 #include "platform/ui.h"
 
@@ -107,14 +109,22 @@ private:
 }  // namespace
 
 bool OpenArchiveForEngine(std::string_view archive) {
+    const int before = Reported();
     Open().candidate = std::string(archive);
-    if (!CloseAndCheck(nullptr)) return false;
-    if (Open().existence == CHECK_NEW) {
+    // A new name, or one whose archive type would have to be asked for:
+    // there is no such archive.
+    const bool checked = CloseAndCheck(nullptr);
+    if ((checked && Open().existence == CHECK_NEW) || (!checked && Reported() == before)) {
+        std::fflush(stdout);
         std::fprintf(stderr, "orvane: %.*s: no such file\n", static_cast<int>(archive.size()), archive.data());
         CloseArchive();
         return false;
     }
-    return OpenArchiveFile(false) && !Open().path.empty();
+    if (!checked) return false;
+    const std::string completed = Open().candidate;
+    if (OpenArchiveFile(false) && !Open().path.empty()) return true;
+    Failure(before, completed + ": the archive could not be read");
+    return false;
 }
 
 int RunEngineCommand(const std::vector<std::string_view>& members, std::optional<std::string_view> target,
@@ -141,6 +151,7 @@ int RunEngineCommand(const std::vector<std::string_view>& members, std::optional
         return 1;
     }
 
+    const int before = Reported();
     CliEngineHost host(quiet);
     Adapters().host = &host;
     NamedMembers selection(std::move(selected));
@@ -158,7 +169,11 @@ int RunEngineCommand(const std::vector<std::string_view>& members, std::optional
                      path.c_str());
         return 1;
     }
-    if (result != 0 || cliUi.failed()) return 1;
+    if (result != 0 || cliUi.failed()) {
+        if (host.warnings() > 0) return 1;
+        const std::string what = target ? "extraction" : "the test";
+        return Failure(before, path + ": " + what + " failed (engine result " + std::to_string(result) + ")");
+    }
     if (!target && !quiet) std::printf("No errors detected in %s\n", path.c_str());
     return 0;
 }

@@ -25,9 +25,13 @@ public:
     void error(int errorClass, std::string_view text) override;
     void statusLine(std::string_view text) override;
 
+    // Warnings written to standard error so far.
+    int warnings() const { return warnings_; }
+
 private:
     bool quiet_;
     bool interactive_;
+    int warnings_ = 0;
 };
 
 }  // namespace orvane::cli

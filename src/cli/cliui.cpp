@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "catalogue/fileid.h"
+#include "catalogue/formatdlg.h"
+#include "catalogue/namedlg.h"
+#include "platform/dialog_numbers.h"
 #include "platform/texts.h"
 
 namespace orvane::cli {
@@ -17,6 +21,7 @@ MsgResult CliUi::message(const MessageBox& box) {
     std::fflush(stdout);
     std::fprintf(stderr, "orvane: %s\n", text.c_str());
     ++shown_;
+    ++reported_;
     if (box.icon == MsgIcon::Error || box.icon == MsgIcon::Warning) failed_ = true;
     switch (box.buttons) {
     case MsgButtons::Ok: return MsgResult::Ok;
@@ -29,9 +34,63 @@ MsgResult CliUi::message(const MessageBox& box) {
     return MsgResult::Ok;
 }
 
-int CliUi::dialog(int, DialogState&, Owner) {
-    failed_ = true;
-    return 2;
+namespace {
+
+// The name question: the proposal as it stands. The "." a gzip proposal
+// ends in invites the user to type an extension; nobody types here, and a
+// member name ending in "." is no one's wish.
+int AnswerNameQuestion(DialogState& base) {
+    auto& state = dynamic_cast<NameQuestionState&>(base);
+    std::string name = state.name;
+    if (name.size() > 1 && name.back() == '.') name.pop_back();
+    std::fflush(stdout);
+    if (name.empty()) {
+        std::fprintf(stderr, "orvane: the archive does not hold its member's name, and none can be made\n");
+        return 2;
+    }
+    state.name = name;
+    std::fprintf(stderr, "orvane: the archive does not hold its member's full name; using \"%s\"\n",
+                 EscapeControls(name).c_str());
+    return 1;
+}
+
+// A new archive's type is never guessed for the user: the command says
+// what is missing (the name's extension).
+int RefuseArchiveFormat(DialogState&) { return 2; }
+
+struct Answer {
+    int dialog;
+    int (*answer)(DialogState& state);
+    bool reports;   // the answer writes a line of its own
+};
+constexpr Answer kAnswers[] = {
+    {kDialogNameQuestion, AnswerNameQuestion, true},
+    {kDialogArchiveFormat, RefuseArchiveFormat, false},
+};
+
+const Answer* AnswerFor(int dialogNumber) {
+    for (const Answer& a : kAnswers)
+        if (a.dialog == dialogNumber) return &a;
+    return nullptr;
+}
+
+}  // namespace
+
+bool CliUi::Answers(int dialogNumber) { return AnswerFor(dialogNumber) != nullptr; }
+
+int CliUi::dialog(int dialogNumber, DialogState& state, Owner) {
+    const Answer* a = AnswerFor(dialogNumber);
+    if (!a) {
+        failed_ = true;
+        std::fflush(stdout);
+        std::fprintf(stderr, "orvane: dialog %d cannot be shown on a terminal\n", dialogNumber);
+        ++reported_;
+        return 2;
+    }
+    if (a->reports) ++reported_;
+    const int result = a->answer(state);
+    if (result != 1) failed_ = true;
+    return result;
 }
 
 void CliUi::stop(int exitCode) {

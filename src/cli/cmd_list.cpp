@@ -150,7 +150,10 @@ int RunList(Args args) {
         CloseArchive();
         return NoSuchFile(completed);
     }
-    if (!OpenArchiveFile(false) || Open().path.empty()) return 1;
+    const int before = ui.reported();
+    const std::string completed = Open().candidate;
+    if (!OpenArchiveFile(false) || Open().path.empty())
+        return Failure(before, completed + ": the archive could not be read");
     PrintEntries();
     std::fflush(stdout);
     const bool failed = ui.failed();

@@ -2,7 +2,9 @@
 // an archive, through the same adapter as the program's Add and Delete.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,11 +81,20 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
     // The archive is opened as the program opens it; the program then works
     // in the archive's directory, the command keeps the caller's.
     CurrentDirectory here;
+    const int before = Reported();
     Open().candidate = std::string(archive);
-    if (!CloseAndCheck(nullptr)) return 1;
+    if (!CloseAndCheck(nullptr))
+        return Failure(before, std::string(archive) +
+                                   ": a new archive's name needs an extension (.zip) when no default archive "
+                                   "type is set");
+    const std::string completed = Open().candidate;
     const bool opened = OpenArchiveFile(false);
-    if (!here.path.empty() && ::chdir(here.path.c_str()) != 0) return 1;
-    if (!opened || Open().path.empty()) return 1;
+    if (!here.path.empty() && ::chdir(here.path.c_str()) != 0) {
+        const int error = errno;
+        CloseArchive();
+        return Failure(Reported(), "cannot return to " + here.path + ": " + std::strerror(error));
+    }
+    if (!opened || Open().path.empty()) return Failure(before, completed + ": the archive could not be read");
     if (Open().kind != KIND_ZIP) {
         std::fprintf(stderr, "orvane: %s: not a ZIP archive\n", Open().path.c_str());
         CloseArchive();

@@ -29,4 +29,11 @@ int RunSelftest(Args args);
 // Prints "orvane-cli: MESSAGE" to standard error and returns 2 (bad usage).
 int UsageError(std::string_view message);
 
+// A failure: status 1. Every failure says why; when the Ui has written
+// nothing since `reportedBefore` (CliUi::reported), "orvane: REASON" is
+// printed here.
+int Failure(int reportedBefore, std::string_view reason);
+// The Ui's count of lines written so far.
+int Reported();
+
 }  // namespace orvane::cli

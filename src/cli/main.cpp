@@ -62,6 +62,16 @@ int UsageError(std::string_view message) {
     return 2;
 }
 
+int Reported() { return static_cast<CliUi&>(orvane::ui()).reported(); }
+
+int Failure(int reportedBefore, std::string_view reason) {
+    if (Reported() == reportedBefore) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "orvane: %.*s\n", static_cast<int>(reason.size()), reason.data());
+    }
+    return 1;
+}
+
 }  // namespace orvane::cli
 
 int main(int argc, char** argv) {

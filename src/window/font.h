@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "settings/settings.h"
+#include "platform/dialog_numbers.h"
 #include "platform/ui.h"
 
 namespace orvane {
 
-inline constexpr int kDialogFont = 4000;
 inline constexpr int kFontHelpTopic = 38;
 inline constexpr int kControlFontHelp = 1038;
 

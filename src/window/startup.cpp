@@ -269,8 +269,7 @@ int RunOrvane(int argc, char** argv) {
     // Until start-up is complete, a closed window does not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QtUi qtUi;
-    RegisterPlatformDialogs(qtUi);
-    RegisterWindowDialogs(qtUi);
+    RegisterProgramDialogs(qtUi);
     SetUi(&qtUi);
 
     // "/TEST DIR": the confidence test runs once the window is up, reads

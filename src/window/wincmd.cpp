@@ -12,6 +12,7 @@
 
 #include "catalogue/list.h"
 #include "catalogue/readers.h"
+#include "operations/open_gztar.h"
 #include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/intl.h"
@@ -123,7 +124,7 @@ void MainWindow::newArchive() {
     state.addDialog = Options().newArchiveAddDialog != 0;
     state.helpTopic = kHelpNewDialog;
     state.save = true;
-    if (ui().dialog(kDialogNewArchive, state, AsOwner(this)) != 1) return;
+    if (RunDialog(kDialogNewArchive, state, AsOwner(this)) != 1) return;
     Options().newFilterIndex = static_cast<std::int16_t>(state.filterIndex);
     Options().newArchiveAddDialog = state.addDialog ? 1 : 0;
 
@@ -172,7 +173,7 @@ void MainWindow::openArchive() {
     state.directory = start.mode != DIR_MODE_OTHER && !start.path.empty() ? start.path : previous;
     state.filterIndex = Options().openFilterIndex;
     state.helpTopic = kHelpOpenDialog;
-    if (ui().dialog(kDialogOpenArchive, state, AsOwner(this)) != 1) return;
+    if (RunDialog(kDialogOpenArchive, state, AsOwner(this)) != 1) return;
     Options().openFilterIndex = static_cast<std::int16_t>(state.filterIndex);
 
     auto stop = [&] {
@@ -283,7 +284,7 @@ void MainWindow::archiveInformation() {
                                 : std::to_string(TotalRatio(a.list.total_size, a.list.total_packed)) + "%";
     const std::uint32_t when = DosDateTimeOf(st.st_mtime);
     state.dateTime = FormatDosDate(when) + "  " + FormatDosTime(when);
-    ui().dialog(kDialogInformation, state, AsOwner(this));
+    RunDialog(kDialogInformation, state, AsOwner(this));
 }
 
 void MainWindow::closeArchiveCommand() {
@@ -295,13 +296,13 @@ void MainWindow::closeArchiveCommand() {
 
 void MainWindow::aboutBox() {
     AboutState state;
-    ui().dialog(kDialogAbout, state, AsOwner(this));
+    RunDialog(kDialogAbout, state, AsOwner(this));
 }
 
 void MainWindow::chooseListFont() {
     FontDialogState state;
     state.keys = CurrentSettings().font;
-    if (ui().dialog(kDialogFont, state, AsOwner(this)) != 1) return;
+    if (RunDialog(kDialogFont, state, AsOwner(this)) != 1) return;
     CurrentSettings().font = state.keys;
     applyListFont();
     // The widths of the open list are measured again in the new font.

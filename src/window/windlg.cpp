@@ -166,6 +166,11 @@ std::vector<std::pair<std::string, std::string>> ArchiveFilters() {
     return filters;
 }
 
+void RegisterProgramDialogs(QtUi& ui) {
+    RegisterPlatformDialogs(ui);
+    RegisterWindowDialogs(ui);
+}
+
 void RegisterWindowDialogs(QtUi& ui) {
     ui.registerDialog(kDialogOpenArchive, RunFileDialog);
     ui.registerDialog(kDialogNewArchive, RunFileDialog);

@@ -8,17 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dialog_numbers.h"
 #include "platform/ui.h"
 
 namespace orvane {
 
 class QtUi;
-
-inline constexpr int kDialogInformation = 100;
-inline constexpr int kDialogAbout = 700;
-// The two file dialogs carry the numbers of their titles.
-inline constexpr int kDialogOpenArchive = 352;
-inline constexpr int kDialogNewArchive = 353;
 
 inline constexpr int kHelpNewDialog = 153;
 inline constexpr int kHelpOpenDialog = 154;
@@ -53,5 +48,9 @@ struct AboutState : DialogState {};
 std::vector<std::pair<std::string, std::string>> ArchiveFilters();
 
 void RegisterWindowDialogs(QtUi& ui);
+
+// Every dialog of the program: the window's and those of the layers below
+// (RegisterPlatformDialogs). The program and its tests register through it.
+void RegisterProgramDialogs(QtUi& ui);
 
 }  // namespace orvane

@@ -1,10 +1,9 @@
 // The readers inside the catalogue's frame: archives opened the way the
 // Open command opens them, the messages a user sees for damaged ones, the
-// name question, and the TAR kept inside a gzip or compress file.
+// name question (the TAR kept inside a gzip or compress file is opened by
+// an operation: tests/operations/open_gztar_test.cpp).
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -16,21 +15,6 @@
 namespace orvane::testing {
 namespace {
 
-// A gzip member of `data`, as zlib writes one (no name, no time).
-std::string GzipMember(const std::string& data) {
-    z_stream zs{};
-    deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&zs, static_cast<uLong>(data.size())) + 32, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
-}
-
 class ReadersFrameTest : public CatalogueTest {
 protected:
     void SetUp() override {
@@ -38,7 +22,6 @@ protected:
         UseTimeZone("UTC");
         ChooseTempDirectory((dir_ / "tmp").string());
     }
-    void SetUpTemp() { std::filesystem::create_directories(dir_ / "tmp"); }
 
     // A fixture copied under a new name, optionally patched.
     std::string copy(const std::string& fixture, const std::string& name,
@@ -52,7 +35,7 @@ protected:
     // records what it proposed.
     void answerName(const std::string& answer, std::string* proposed = nullptr) {
         ui_.answerDialog([answer, proposed](int number, DialogState& state) {
-            EXPECT_EQ(number, NameQuestionState::kDialog);
+            EXPECT_EQ(number, kDialogNameQuestion);
             auto& q = dynamic_cast<NameQuestionState&>(state);
             if (proposed) *proposed = q.name;
             if (answer.empty()) return 2;
@@ -305,121 +288,6 @@ TEST_F(ReadersFrameTest, EveryPrefixOfAnArchiveIsRefusedWithOneMessage) {
             EXPECT_TRUE(Open().path.empty());
         }
     }
-}
-
-class TarInsideGzipTest : public ReadersFrameTest {
-protected:
-    void SetUp() override {
-        ReadersFrameTest::SetUp();
-        SetUpTemp();
-        ChooseTempDirectory((dir_ / "tmp").string());
-    }
-    std::vector<std::filesystem::path> tempEntries() const {
-        std::vector<std::filesystem::path> out;
-        for (const auto& e : std::filesystem::directory_iterator(dir_ / "tmp")) out.push_back(e.path());
-        return out;
-    }
-};
-
-TEST_F(TarInsideGzipTest, TheTarIsOpenedFromAPrivateDirectoryAndRemovedOnClose) {
-    for (const char* fixture : {"gz/docs.tgz", "Z/readme-docs.tar.Z"}) {
-        std::string gz = DataPath(fixture).string();
-        ASSERT_TRUE(open(gz)) << fixture;
-        ui_.answer(MsgResult::Yes);
-        ASSERT_TRUE(OfferTarInsideGzip()) << fixture << "\n" << ui_.transcript();
-        const MessageBox* q = ui_.find(615);
-        ASSERT_NE(q, nullptr);
-        EXPECT_EQ(q->helpTopic, 173);
-        EXPECT_NE(q->text.find(std::string(fixture) == "gz/docs.tgz" ? "docs.tar" : "readme-docs.tar"),
-                  std::string::npos);
-
-        EXPECT_EQ(Open().kind, KIND_TAR);
-        EXPECT_TRUE(Open().temporary_tar);
-        EXPECT_EQ(Open().original_path, gz);
-        std::vector<std::string> want;
-        std::ifstream manifest(DataPath("MANIFEST.tsv"));
-        for (std::string line; std::getline(manifest, line);) {
-            if (line.rfind(std::string(fixture) + "\ttar(in", 0) != 0) continue;
-            std::string member = line.substr(line.find('\t', line.find('\t') + 1) + 1);
-            member = member.substr(0, member.find('\t'));
-            if (member.back() != '/') want.push_back(member);
-        }
-        std::vector<std::string> got;
-        for (const auto& e : Open().list.entries) got.push_back(e->path);
-        EXPECT_EQ(got, want) << fixture;
-
-        // A private directory of this run, holding exactly the TAR.
-        std::string tarPath = Open().path;
-        std::string tempDir = Open().temporary_dir;
-        struct stat st;
-        ASSERT_EQ(::stat(tempDir.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0700u);
-        EXPECT_EQ(std::filesystem::path(tarPath).parent_path(), std::filesystem::path(tempDir));
-
-        CloseArchive();
-        EXPECT_FALSE(std::filesystem::exists(tarPath));
-        EXPECT_FALSE(std::filesystem::exists(tempDir));
-        char cwd[PATH_MAX];
-        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-        EXPECT_EQ(std::string(cwd), std::filesystem::path(gz).parent_path().string());
-        EXPECT_TRUE(tempEntries().empty());
-        ui_.clear();
-    }
-}
-
-TEST_F(TarInsideGzipTest, NoKeepsTheCompressedFileOpen) {
-    std::string gz = DataPath("gz/docs.tgz").string();
-    ASSERT_TRUE(open(gz));
-    ui_.answer(MsgResult::No);
-    EXPECT_FALSE(OfferTarInsideGzip());
-    EXPECT_EQ(Open().path, gz);
-    EXPECT_EQ(Open().kind, KIND_GZIP);
-    EXPECT_TRUE(tempEntries().empty());
-}
-
-TEST_F(TarInsideGzipTest, OnlyASingleTarMemberIsOffered) {
-    for (const char* fixture : {"gz/readme.txt.gz", "Z/corpus.txt.Z", "arj/normal.arj", "tar/ustar-tree.tar"}) {
-        ASSERT_TRUE(open(DataPath(fixture).string())) << fixture;
-        EXPECT_FALSE(OfferTarInsideGzip()) << fixture;
-        EXPECT_EQ(ui_.find(615), nullptr) << fixture;
-        CloseArchive();
-    }
-}
-
-TEST_F(TarInsideGzipTest, ADamagedStreamIsReportedAndLeavesNothingBehind) {
-    struct Case {
-        const char* fixture;
-        const char* name;
-        std::function<void(std::string&)> patch;
-    } cases[] = {
-        {"bad/tgz-truncated.tgz", "truncated.tgz", {}},
-        // A CRC that does not match the data: never a silent success.
-        {"gz/docs.tgz", "crc.tgz", [](std::string& a) { a[a.size() - 6] ^= 1; }},
-        {"gz/docs.tgz", "length.tgz", [](std::string& a) { a[a.size() - 2] ^= 1; }},
-        {"gz/docs.tgz", "data.tgz", [](std::string& a) { a[a.size() / 2] ^= 0x55; }},
-    };
-    for (const Case& c : cases) {
-        ui_.clear();
-        ASSERT_TRUE(open(copy(c.fixture, c.name, c.patch))) << c.name;
-        ui_.answer(MsgResult::Yes);
-        EXPECT_FALSE(OfferTarInsideGzip()) << c.name;
-        const MessageBox* m = ui_.find(617);
-        ASSERT_NE(m, nullptr) << c.name << "\n" << ui_.transcript();
-        EXPECT_EQ(m->helpTopic, 173);
-        EXPECT_TRUE(tempEntries().empty()) << c.name;
-        CloseArchive();
-    }
-}
-
-TEST_F(TarInsideGzipTest, FollowingGzipMembersArePartOfTheTar) {
-    // A TAR split over two gzip members, as "cat a.gz b.gz" makes it.
-    std::string tar = ReadBytes(DataPath("tar/ustar-tree.tar"));
-    std::string path = write("split.tgz", GzipMember(tar.substr(0, 8192)) + GzipMember(tar.substr(8192)));
-    ASSERT_TRUE(open(path));
-    ui_.answer(MsgResult::Yes);
-    ASSERT_TRUE(OfferTarInsideGzip()) << ui_.transcript();
-    EXPECT_EQ(Open().list.count(), 5u);
-    EXPECT_EQ(ReadBytes(Open().path), tar);
 }
 
 }  // namespace

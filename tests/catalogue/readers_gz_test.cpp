@@ -141,32 +141,6 @@ TEST_F(GzipTest, NamesAreUtf8OrLatin1) {
     EXPECT_EQ(h.name, "caf\xc3\xa9.txt");
 }
 
-TEST(GzipNames, DerivedFromTheFileName) {
-    struct Case {
-        const char* base;
-        const char* ext;   // null: none
-        const char* name;
-        bool proposal;
-    } cases[] = {
-        {"x", "tgz", "x.tar", false},
-        {"x", "TAZ", "x.tar", false},
-        {"readme.txt", "gz", "readme.txt", false},
-        {"a.tar", "Z", "a.tar", false},
-        {"notes", "gz", "notes", true},
-        {"notes", "z", "notes", true},
-        {"data", "txz", "data.tx", true},
-        {"data", "xgz", "data.x", true},
-        {"data", "tz", "data.t", true},
-        {"data", "bin", "data.bin", false},
-        {"README", nullptr, "README", false},
-    };
-    for (const Case& c : cases) {
-        DerivedName d = DeriveMemberName(c.base, c.ext != nullptr, c.ext ? c.ext : "");
-        EXPECT_EQ(d.name, c.name) << c.base << "." << (c.ext ? c.ext : "");
-        EXPECT_EQ(d.proposal, c.proposal) << c.base << "." << (c.ext ? c.ext : "");
-    }
-}
-
 TEST_F(GzipTest, EveryPrefixOfAHeaderIsAReadFailure) {
     std::string g = Gzip("hello", 0x02 | 0x04 | 0x08 | 0x10, "EXTRA", "name.txt", "a comment");
     std::size_t headerEnd = 10 + 2 + 5 + 9 + 10 + 2;

@@ -56,7 +56,7 @@ TEST(MsCompress, AnSzddFileWithoutItsLastCharacterAsksForTheName) {
     ScriptedUi ui;
     std::string proposed;
     ui.answerDialog([&](int number, DialogState& state) {
-        EXPECT_EQ(number, NameQuestionState::kDialog);
+        EXPECT_EQ(number, kDialogNameQuestion);
         auto& q = dynamic_cast<NameQuestionState&>(state);
         proposed = q.name;
         q.name = "zeros.bin";

@@ -175,6 +175,72 @@ TEST(CliExtract, DamageAndRefusalsFailWithTheEnginesMessage) {
 
     CliRun none = Cli({"extract", (dir / "missing.zip").string(), "x"}, dir.path());
     EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(Contains(none.err, "missing.zip: no such file")) << none.err;
+}
+
+// A gzip file without a stored name (as "gzip -c < file" writes it) and an
+// SZDD file whose header lost the last character: the tool answers the
+// name question with its proposal, says so, and goes on.
+TEST(CliExtract, AMemberWithoutItsFullNameTakesTheProposal) {
+    TempDir dir;
+    {
+        std::ofstream(dir / "notes", std::ios::binary) << "a note\n";
+    }
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && gzip -c < notes > piped.gz").c_str()), 0);
+    struct Case {
+        std::string archive;
+        std::string member;
+        std::uint64_t size;
+    } cases[] = {
+        {(dir / "piped.gz").string(), "piped", 7},
+        {DataPath("gz/manual-noname.gz").string(), "manual-noname", 21000},
+        {DataPath("szdd/zeros.bin_").string(), "zeros.bin", 8192},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const std::string said = "using \"" + c.member + "\"";
+        CliRun list = Cli({"list", c.archive}, dir.path());
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_EQ(list.out.substr(0, list.out.find('\t')), c.member) << list.out;
+        EXPECT_TRUE(Contains(list.err, said)) << list.err;
+
+        const fs::path out = dir / ("out-" + c.member);
+        CliRun extract = Cli({"extract", c.archive, out.string()}, dir.path());
+        EXPECT_EQ(extract.status, 0) << extract.err;
+        EXPECT_TRUE(Contains(extract.err, said)) << extract.err;
+        ASSERT_TRUE(fs::exists(out / c.member));
+        EXPECT_EQ(fs::file_size(out / c.member), c.size);
+
+        CliRun test = Cli({"test", c.archive}, dir.path());
+        EXPECT_EQ(test.status, 0) << test.err;
+        EXPECT_TRUE(Contains(test.out, "No errors detected")) << test.out;
+    }
+}
+
+// Whatever makes a command fail, standard error says what it was.
+TEST(CliExtract, EveryFailureSaysWhy) {
+    TempDir dir;
+    {
+        std::ofstream(dir / "cut.tgz", std::ios::binary) << Slurp(DataPath("bad/tgz-truncated.tgz"));
+        std::ofstream(dir / "junk.zip", std::ios::binary) << std::string(100, 'x');
+    }
+    const std::vector<std::vector<std::string>> runs = {
+        {"list", (dir / "missing.zip").string()},
+        {"test", (dir / "missing.zip").string()},
+        {"extract", (dir / "missing").string(), "out"},
+        {"list", (dir / "junk.zip").string()},
+        {"test", (dir / "junk.zip").string()},
+        {"extract", (dir / "cut.tgz").string(), "out"},
+        {"test", (dir / "cut.tgz").string()},
+        {"extract", DataPath("zip/deflate-normal.zip").string(), "out", "nosuch.txt"},
+    };
+    for (const auto& args : runs) {
+        CliRun r = Cli(args, dir.path());
+        std::string line;
+        for (const std::string& a : args) line += a + " ";
+        EXPECT_EQ(r.status, 1) << line << r.err;
+        EXPECT_TRUE(Contains(r.err, "orvane: ")) << line << "\n" << r.err;
+    }
 }
 
 TEST(CliTest, GoodAndBadArchives) {
@@ -239,10 +305,8 @@ std::map<std::string, std::vector<Expected>> ManifestFiles() {
 }
 
 TEST(CliExtract, EveryFixtureTheEngineHandles) {
-    // The catalogue refuses ZIP64 archives for now, and a gzip or SZDD file
-    // without its full name needs the name question, which a terminal
-    // command cannot show.
-    const std::set<std::string> notOpened = {"zip/zip64-forced.zip", "gz/manual-noname.gz", "szdd/zeros.bin_"};
+    // The catalogue refuses ZIP64 archives for now.
+    const std::set<std::string> notOpened = {"zip/zip64-forced.zip"};
     int checked = 0;
     for (const auto& [archive, files] : ManifestFiles()) {
         if (files.empty() || files.front().crc == "skip" || notOpened.count(archive)) continue;

@@ -152,7 +152,7 @@ TEST_F(HostTest, FileInUseBox) {
 TEST_F(HostTest, OverwriteDialog) {
     const OverwriteQuery query{"/out/a.txt", 0x58A16000u, 1234, "docs/a.txt", 0x58A20000u, 99, 1};
     ui.answerDialog([](int number, DialogState& state) {
-        EXPECT_EQ(number, kOverwriteDialog);
+        EXPECT_EQ(number, kDialogOverwrite);
         auto& s = dynamic_cast<OverwriteDialogState&>(state);
         EXPECT_EQ(s.replacePath, "/out/a.txt");
         EXPECT_EQ(s.replaceSize, 1234u);
@@ -190,7 +190,7 @@ TEST_F(HostTest, OverwriteDialog) {
 
 TEST_F(HostTest, InterruptionDialog) {
     ui.answerDialog([](int number, DialogState& state) {
-        EXPECT_EQ(number, kInterruptedDialog);
+        EXPECT_EQ(number, kDialogInterrupted);
         dynamic_cast<InterruptedDialogState&>(state).abort = true;
         return 1;
     });

@@ -21,9 +21,11 @@ orvane_fuzz_replay(listzip LIBS orvane_catalogue)
 
 # The ARJ, LZH, ARC, TAR and gzip/compress readers, the compress decoder and
 # the Microsoft-compress layer.
-foreach(name listarj listlzh listarc listtar listgz)
+foreach(name listarj listlzh listarc listtar)
   orvane_fuzz_replay(${name} LIBS orvane_catalogue)
 endforeach()
+# The TAR inside a gzip file is decompressed by the unzip engine.
+orvane_fuzz_replay(listgz LIBS orvane_catalogue orvane_operations)
 orvane_fuzz_replay(unlzw LIBS orvane_codecs)
 orvane_fuzz_replay(lzexpand LIBS orvane_platform)
 

@@ -67,7 +67,7 @@ TEST_F(EngineRunTest, AClickAsksAndContinueResumes) {
     list().select(3, true);
     int asked = 0;
     ui().answerDialog([&](int n, DialogState& state) {
-        EXPECT_EQ(n, kInterruptedDialog);
+        EXPECT_EQ(n, kDialogInterrupted);
         ++asked;
         dynamic_cast<InterruptedDialogState&>(state).abort = false;
         return 1;
@@ -210,7 +210,7 @@ TEST_F(UnzipRunTest, AClickDuringExtractionAsksAndContinueFinishesIt) {
     fs::create_directories(target);
     int asked = 0;
     ui().answerDialog([&](int n, DialogState& state) {
-        EXPECT_EQ(n, kInterruptedDialog);
+        EXPECT_EQ(n, kDialogInterrupted);
         ++asked;
         dynamic_cast<InterruptedDialogState&>(state).abort = false;
         return 1;

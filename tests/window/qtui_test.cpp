@@ -1,6 +1,7 @@
 // The Qt Ui: real message boxes and dialogs, driven from a timer while they
 // run modally.
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -8,11 +9,14 @@
 #include <QTimer>
 
 #include "catalogue/formatdlg.h"
+#include "catalogue/namedlg.h"
 #include "operations/adapters/standard_host.h"
 #include "fixture.h"
 #include "platform/msgbox.h"
 #include "platform/qt/dialogs.h"
+#include "platform/dialog_numbers.h"
 #include "platform/qt/qtui.h"
+#include "window/windlg.h"
 
 namespace orvane::testing {
 namespace {
@@ -105,13 +109,74 @@ TEST_F(QtUiTest, TheOverwriteQuestion) {
         for (QPushButton* b : modal->findChildren<QPushButton*>())
             if (b->text() == "&No") b->click();
     });
-    orvane::ui().dialog(kOverwriteDialog, state, nullptr);
+    orvane::ui().dialog(kDialogOverwrite, state, nullptr);
     EXPECT_TRUE(allDisabled);
     EXPECT_EQ(state.answer, ENGINE_OVERWRITE_NO);
     // Closing it is Cancel.
     whenModal([](QWidget* modal) { modal->close(); });
-    orvane::ui().dialog(kOverwriteDialog, state, nullptr);
+    orvane::ui().dialog(kDialogOverwrite, state, nullptr);
     EXPECT_EQ(state.answer, ENGINE_OVERWRITE_CANCEL);
+}
+
+// The program's registration, as start-up does it: a number in the table
+// without a runner would end the program with an internal error the first
+// time the code asked for it.
+TEST(ProgramDialogs, EveryNumberTheCodeCanAskForHasAQtRunner) {
+    QtUi qt;
+    RegisterProgramDialogs(qt);
+    for (const DialogInfo& d : kDialogs) EXPECT_TRUE(qt.hasDialog(d.number)) << d.number << " " << d.title;
+}
+
+TEST_F(QtUiTest, TheNameQuestionProposesWithTheCaretAtTheEndAndNeedsAName) {
+    NameQuestionState state;
+    state.name = "manual-noname.";
+    bool okWhileEmpty = true, helpInForce = false, selected = true;
+    int caret = -1;
+    std::string shown, typed;
+    whenModal([&](QWidget* modal) {
+        auto* edit = qobject_cast<QLineEdit*>(FindControl(modal, NameQuestionState::kEditControl));
+        ASSERT_NE(edit, nullptr);
+        auto* ok = qobject_cast<QPushButton*>(FindControl(modal, 1));
+        ASSERT_NE(ok, nullptr);
+        QApplication::processEvents();
+        shown = edit->text().toStdString();
+        caret = edit->cursorPosition();
+        selected = edit->hasSelectedText();
+        helpInForce = Services().helpContext == NameQuestionState::kHelpTopic;
+        // Typing completes the proposal rather than replacing it.
+        QTest::keyClicks(edit, "txt");
+        typed = edit->text().toStdString();
+        edit->clear();
+        okWhileEmpty = ok->isEnabled();
+        // Return on an empty name does not end the dialog.
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(QApplication::activeModalWidget(), modal);
+        QTest::keyClicks(edit, "manual.txt");
+        EXPECT_TRUE(ok->isEnabled());
+        ok->click();
+    });
+    EXPECT_EQ(RunDialog(kDialogNameQuestion, state, nullptr), 1);
+    EXPECT_EQ(shown, "manual-noname.");
+    EXPECT_EQ(caret, static_cast<int>(shown.size()));
+    EXPECT_FALSE(selected);
+    EXPECT_EQ(typed, "manual-noname.txt");
+    EXPECT_TRUE(helpInForce);
+    EXPECT_FALSE(okWhileEmpty);
+    EXPECT_EQ(state.name, "manual.txt");
+
+    // A name longer than a directory entry takes is not accepted; Cancel
+    // leaves the state's name alone.
+    bool okWhileLong = true;
+    whenModal([&](QWidget* modal) {
+        auto* edit = qobject_cast<QLineEdit*>(FindControl(modal, NameQuestionState::kEditControl));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QString(300, 'x'));
+        okWhileLong = qobject_cast<QPushButton*>(FindControl(modal, 1))->isEnabled();
+        qobject_cast<QPushButton*>(FindControl(modal, 2))->click();
+    });
+    EXPECT_EQ(RunDialog(kDialogNameQuestion, state, nullptr), 2);
+    EXPECT_FALSE(okWhileLong);
+    EXPECT_EQ(state.name, "manual.txt");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 #include <set>
@@ -14,7 +16,9 @@
 #include <ctime>
 #include "fixture.h"
 #include "platform/profile.h"
+#include "catalogue/namedlg.h"
 #include "platform/qt/dialogs.h"
+#include "platform/qt/qtui.h"
 #include "window/font.h"
 #include "window/header.h"
 #include "window/stat.h"
@@ -553,6 +557,66 @@ TEST_F(MainWindowTest, AnArchiveDroppedOnTheWindowOpens) {
     QDragEnterEvent foreign(at, Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window(), &foreign);
     EXPECT_FALSE(foreign.isAccepted());
+}
+
+// Drops one local file on the window.
+void DropOn(QWidget& window, const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    const QPoint at(100, 100);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+}
+
+TEST_F(MainWindowTest, ATarInsideGzipOpensThroughTheEngineWithTheWindowAsHost) {
+    window().setAcceptDrops(true);
+    ChooseTempDirectory((dir() / "tmp").string());
+    fs::create_directories(dir() / "tmp");
+    const std::string path = copyFixture("gz/docs.tgz");
+    ui().answer(MsgResult::Yes);
+    DropOn(window(), path);
+    ASSERT_TRUE(WaitFor([&] { return Open().temporary_tar; })) << ui().transcript();
+    EXPECT_TRUE(ui().shown(615, 173));
+    EXPECT_EQ(Open().kind, KIND_TAR);
+    EXPECT_EQ(Open().original_path, path);
+    EXPECT_EQ(Open().list.count(), 4u);   // the TAR's regular files
+    EXPECT_FALSE(Services().busy);
+    const std::string tar = Open().path;
+    CloseArchive();
+    EXPECT_FALSE(fs::exists(tar));
+}
+
+// The program's own Ui: a gzip file that stores no name asks the name
+// question in a real dialog (a missing runner would stop the program).
+TEST_F(MainWindowTest, AGzipFileWithoutANameAsksTheNameQuestion) {
+    window().setAcceptDrops(true);
+    QtUi qt;
+    RegisterProgramDialogs(qt);
+    SetUi(&qt);
+    std::string proposed;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [&proposed, timer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        timer->stop();
+        timer->deleteLater();
+        auto* edit = qobject_cast<QLineEdit*>(FindControl(modal, NameQuestionState::kEditControl));
+        if (!edit) return;
+        proposed = edit->text().toStdString();
+        QTest::keyClicks(edit, "txt");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    timer->start();
+    const std::string path = DataPath("gz/manual-noname.gz").string();
+    DropOn(window(), path);
+    const bool opened = WaitFor([&] { return Open().path == path && Open().list.count() == 1; });
+    SetUi(&ui());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(proposed, "manual-noname.");
+    EXPECT_EQ(Open().list.entries[0]->path, "manual-noname.txt");
 }
 
 TEST_F(MainWindowTest, DropsWaitForTheHandlerAndMeetARunningOne) {

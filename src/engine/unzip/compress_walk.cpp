@@ -26,6 +26,7 @@ int ExtractCompress(UnzipSession& run, const std::string& name, const OutputPlac
         return DecoderBox(run, "corrupt input.");
 
     MemberSink sink(run, run.testMode() ? nullptr : &file, UINT64_MAX);
+    sink.countProgress(false);
     ArchiveSource src(run, 2, run.archiveSize() - 2);
     src.countProgress(true);
     codecs::UnlzwResult r;

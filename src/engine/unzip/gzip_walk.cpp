@@ -16,6 +16,7 @@
 #include "engine/unzip/zip_records.h"
 #include "engine/unzip/unzip_run.h"
 #include "formats/gzip.h"
+#include "formats/member_name.h"
 #include "platform/msgbox.h"
 
 namespace orvane::engine {
@@ -30,16 +31,12 @@ bool ReadHeader(codecs::ByteSource& in, GzipMemberHeader& h) {
 }
 
 // The output name when the request names none: the archive's file part
-// without its compression suffix.
+// without its compression suffix, and never the archive's own name.
 std::string DefaultOutputName(const std::string& archive) {
-    std::string base(BaseName(archive));
-    auto endsWith = [&](std::string_view s) {
-        return base.size() > s.size() && base.compare(base.size() - s.size(), s.size(), s) == 0;
-    };
-    if (endsWith(".tgz") || endsWith(".taz")) return base.substr(0, base.size() - 4) + ".tar";
-    for (std::string_view s : {".gz", ".z", ".Z"})
-        if (endsWith(s)) return base.substr(0, base.size() - s.size());
-    return base + ".out";
+    const std::string_view base = BaseName(archive);
+    std::string name = MemberNameFromFileName(base, CompressedKind::Gzip).name;
+    if (name == base) name += ".out";
+    return name;
 }
 
 std::uint32_t ArchiveTime(const UnzipSession& run) {
@@ -53,6 +50,7 @@ int DecodeGzip(UnzipSession& run, const std::string& name, const OutputPlace& pl
     if (int code = run.createOutput(place, file)) return code;
     if (!run.announce(name)) return kUnzipAborted;
     MemberSink sink(run, run.testMode() ? nullptr : &file, UINT64_MAX);
+    sink.countProgress(false);
     MemberDecoder decoder;
     const std::string& shown = run.testMode() ? name : place.displayPath;
     auto damaged = [&](std::string_view why) {

@@ -48,6 +48,7 @@ bool MemberSink::write(const std::uint8_t* data, std::size_t n) {
         writeFailed_ = true;
         return false;
     }
+    if (!countProgress_) return true;
     unreported_ += n;
     if (unreported_ >= kProgressQuantum) return reportProgress();
     return true;

@@ -115,6 +115,10 @@ public:
     bool overLimit() const { return overLimit_; }
     bool writeFailed() const { return writeFailed_; }
     bool aborted() const { return aborted_; }
+    // Off when the meter counts the bytes read instead (gzip and compress,
+    // whose decoded size is not known beforehand): counting both would
+    // run the meter past its range.
+    void countProgress(bool on) { countProgress_ = on; }
 
 private:
     bool put(const std::uint8_t* data, std::size_t n);
@@ -131,6 +135,7 @@ private:
     bool overLimit_ = false;
     bool writeFailed_ = false;
     bool aborted_ = false;
+    bool countProgress_ = true;
 };
 
 // Reads one stretch of the archive (a member's compressed data) through

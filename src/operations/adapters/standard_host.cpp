@@ -18,7 +18,7 @@ int StandardEngineHost::overwrite(const OverwriteQuery& query) {
     state.withSize = query.memberSize;
     state.withDateTime = query.memberDateTime;
     state.allowYesToAll = query.allowYesToAll != 0;
-    ui().dialog(kOverwriteDialog, state, nullptr);
+    RunDialog(kDialogOverwrite, state, nullptr);
     switch (state.answer) {
     case ENGINE_OVERWRITE_YES:
     case ENGINE_OVERWRITE_NO:
@@ -39,7 +39,7 @@ void StandardEngineHost::status(std::string_view text) {
 
 bool StandardEngineHost::cancelQuery() {
     InterruptedDialogState state;
-    ui().dialog(kInterruptedDialog, state, nullptr);
+    RunDialog(kDialogInterrupted, state, nullptr);
     return state.abort;
 }
 

@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "operations/adapters/engine_host.h"
+#include "platform/dialog_numbers.h"
 #include "platform/ui.h"
 
 namespace orvane {
 
 // Dialog "Confirm File Overwrite" and its state. The dialog writes its
 // answer into `answer`; closing it leaves Cancel.
-inline constexpr int kOverwriteDialog = 4400;
 inline constexpr int kOverwriteHelpTopic = 86;
 struct OverwriteDialogState : DialogState {
     std::string replacePath;
@@ -31,7 +31,6 @@ struct OverwriteDialogState : DialogState {
 
 // Dialog "Archive Operation Interrupted": "&Continue" (default, also
 // closing) or "&Abort".
-inline constexpr int kInterruptedDialog = 2000;
 struct InterruptedDialogState : DialogState {
     bool abort = false;
 };

@@ -1,5 +1,6 @@
-// The platform's own dialogs: "Archive Operation Interrupted" (2000),
-// "Archive Format" (3100) and "Confirm File Overwrite" (4400).
+// The dialogs of the layers below the window: the name question (1700),
+// "Archive Operation Interrupted" (2000), "Archive Format" (3100) and
+// "Confirm File Overwrite" (4400).
 #include "platform/qt/dialogs.h"
 
 #include <QApplication>
@@ -9,13 +10,18 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <climits>
+
 #include "catalogue/formatdlg.h"
+#include "catalogue/namedlg.h"
 #include "operations/adapters/standard_host.h"
 #include "platform/intl.h"
 #include "platform/misc.h"
@@ -83,6 +89,69 @@ int RunInterrupted(DialogState& base, QWidget* owner) {
     CentreOver(d, owner);
     d.exec();
     return state.abort ? 2 : 1;
+}
+
+// A line edit selects all its text when focus reaches it from the keyboard
+// or as its dialog opens; a proposal is there to be completed, so the
+// caret goes to its end instead once the focus has arrived.
+class CaretAtEndOnFocus final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            auto* edit = static_cast<QLineEdit*>(watched);
+            QTimer::singleShot(0, edit, [edit] {
+                edit->deselect();
+                edit->end(false);
+            });
+        }
+        return false;
+    }
+};
+
+// The name question: the proposal in the edit field, the caret at its end
+// so that typing completes it; OK only while there is a name that fits in
+// a directory entry.
+int RunNameQuestion(DialogState& base, QWidget* owner) {
+    auto& state = dynamic_cast<NameQuestionState&>(base);
+    HelpContextScope help(NameQuestionState::kHelpTopic);
+    QDialog d(owner);
+    d.setObjectName("nameQuestion");
+    d.setWindowTitle("Filename");
+    auto* layout = new QVBoxLayout(&d);
+    auto* label = new QLabel(
+        QString::fromUtf8(kNameQuestionText.data(), static_cast<qsizetype>(kNameQuestionText.size())));
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    auto* edit = new QLineEdit(QString::fromStdString(state.name));
+    SetControlNumber(edit, NameQuestionState::kEditControl);
+    label->setBuddy(edit);
+    edit->setMinimumWidth(320);
+    edit->setCursorPosition(static_cast<int>(edit->text().size()));
+    edit->installEventFilter(new CaretAtEndOnFocus(edit));
+    layout->addWidget(edit);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* ok = AddButton(buttons, "OK", QDialogButtonBox::AcceptRole, 1);
+    AddButton(buttons, "Cancel", QDialogButtonBox::RejectRole, 2);
+    QPushButton* helpButton = AddButton(buttons, "&Help", QDialogButtonBox::HelpRole);
+    ok->setDefault(true);
+    auto acceptable = [edit] {
+        const QByteArray bytes = edit->text().toUtf8();
+        return !bytes.isEmpty() && bytes.size() <= NAME_MAX;
+    };
+    ok->setEnabled(acceptable());
+    QObject::connect(edit, &QLineEdit::textChanged, ok, [ok, acceptable] { ok->setEnabled(acceptable()); });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, [&d, acceptable] {
+        if (acceptable()) d.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    QObject::connect(helpButton, &QPushButton::clicked, [] { ShowHelpTopic(NameQuestionState::kHelpTopic); });
+    layout->addWidget(buttons);
+    edit->setFocus();
+    CentreOver(d, owner);
+    if (d.exec() != QDialog::Accepted) return 2;
+    state.name = edit->text().toStdString();
+    return 1;
 }
 
 int RunArchiveFormat(DialogState& base, QWidget* owner) {
@@ -176,9 +245,10 @@ int RunOverwrite(DialogState& base, QWidget* owner) {
 }  // namespace
 
 void RegisterPlatformDialogs(QtUi& ui) {
-    ui.registerDialog(kInterruptedDialog, RunInterrupted);
+    ui.registerDialog(kDialogNameQuestion, RunNameQuestion);
+    ui.registerDialog(kDialogInterrupted, RunInterrupted);
     ui.registerDialog(kDialogArchiveFormat, RunArchiveFormat);
-    ui.registerDialog(kOverwriteDialog, RunOverwrite);
+    ui.registerDialog(kDialogOverwrite, RunOverwrite);
 }
 
 }  // namespace orvane

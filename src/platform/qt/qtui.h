@@ -1,9 +1,10 @@
 // The Ui service on Qt: message boxes with their help topic (a Help button
 // and F1 open it), dialogs by number, the beep and the internal-error stop.
 //
-// Dialogs are registered by number by the module that owns them; the
-// platform registers the few it owns itself (2000 "Archive Operation
-// Interrupted", 3100 "Archive Format", 4400 "Confirm File Overwrite").
+// Dialogs are registered by number (platform/dialog_numbers.h) by the module
+// that owns them; the platform registers those the layers below the window
+// ask for (1700 the name question, 2000 "Archive Operation Interrupted",
+// 3100 "Archive Format", 4400 "Confirm File Overwrite").
 #pragma once
 
 #include <functional>
@@ -50,7 +51,8 @@ QtUi* TheQtUi();
 inline Owner AsOwner(QWidget* w) { return reinterpret_cast<Owner>(w); }
 inline QWidget* AsWidget(Owner o) { return reinterpret_cast<QWidget*>(o); }
 
-// Registers the platform's own dialogs (2000, 3100, 4400) with `ui`.
+// Registers the dialogs of the layers below the window (1700, 2000, 3100,
+// 4400) with `ui`.
 void RegisterPlatformDialogs(QtUi& ui);
 
 // Opens help on this topic (the help window, platform/qt/helpwin.h).

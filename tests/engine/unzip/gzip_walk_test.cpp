@@ -246,5 +246,23 @@ TEST(Unz, CompressFlagsAndDamage) {
     }
 }
 
+// A request that names no member: the output is named after the archive
+// by the same rule the list uses, and never takes the archive's own name.
+TEST(Ungz, WithoutANameTheOutputIsNamedAfterTheArchive) {
+    TempDir dir;
+    const std::string data = ReadFile(DataPath("gz/readme.txt.gz"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"notes.TGZ", "notes.tar"}, {"a.tar-gz", "a.tar"}, {"log_z", "log"}, {"plain", "plain.out"}};
+    for (const auto& [archive, output] : cases) {
+        SCOPED_TRACE(archive);
+        WriteFile(dir / archive, data);
+        engine::UnzipJob job = ExtractJob(dir / archive, dir / "out");
+        job.kind = engine::kKindGzip;
+        TestUnzipHost host;
+        ASSERT_EQ(RunJob(job, host), 0) << host.transcript();
+        EXPECT_EQ(ReadFile(dir / "out" / output).size(), 2345u);
+    }
+}
+
 }  // namespace
 }  // namespace orvane::testing

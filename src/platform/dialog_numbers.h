@@ -1,0 +1,42 @@
+// Every dialog the program asks for, by number. Code asks for a dialog only
+// through RunDialog (platform/msgbox.h) with one of these names, so that
+// this table is the whole list: the Qt Ui must have a runner for each, and
+// the command-line tool an answer for each it can meet (tests hold both to
+// it). A new dialog is a name here and a row in kDialogs.
+#pragma once
+
+#include <string_view>
+
+namespace orvane {
+
+inline constexpr int kDialogInformation = 100;      // Archive Information
+inline constexpr int kDialogOpenArchive = 352;      // the Open file dialog (the number of its title)
+inline constexpr int kDialogNewArchive = 353;       // the New file dialog
+inline constexpr int kDialogAbout = 700;
+inline constexpr int kDialogNameQuestion = 1700;    // the member name a compressed file does not store
+inline constexpr int kDialogInterrupted = 2000;     // Archive Operation Interrupted
+inline constexpr int kDialogArchiveFormat = 3100;   // the type of a new archive named without extension
+inline constexpr int kDialogFont = 4000;            // the list font
+inline constexpr int kDialogOverwrite = 4400;       // Confirm File Overwrite
+
+struct DialogInfo {
+    int number;
+    std::string_view title;
+    // The command-line tool can meet it: it opens archives (1700, 3100) but
+    // answers the engines' questions in its own host and has no window.
+    bool commandLine;
+};
+
+inline constexpr DialogInfo kDialogs[] = {
+    {kDialogInformation, "Archive Information", false},
+    {kDialogOpenArchive, "Open Archive", false},
+    {kDialogNewArchive, "New Archive", false},
+    {kDialogAbout, "About Orvane", false},
+    {kDialogNameQuestion, "Filename", true},
+    {kDialogInterrupted, "Archive Operation Interrupted", false},
+    {kDialogArchiveFormat, "Archive Format", true},
+    {kDialogFont, "Font", false},
+    {kDialogOverwrite, "Confirm File Overwrite", false},
+};
+
+}  // namespace orvane

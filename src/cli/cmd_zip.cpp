@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/kinds.h"
 #include "catalogue/list.h"
 #include "cli/clihost.h"
 #include "cli/commands.h"
@@ -82,7 +83,7 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
     const bool opened = OpenArchiveFile(false);
     if (!here.path.empty() && ::chdir(here.path.c_str()) != 0) return 1;
     if (!opened || Open().path.empty()) return 1;
-    if (Open().kind != KIND_ZIP) {
+    if (!DescriptorOf(Open().kind).built_in.write) {
         std::fprintf(stderr, "orvane: %s: not a ZIP archive\n", Open().path.c_str());
         CloseArchive();
         return 1;

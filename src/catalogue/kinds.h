@@ -21,7 +21,7 @@ enum class ProgramRole : int {
     Zip,        // PKZIP and PKUNZIP
     Lha,
     Arj,
-    Arc,        // one of the ARC extraction programs
+    Arc,        // one of the ARC extraction programs (last: tables are sized by it)
 };
 
 // The external programs of one kind. Keys are those of the [Programs]

@@ -24,6 +24,7 @@
 #include "platform/misc.h"
 #include "platform/outlog.h"
 #include "support/recording_host.h"
+#include "support/reset.h"
 #include "support/scripted_ui.h"
 #include "support/testdata.h"
 
@@ -32,6 +33,7 @@ namespace {
 
 using orvane::testing::ProgramStopped;
 using orvane::testing::RecordingHost;
+using orvane::testing::ResetProgramState;
 using orvane::testing::ScriptedUi;
 using orvane::testing::TempDir;
 using Lines = std::vector<std::string>;
@@ -146,11 +148,7 @@ public:
 class AdapterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetServices();
-        ResetSettings();
-        ResetOpenArchive();
-        ResetOutputLog();
-        ResetAdapters();
+        ResetProgramState();
         SetListHost(&list);
         script.host = &host;
         g_script = &script;
@@ -165,12 +163,7 @@ protected:
     }
     void TearDown() override {
         g_script = nullptr;
-        SetListHost(nullptr);
-        ResetAdapters();
-        ResetOpenArchive();
-        ResetSettings();
-        ResetServices();
-        ResetOutputLog();
+        ResetProgramState();
     }
 
     void OpenZip() {

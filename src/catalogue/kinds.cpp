@@ -65,8 +65,8 @@ const KindDescriptor kDescriptors[] = {
         .display_name = "LZH",
         .extensions = kLzhExtensions,
         .creatable = true,
-        .programs = {.role = ProgramRole::Lha, .read_key = "lha", .write_key = "lha", .label = "LHA",
-                     .gated = true},
+        .programs =
+            {.role = ProgramRole::Lha, .read_key = "lha", .write_key = "lha", .label = "LHA", .gated = true},
         .read_directory = ReadLzhDirectory,
         .content_test = LzhContent,
         .content_rank = 5,
@@ -77,8 +77,8 @@ const KindDescriptor kDescriptors[] = {
         .display_name = "ARJ",
         .extensions = kArjExtensions,
         .creatable = true,
-        .programs = {.role = ProgramRole::Arj, .read_key = "arj", .write_key = "arj", .label = "ARJ",
-                     .gated = true},
+        .programs =
+            {.role = ProgramRole::Arj, .read_key = "arj", .write_key = "arj", .label = "ARJ", .gated = true},
         .read_directory = ReadArjDirectory,
         .content_test = ArjContent,
         .content_rank = 4,
@@ -88,7 +88,8 @@ const KindDescriptor kDescriptors[] = {
         .traits = kArcTraits,
         .display_name = "ARC",
         .extensions = kArcExtensions,
-        .programs = {.role = ProgramRole::Arc, .read_key = "arc", .label_text = kTextArcProgram, .gated = true},
+        .programs =
+            {.role = ProgramRole::Arc, .read_key = "arc", .label_text = kTextArcProgram, .gated = true},
         .read_directory = ReadArcDirectory,
     },
     {
@@ -135,7 +136,9 @@ ContentOrder MakeContentOrder() {
     for (const KindDescriptor& d : AllKinds())
         if (d.content_test) order.kinds[order.count++] = &d;
     std::sort(order.kinds.begin(), order.kinds.begin() + static_cast<std::ptrdiff_t>(order.count),
-              [](const KindDescriptor* a, const KindDescriptor* b) { return a->content_rank < b->content_rank; });
+              [](const KindDescriptor* a, const KindDescriptor* b) {
+                  return a->content_rank < b->content_rank;
+              });
     return order;
 }
 
@@ -149,7 +152,9 @@ const KindDescriptor& DescriptorOf(ArchiveKind kind) {
 
 const KindTraits& TraitsOf(ArchiveKind kind) { return DescriptorOf(kind).traits; }
 
-std::span<const KindDescriptor> AllKinds() { return std::span<const KindDescriptor>(kDescriptors).subspan(1); }
+std::span<const KindDescriptor> AllKinds() {
+    return std::span<const KindDescriptor>(kDescriptors).subspan(1);
+}
 
 ArchiveKind KindOfExtension(std::string_view extension) {
     if (extension.empty()) return KIND_NONE;

@@ -17,19 +17,19 @@ namespace orvane {
 // engines cannot or may not do the job. The command builders and exit-code
 // tables of a family are found by this role (operations/archivers).
 enum class ProgramRole : int {
-    None = 0,   // the built-in engines are the only way
-    Zip,        // PKZIP and PKUNZIP
+    None = 0,  // the built-in engines are the only way
+    Zip,       // PKZIP and PKUNZIP
     Lha,
     Arj,
-    Arc,        // one of the ARC extraction programs (last: tables are sized by it)
+    Arc,  // one of the ARC extraction programs (last: tables are sized by it)
 };
 
 // The external programs of one kind. Keys are those of the [Programs]
 // section of the settings (ProgramLocation in settings.h reads them).
 struct ExternalPrograms {
     ProgramRole role = ProgramRole::None;
-    std::string_view read_key;    // extracts, tests, views; empty: none
-    std::string_view write_key;   // adds and deletes; empty: the kind is never written by a program
+    std::string_view read_key;   // extracts, tests, views; empty: none
+    std::string_view write_key;  // adds and deletes; empty: the kind is never written by a program
     // The name of the program in messages; when `label_text` is not 0 the
     // name comes from that text of the message table instead (ARC has
     // several programs, named by one text).
@@ -43,9 +43,9 @@ struct ExternalPrograms {
 // Which operations the built-in code does for the kind. Listing always is
 // (every kind has its own directory reader); the others are by the engines.
 struct BuiltInOperations {
-    bool extract = false;   // the unzip engine (extraction and the view)
-    bool test = false;      // the unzip engine in test mode
-    bool write = false;     // the zip engine (add, freshen, update, move, delete)
+    bool extract = false;  // the unzip engine (extraction and the view)
+    bool test = false;     // the unzip engine in test mode
+    bool write = false;    // the zip engine (add, freshen, update, move, delete)
 };
 
 // The content test of a kind: whether the open file (of `length` bytes,

@@ -26,7 +26,8 @@ TEST(KindsTable, EveryKindHasItsOwnRowInKindOrder) {
         EXPECT_EQ(AllKinds()[i].kind, kEveryKind[i]);
         EXPECT_EQ(DescriptorOf(kEveryKind[i]).kind, kEveryKind[i]);
         EXPECT_EQ(&TraitsOf(kEveryKind[i]), &DescriptorOf(kEveryKind[i]).traits);
-        EXPECT_NE(DescriptorOf(kEveryKind[i]).read_directory, nullptr) << "every kind is listed by its reader";
+        EXPECT_NE(DescriptorOf(kEveryKind[i]).read_directory, nullptr)
+            << "every kind is listed by its reader";
         EXPECT_FALSE(DescriptorOf(kEveryKind[i]).display_name.empty());
     }
     EXPECT_EQ(DescriptorOf(KIND_NONE).kind, KIND_NONE);
@@ -40,7 +41,7 @@ TEST(KindsTable, RowsSayWhatEachKindIs) {
     struct Row {
         ArchiveKind kind;
         const char* display;
-        const char* extension;   // claimed extension, or null
+        const char* extension;  // claimed extension, or null
         bool creatable, singleMember;
         ProgramRole role;
         const char* readKey;
@@ -50,14 +51,17 @@ TEST(KindsTable, RowsSayWhatEachKindIs) {
         bool contentTest;
     };
     const Row rows[] = {
-        {KIND_ZIP, "ZIP", "zip", true, false, ProgramRole::Zip, "pkunzip", "pkzip", false, true, true, true, true},
-        {KIND_LZH, "LZH", "lzh", true, false, ProgramRole::Lha, "lha", "lha", true, false, false, false, true},
-        {KIND_ARJ, "ARJ", "arj", true, false, ProgramRole::Arj, "arj", "arj", true, false, false, false, true},
+        {KIND_ZIP, "ZIP", "zip", true, false, ProgramRole::Zip, "pkunzip", "pkzip", false, true, true, true,
+         true},
+        {KIND_LZH, "LZH", "lzh", true, false, ProgramRole::Lha, "lha", "lha", true, false, false, false,
+         true},
+        {KIND_ARJ, "ARJ", "arj", true, false, ProgramRole::Arj, "arj", "arj", true, false, false, false,
+         true},
         {KIND_ARC, "ARC", "arc", false, false, ProgramRole::Arc, "arc", "", true, false, false, false, false},
         {KIND_TAR, "TAR", "tar", false, false, ProgramRole::None, "", "", false, true, true, false, false},
         {KIND_GZIP, "gzip", nullptr, false, true, ProgramRole::None, "", "", false, true, true, false, true},
-        {KIND_MSCOMPRESS, "Compress", nullptr, false, true, ProgramRole::None, "", "", false, true, true, false,
-         true},
+        {KIND_MSCOMPRESS, "Compress", nullptr, false, true, ProgramRole::None, "", "", false, true, true,
+         false, true},
     };
     ASSERT_EQ(std::size(rows), AllKinds().size());
     for (const Row& r : rows) {
@@ -191,10 +195,8 @@ TEST_F(KindsContent, TheFirstTestInRankOrderDecides) {
         ArchiveKind kind;
     };
     const Case cases[] = {
-        {"gz-then-zip", "\x1f\x8b\x08\x00" + zip, KIND_ZIP},
-        {"szdd-then-zip", szdd + zip, KIND_ZIP},
-        {"gz-magic", "\x1f\x8b\x08\x00" + szdd, KIND_GZIP},
-        {"szdd", szdd, KIND_MSCOMPRESS},
+        {"gz-then-zip", "\x1f\x8b\x08\x00" + zip, KIND_ZIP},      {"szdd-then-zip", szdd + zip, KIND_ZIP},
+        {"gz-magic", "\x1f\x8b\x08\x00" + szdd, KIND_GZIP},       {"szdd", szdd, KIND_MSCOMPRESS},
         {"text", "plain text, no signature anywhere", KIND_NONE},
     };
     for (const Case& c : cases) EXPECT_EQ(kindOf(c.name, c.bytes), c.kind) << c.name;

@@ -55,7 +55,7 @@ TEST_F(ArchiverRegistryTest, ABackendIsFoundFromTheKindsDescriptor) {
 
     ArchiverRequest request;
     request.program = "/usr/bin/arj";
-    request.archive = "a b.arj";   // stays one argument
+    request.archive = "a b.arj";  // stays one argument
     const std::optional<Argv> argv = arj->command(request);
     ASSERT_TRUE(argv.has_value());
     EXPECT_EQ(*argv, (Argv{"/usr/bin/arj", "arj-family", "a b.arj"}));

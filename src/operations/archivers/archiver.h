@@ -22,10 +22,10 @@
 namespace orvane {
 
 enum class ArchiverOperation : int {
-    Add,       // add new members and replace changed ones
-    Freshen,   // replace members that changed, add none
-    Update,    // add new members, replace changed ones
-    Move,      // add, then delete the files added
+    Add,      // every named file, replacing members of the same name
+    Freshen,  // replace members older than their file, add none
+    Update,   // add new files, replace members older than their file
+    Move,     // add, then delete the files added
     Delete,
     Extract,
     Test,
@@ -35,17 +35,17 @@ enum class ArchiverOperation : int {
 // program and checked what the program gate checks.
 struct ArchiverRequest {
     ArchiverOperation operation = ArchiverOperation::Extract;
-    std::string program;                // the located program (argv[0])
-    std::string archive;                // the archive's path
-    std::vector<std::string> members;   // empty: every member (or every file, for an add)
-    std::string memberListFile;         // not empty: the members are named in this file instead
-    std::string target;                 // extraction target; empty: the current directory
-    std::string workDirectory;          // where a new archive is built; empty: beside it
-    std::string password;               // empty: none
-    bool usePaths = false;              // extract and add with member paths
-    bool overwrite = false;             // extract over existing files
-    bool recurse = false;               // add from subdirectories
-    int compression = 0;                // the options record's setting of the family
+    std::string program;               // the located program (argv[0])
+    std::string archive;               // the archive's path
+    std::vector<std::string> members;  // empty: every member (or every file, for an add)
+    std::string memberListFile;        // not empty: the members are named in this file instead
+    std::string target;                // extraction target; empty: the current directory
+    std::string workDirectory;         // where a new archive is built; empty: beside it
+    std::string password;              // empty: none
+    bool usePaths = false;             // extract and add with member paths
+    bool overwrite = false;            // extract over existing files
+    bool recurse = false;              // add from subdirectories
+    int compression = 0;               // the options record's setting of the family
 };
 
 using Argv = std::vector<std::string>;
@@ -78,6 +78,6 @@ const ArchiverBackend* ArchiverForRole(ProgramRole role);
 // The backend of a kind's descriptor; null when the kind needs no program
 // or no backend of its role is registered.
 const ArchiverBackend* ArchiverForKind(ArchiveKind kind);
-void ClearArchivers();   // tests
+void ClearArchivers();  // tests
 
 }  // namespace orvane

@@ -30,7 +30,9 @@ const ArchiverBackend* ArchiverForRole(ProgramRole role) {
     return Slots()[SlotOf(role)].get();
 }
 
-const ArchiverBackend* ArchiverForKind(ArchiveKind kind) { return ArchiverForRole(DescriptorOf(kind).programs.role); }
+const ArchiverBackend* ArchiverForKind(ArchiveKind kind) {
+    return ArchiverForRole(DescriptorOf(kind).programs.role);
+}
 
 void ClearArchivers() {
     for (auto& slot : Slots()) slot.reset();

@@ -17,6 +17,13 @@
 namespace orvane {
 namespace {
 
+// The request carries the catalogue's kind value as it is.
+constexpr bool SameNumber(ArchiveKind kind, int engineKind) { return static_cast<int>(kind) == engineKind; }
+static_assert(SameNumber(KIND_ZIP, UNZIP_KIND_ZIP) && SameNumber(KIND_TAR, UNZIP_KIND_TAR) &&
+                  SameNumber(KIND_GZIP, UNZIP_KIND_GZIP) &&
+                  SameNumber(KIND_MSCOMPRESS, UNZIP_KIND_MSCOMPRESS),
+              "the engine's kind numbers are the catalogue's");
+
 constexpr int kTextOutOfMemory = 334;
 constexpr int kOutOfMemoryHelpTopic = 110;
 

@@ -91,7 +91,7 @@ CheckResult CheckArchiveName(bool fromDialog, Owner owner, std::string_view cont
                 CloseArchive();
                 return CHECK_FAILED;
             }
-            if (!DescriptorOf(dialog.kind).creatable) dialog.kind = KIND_ZIP;
+            if (CreatableKind(dialog.kind) == KIND_NONE) dialog.kind = KIND_ZIP;
             // The answer to the question is written in capitals.
             id.extension = UpperAscii(NewArchiveExtension(dialog.kind));
             a.kind = dialog.kind;

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "catalogue/list.h"
@@ -21,7 +20,8 @@ enum class ProgramRole : int {
     Zip,       // PKZIP and PKUNZIP
     Lha,
     Arj,
-    Arc,  // one of the ARC extraction programs (last: tables are sized by it)
+    // One of the ARC extraction programs. Last: tables are sized by it.
+    Arc,
 };
 
 // The external programs of one kind. Keys are those of the [Programs]

@@ -1,4 +1,4 @@
-// Content tests for TAR, ARJ, LZH and Microsoft-compress files. They serve both
+// Content tests for TAR, ZIP, gzip/compress, ARJ, LZH and Microsoft-compress files. They serve both
 // the kind decision of ClassifyArchive and the readers, which start where the
 // searches found the first header.
 #include "catalogue/detect.h"
@@ -84,6 +84,25 @@ bool IsMsCompressFile(File& file) {
     std::array<std::uint8_t, 18> kwaj{};
     if (!file.seek(0) || !file.readExact(kwaj)) return false;
     return std::memcmp(kwaj.data(), "KWAJ", 4) == 0;
+}
+
+// The end record may be followed by a comment of up to 65,535 bytes.
+constexpr std::size_t kZipTailSearch = 65535 + 22;
+
+bool HasZipEndRecord(File& file, std::int64_t length) {
+    const std::size_t tail = static_cast<std::size_t>(std::min<std::int64_t>(length, kZipTailSearch));
+    if (tail < 4) return false;
+    std::vector<std::uint8_t> buf(tail);
+    if (!file.seek(static_cast<std::uint64_t>(length) - tail) || !file.readExact(buf)) return false;
+    for (std::size_t i = tail - 4 + 1; i-- > 0;)
+        if (buf[i] == 0x50 && buf[i + 1] == 0x4B && buf[i + 2] == 0x05 && buf[i + 3] == 0x06) return true;
+    return false;
+}
+
+bool HasGzipSignature(File& file) {
+    std::uint8_t magic[2];
+    return file.seek(0) && file.readExact(magic) && magic[0] == 0x1F &&
+           (magic[1] == 0x8B || magic[1] == 0x9E || magic[1] == 0x9D);
 }
 
 }  // namespace orvane

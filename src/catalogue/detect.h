@@ -20,6 +20,12 @@ bool FindLzhHeader(File& file);
 bool IsTarFile(File& file);
 // A Microsoft-compress file: the SZDD or KWAJ signature.
 bool IsMsCompressFile(File& file);
+// A ZIP end-of-central-directory signature in the file's last 65,557 bytes
+// (the end record and the longest comment): self-extracting programs and
+// ZIP files under any name are found.
+bool HasZipEndRecord(File& file, std::int64_t length);
+// The gzip (1F 8B) or compress (1F 9D, and the old 1F 9E) signature.
+bool HasGzipSignature(File& file);
 
 // The offsets the searches found, for the readers.
 std::optional<std::uint64_t> LocateArjHeader(File& file);

@@ -205,23 +205,6 @@ ListHost& Host() { return *g_host; }
 
 void SetListHost(ListHost* host) { g_host = host ? host : &g_defaultHost; }
 
-const KindTraits& TraitsOf(ArchiveKind kind) {
-    //                          update  offer  make   passwd built  test
-    static constexpr KindTraits kTraits[] = {
-        {"", false, false, false, false, false, false},
-        {"zip", true, true, true, true, true, true},
-        {"lzh", true, true, true, false, false, true},
-        {"arj", true, true, true, true, false, true},
-        {"arc", false, false, false, false, false, false},
-        {"tar", false, false, false, false, true, false},
-        {"gz", false, false, false, false, true, false},
-        {"_", false, false, false, false, true, false},
-    };
-    const int k = static_cast<int>(kind);
-    if (k < 0 || k > KIND_MSCOMPRESS) InternalError("list", __LINE__);
-    return kTraits[k];
-}
-
 // ---- entries ---------------------------------------------------------------
 
 std::int32_t EntryRatio(std::uint32_t size, std::uint32_t packed) {

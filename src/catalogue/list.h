@@ -40,7 +40,8 @@ struct KindTraits {
     bool can_test;
 };
 
-// Indexed by kind; slot 0 is empty.
+// The traits of a kind (its descriptor's, catalogue/kinds.h); KIND_NONE has
+// an empty record.
 const KindTraits& TraitsOf(ArchiveKind kind);
 
 enum CheckResult : int { CHECK_NEW = 1, CHECK_EXISTING = 2, CHECK_FAILED = 3 };

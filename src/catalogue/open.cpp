@@ -10,6 +10,7 @@
 
 #include "catalogue/detect.h"
 #include "catalogue/formatdlg.h"
+#include "catalogue/kinds.h"
 #include "catalogue/list.h"
 #include "catalogue/listzip.h"
 #include "catalogue/readers.h"
@@ -37,23 +38,7 @@ constexpr int kHelpNoFilename = 63;
 constexpr int kCommandInstall = 35;
 constexpr int kCommandCheckOut = 63;
 
-// The ZIP end record may be followed by a comment of up to 65,535 bytes.
-constexpr std::size_t kZipTailSearch = 65535 + 22;
-
-bool HasZipEndRecordInTail(File& file, std::int64_t length) {
-    const std::size_t tail = static_cast<std::size_t>(std::min<std::int64_t>(length, kZipTailSearch));
-    if (tail < 4) return false;
-    std::vector<std::uint8_t> buf(tail);
-    if (!file.seek(static_cast<std::uint64_t>(length) - tail) || !file.readExact(buf)) return false;
-    for (std::size_t i = tail - 4 + 1; i-- > 0;)
-        if (buf[i] == 0x50 && buf[i + 1] == 0x4B && buf[i + 2] == 0x05 && buf[i + 3] == 0x06) return true;
-    return false;
-}
-
-ArchiveKind DefaultKind() {
-    const int format = Options().defaultFormat;
-    return (format >= KIND_ZIP && format <= KIND_ARJ) ? static_cast<ArchiveKind>(format) : KIND_NONE;
-}
+ArchiveKind DefaultKind() { return CreatableKind(Options().defaultFormat); }
 
 std::string DirectoryOf(const FileId& id) { return id.directory.empty() ? std::string("/") : id.directory; }
 
@@ -64,12 +49,7 @@ void SetStatus(std::string_view text) {
 }  // namespace
 
 ArchiveKind ClassifyArchive(const FileId& id) {
-    const std::string& ext = id.extension;
-    if (EqualsNoCase(ext, "arc")) return KIND_ARC;
-    if (EqualsNoCase(ext, "lzh")) return KIND_LZH;
-    if (EqualsNoCase(ext, "arj")) return KIND_ARJ;
-    if (EqualsNoCase(ext, "zip")) return KIND_ZIP;
-    if (EqualsNoCase(ext, "tar")) return KIND_TAR;
+    if (const ArchiveKind byName = KindOfExtension(id.extension); byName != KIND_NONE) return byName;
 
     File file = File::Open(BuildPath(id, true));
     if (!file) return KIND_NONE;
@@ -83,22 +63,7 @@ ArchiveKind ClassifyArchive(const FileId& id) {
         Le16(boot + 26) <= 2 && boot[0] != 'M' && boot[1] != 'Z')
         return KIND_NONE;
 
-    // A TAR header is checked at a fixed place by its own checksum, so it
-    // goes before the ZIP end-record search: a TAR whose last member is a
-    // ZIP file has an end record in its tail.
-    if (IsTarFile(file)) return KIND_TAR;
-
-    if (HasZipEndRecordInTail(file, length)) return KIND_ZIP;
-
-    std::uint8_t magic[2];
-    if (file.seek(0) && file.readExact(magic) &&
-        (IsGzipMagic(magic[0], magic[1]) || (magic[0] == 0x1F && magic[1] == 0x9D)))
-        return KIND_GZIP;
-
-    if (IsMsCompressFile(file)) return KIND_MSCOMPRESS;
-    if (file.seek(0) && FindArjHeader(file)) return KIND_ARJ;
-    if (file.seek(0) && FindLzhHeader(file)) return KIND_LZH;
-    return KIND_NONE;
+    return KindOfContent(file, length);
 }
 
 CheckResult CheckArchiveName(bool fromDialog, Owner owner, std::string_view controlText) {
@@ -118,25 +83,19 @@ CheckResult CheckArchiveName(bool fromDialog, Owner owner, std::string_view cont
     // An existing file without an extension is taken as it is (its content
     // decides its kind); only a new name gets the default extension.
     if (!id.has_extension && !PathExists(BuildPath(id, true))) {
-        switch (DefaultKind()) {
-        case KIND_ZIP: id.extension = "zip"; break;
-        case KIND_LZH: id.extension = "lzh"; break;
-        case KIND_ARJ: id.extension = "arj"; break;
-        default: {
+        if (const ArchiveKind kind = DefaultKind(); kind != KIND_NONE) {
+            id.extension = NewArchiveExtension(kind);
+        } else {
             ArchiveFormatDialog dialog;
             dialog.kind = KIND_ZIP;
             if (RunDialog(kDialogArchiveFormat, dialog, owner) != 1) {
                 CloseArchive();
                 return CHECK_FAILED;
             }
-            switch (dialog.kind) {
-            case KIND_LZH: id.extension = "LZH"; break;
-            case KIND_ARJ: id.extension = "ARJ"; break;
-            default: dialog.kind = KIND_ZIP; id.extension = "ZIP"; break;
-            }
+            if (CreatableKind(dialog.kind) == KIND_NONE) dialog.kind = KIND_ZIP;
+            // The answer to the question is written in capitals.
+            id.extension = UpperAscii(NewArchiveExtension(dialog.kind));
             a.kind = dialog.kind;
-            break;
-        }
         }
         id.has_extension = true;
     }
@@ -246,17 +205,8 @@ bool ReadDirectory() {
         LeaveBusy();
         return false;
     }
-    bool (*reader)(File&) = nullptr;
-    switch (a.kind) {
-    case KIND_ZIP: reader = ReadZipDirectory; break;
-    case KIND_LZH: reader = ReadLzhDirectory; break;
-    case KIND_ARJ: reader = ReadArjDirectory; break;
-    case KIND_ARC: reader = ReadArcDirectory; break;
-    case KIND_TAR: reader = ReadTarDirectory; break;
-    case KIND_GZIP: reader = ReadGzipDirectory; break;
-    case KIND_MSCOMPRESS: reader = ReadMsCompressDirectory; break;
-    default: InternalError("open", __LINE__);
-    }
+    const DirectoryReader reader = DescriptorOf(a.kind).read_directory;
+    if (!reader) InternalError("open", __LINE__);
     const bool ok = RunReader([&] { return reader(file); });
     file.close();
 

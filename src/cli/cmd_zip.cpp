@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/kinds.h"
 #include "catalogue/list.h"
 #include "cli/clihost.h"
 #include "cli/commands.h"
@@ -95,7 +96,7 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
         return Failure(Reported(), "cannot return to " + here.path + ": " + std::strerror(error));
     }
     if (!opened || Open().path.empty()) return Failure(before, completed + ": the archive could not be read");
-    if (Open().kind != KIND_ZIP) {
+    if (!DescriptorOf(Open().kind).built_in.write) {
         std::fprintf(stderr, "orvane: %s: not a ZIP archive\n", Open().path.c_str());
         CloseArchive();
         return 1;

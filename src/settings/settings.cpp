@@ -295,6 +295,13 @@ Settings& CurrentSettings() {
     return g_settings;
 }
 
+const std::string& ProgramLocation(std::string_view key) {
+    static const std::string kNone;
+    for (const ProgramKey& p : kProgramKeys)
+        if (key == p.key) return CurrentSettings().programs.*p.member;
+    return kNone;
+}
+
 void ResetSettings() {
     g_options = StartupOptions();
     g_settings = FreshSettings();

@@ -202,6 +202,9 @@ struct Settings {
 };
 
 Settings& CurrentSettings();
+// The location stored under a [Programs] key ("pkzip", "lha", ...) in the
+// current settings; empty when it is not configured or the key is unknown.
+const std::string& ProgramLocation(std::string_view key);
 // The live record back to the defaults (largeButtons on) and every other
 // setting to its default, as before LoadSettings.
 void ResetSettings();

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "catalogue/kinds.h"
 #include "catalogue/list.h"
 #include "operations/adapters/adapters.h"
 #include "settings/settings.h"
@@ -48,7 +49,6 @@ MainWindow* g_main = nullptr;
 constexpr int kTextCaption = 311;
 constexpr int kTextNoLongerExists = 550;
 constexpr int kTextNeedsProgram = 452;
-constexpr int kTextArcProgram = 512;
 constexpr int kTextAlwaysOnTop = 468;
 constexpr int kTextSelectAllGerman = 606;
 constexpr int kTextDeselectAllGerman = 607;
@@ -729,18 +729,15 @@ bool MainWindow::checkExternalProgram(int command) {
     const char* operation = ProgramGateName(command);
     const OpenArchive& a = Open();
     if (!operation || a.path.empty()) return true;
-    const ProgramLocations& p = CurrentSettings().programs;
-    const char* kind = nullptr;
-    std::string program, configured;
-    switch (a.kind) {
-    case KIND_LZH: kind = "LZH"; program = "LHA"; configured = p.lha; break;
-    case KIND_ARJ: kind = "ARJ"; program = "ARJ"; configured = p.arj; break;
-    case KIND_ARC: kind = "ARC"; program = LoadText(kTextArcProgram); configured = p.arc; break;
-    default: return true;   // ZIP and the built-in kinds
-    }
+    // ZIP and the built-in kinds are not gated: the engines can stand in.
+    const KindDescriptor& d = DescriptorOf(a.kind);
+    if (!d.programs.gated) return true;
+    const std::string& configured = ProgramLocation(d.programs.read_key);
     if (!configured.empty() && LocateProgram(configured).ok()) return true;
+    const std::string program =
+        d.programs.label_text ? LoadText(d.programs.label_text) : std::string(d.programs.label);
     ShowFormatted(kHelpNeedsProgram, AsOwner(this), MsgIcon::Error, MsgButtons::Ok, kTextNeedsProgram,
-                  {std::string_view(kind), std::string_view(operation), std::string_view(program)});
+                  {d.display_name, std::string_view(operation), std::string_view(program)});
     return false;
 }
 

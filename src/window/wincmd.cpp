@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "catalogue/kinds.h"
 #include "catalogue/list.h"
 #include "catalogue/readers.h"
 #include "operations/open_gztar.h"
@@ -262,17 +263,7 @@ void MainWindow::archiveInformation() {
         return;
     }
     InformationState state;
-    std::string kind;
-    switch (a.kind) {
-    case KIND_GZIP: kind = "gzip"; break;
-    case KIND_MSCOMPRESS: kind = "Compress"; break;
-    default:
-        kind = TraitsOf(a.kind).name;
-        for (char& c : kind)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        break;
-    }
-    state.caption = kind + " " + LoadText(kTextInformation);
+    state.caption = std::string(DescriptorOf(a.kind).display_name) + " " + LoadText(kTextInformation);
     state.path = Lowered(ToDisplay(AddBackslash(a.file_id.directory)));
     state.name = Lowered(ToDisplay(BuildPath(a.file_id, false)));
     state.fileSize = FormatNumber(static_cast<std::uint64_t>(st.st_size));

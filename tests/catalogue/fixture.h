@@ -14,6 +14,7 @@
 #include "catalogue/list.h"
 #include "settings/settings.h"
 #include "platform/misc.h"
+#include "support/reset.h"
 #include "support/scripted_ui.h"
 #include "support/testdata.h"
 
@@ -24,10 +25,8 @@ protected:
     void SetUp() override {
         char buf[PATH_MAX];
         if (::getcwd(buf, sizeof buf)) savedCwd_ = buf;
-        ResetServices();
-        ResetOpenArchive();
-        SetListHost(nullptr);
-        Hooks() = OpenHooks{};
+        ResetProgramState();
+        // The built-in record as it is, without the start-up's changes.
         Options() = DefaultOptions();
     }
     void TearDown() override {

@@ -14,12 +14,14 @@
 #include "operations/adapters/standard_host.h"
 #include "platform/misc.h"
 #include "platform/outlog.h"
+#include "support/reset.h"
 #include "support/scripted_ui.h"
 #include "support/testdata.h"
 
 namespace orvane {
 namespace {
 
+using orvane::testing::ResetProgramState;
 using orvane::testing::ScriptedUi;
 using orvane::testing::TempDir;
 using Lines = std::vector<std::string>;
@@ -38,16 +40,12 @@ protected:
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetServices();
-        ResetOutputLog();
+        ResetProgramState();
         Services().window.statusText = [this](std::string_view t) { statusTexts.emplace_back(t); };
         Services().window.refreshStatusBar = [this] { ++refreshes; };
         Services().operationStart = std::chrono::steady_clock::now();
     }
-    void TearDown() override {
-        ResetServices();
-        ResetOutputLog();
-    }
+    void TearDown() override { ResetProgramState(); }
     std::string ReadTrace() {
         std::ifstream in(Services().tracePath);
         std::stringstream s;

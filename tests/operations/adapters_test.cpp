@@ -24,6 +24,7 @@
 #include "platform/misc.h"
 #include "platform/outlog.h"
 #include "support/recording_host.h"
+#include "support/reset.h"
 #include "support/scripted_ui.h"
 #include "support/testdata.h"
 #include "support/zip_builder.h"
@@ -34,6 +35,7 @@ namespace {
 
 using orvane::testing::ProgramStopped;
 using orvane::testing::RecordingHost;
+using orvane::testing::ResetProgramState;
 using orvane::testing::ScriptedUi;
 using orvane::testing::TempDir;
 using Lines = std::vector<std::string>;
@@ -149,11 +151,7 @@ public:
 class AdapterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetServices();
-        ResetSettings();
-        ResetOpenArchive();
-        ResetOutputLog();
-        ResetAdapters();
+        ResetProgramState();
         SetListHost(&list);
         script.host = &host;
         g_script = &script;
@@ -168,12 +166,7 @@ protected:
     }
     void TearDown() override {
         g_script = nullptr;
-        SetListHost(nullptr);
-        ResetAdapters();
-        ResetOpenArchive();
-        ResetSettings();
-        ResetServices();
-        ResetOutputLog();
+        ResetProgramState();
     }
 
     void OpenZip() {

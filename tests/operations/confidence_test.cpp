@@ -13,6 +13,7 @@
 #include "platform/misc.h"
 #include "platform/outlog.h"
 #include "support/recording_host.h"
+#include "support/reset.h"
 #include "support/scripted_ui.h"
 #include "support/testdata.h"
 #include "support/ziptools.h"
@@ -26,23 +27,12 @@ namespace {
 class Confidence : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetServices();
-        ResetSettings();
-        ResetAdapters();
-        ResetOpenArchive();
-        ResetConfidenceHooks();
-        ResetOutputLog();
+        ResetProgramState();
         fs::create_directories(tmp / "scratch");
         ChooseTempDirectory((tmp / "scratch").string());
         Services().tracePath = (tmp / "orvane.log").string();
     }
-    void TearDown() override {
-        ResetConfidenceHooks();
-        ResetAdapters();
-        ResetOpenArchive();
-        ResetSettings();
-        ResetServices();
-    }
+    void TearDown() override { ResetProgramState(); }
     std::vector<std::string> TraceLines() {
         if (Services().traceFile) std::fflush(Services().traceFile);
         std::vector<std::string> lines;

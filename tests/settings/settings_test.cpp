@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/misc.h"
 #include "platform/profile.h"
+#include "support/reset.h"
 #include "support/scripted_ui.h"
 #include "support/testdata.h"
 
@@ -19,6 +20,7 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ResetProgramState;
 using testing::ScriptedUi;
 using testing::TempDir;
 using testing::ReadTextFile;
@@ -32,20 +34,14 @@ std::vector<std::uint8_t> BytesOf(const OptionsRecord& r) {
 class Settings_ : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetServices();
-        ResetSettings();
-        ForgetProfileCache();
+        ResetProgramState();
         fs::create_directories(tmp / "home");
         context.screenWidth = 1920;
         context.screenHeight = 1080;
         context.defaultWidth = 800;
         context.defaultHeight = 600;
     }
-    void TearDown() override {
-        SetProfileReadOnly(false);
-        ResetServices();
-        ResetSettings();
-    }
+    void TearDown() override { ResetProgramState(); }
     std::string Ini() const { return ProfilePath(kSettingsFile); }
 
     TempDir tmp;

@@ -23,6 +23,7 @@
 #include "platform/misc.h"
 #include "platform/outlog.h"
 #include "platform/qt/helpwin.h"
+#include "support/reset_window.h"
 #include "support/scripted_ui.h"
 #include "support/testdata.h"
 #include "operations/commands.h"
@@ -64,24 +65,14 @@ protected:
         std::ofstream(temp_->path() / "config" / "orvane" / "win.ini")
             << "[Intl]\nsShortDate=MM/dd/yy\nsDate=/\nsTime=:\nsThousand=,\n";
         ReloadIntl();
-        ResetSettings();
-        ResetOpenArchive();
-        ResetServices();
-        ResetOutputLog();
-        ResetAdapters();
-        ResetMainWindowHooks();
-        ClearOperations();
+        ResetWindowProgramState();
         SetHelpDirectory(ProgramDirectory() + "/help");
         ui_ = std::make_unique<ScriptedUi>();
     }
 
     void TearDown() override {
         ui_.reset();
-        ResetOpenArchive();
-        ResetServices();
-        ClearOperations();
-        ResetMainWindowHooks();
-        CloseHelpWindow();
+        ResetWindowProgramState();
         if (!startDirectory_.empty() && ::chdir(startDirectory_.c_str()) != 0) ADD_FAILURE() << "chdir back";
     }
 

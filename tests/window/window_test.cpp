@@ -245,16 +245,30 @@ TEST_F(MainWindowTest, TheExistsGateGuardsArchiveInformationToo) {
 
 TEST_F(MainWindowTest, TheProgramGateNamesTheMissingArchiver) {
     registerAllOperations();
-    ASSERT_TRUE(open(DataPath("arj/normal.arj").string())) << ui().transcript();
-    CurrentSettings().programs.arj = "/nonexistent/arj";
-    window().dispatch(CMD_EXTRACT);
-    const MessageBox* box = ui().find(452);
-    ASSERT_NE(box, nullptr) << ui().transcript();
-    EXPECT_EQ(box->helpTopic, 70);
-    EXPECT_NE(box->text.find("When working with ARJ files the \"Extract\" operation requires the ARJ external"),
-              std::string::npos)
-        << box->text;
-    EXPECT_EQ(runs[CMD_EXTRACT], 0);
+    struct Case {
+        const char* archive;
+        std::string ProgramLocations::*location;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"arj/normal.arj", &ProgramLocations::arj,
+         "When working with ARJ files the \"Extract\" operation requires the ARJ external"},
+        {"lzh/lha213-dos-lh5.lzh", &ProgramLocations::lha,
+         "When working with LZH files the \"Extract\" operation requires the LHA external"},
+        {"arc/stored.arc", &ProgramLocations::arc,
+         "When working with ARC files the \"Extract\" operation requires the ARC (or compatible) external"},
+    };
+    for (const Case& c : cases) {
+        ui().clear();
+        ASSERT_TRUE(open(DataPath(c.archive).string())) << c.archive << ui().transcript();
+        CurrentSettings().programs.*c.location = "/nonexistent/program";
+        window().dispatch(CMD_EXTRACT);
+        const MessageBox* box = ui().find(452);
+        ASSERT_NE(box, nullptr) << c.archive << ui().transcript();
+        EXPECT_EQ(box->helpTopic, 70);
+        EXPECT_NE(box->text.find(c.text), std::string::npos) << box->text;
+        EXPECT_EQ(runs[CMD_EXTRACT], 0) << c.archive;
+    }
     // A ZIP never needs one.
     ASSERT_TRUE(open(DataPath(kZip).string()));
     window().dispatch(CMD_EXTRACT);

@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "catalogue/kinds.h"
 #include "catalogue/list.h"
 #include "operations/adapters/adapters.h"
 #include "engine/namelist.h"
@@ -15,6 +16,13 @@
 
 namespace orvane {
 namespace {
+
+// The request carries the catalogue's kind value as it is.
+constexpr bool SameNumber(ArchiveKind kind, int engineKind) { return static_cast<int>(kind) == engineKind; }
+static_assert(SameNumber(KIND_ZIP, UNZIP_KIND_ZIP) && SameNumber(KIND_TAR, UNZIP_KIND_TAR) &&
+                  SameNumber(KIND_GZIP, UNZIP_KIND_GZIP) &&
+                  SameNumber(KIND_MSCOMPRESS, UNZIP_KIND_MSCOMPRESS),
+              "the engine's kind numbers are the catalogue's");
 
 constexpr int kTextOutOfMemory = 334;
 constexpr int kOutOfMemoryHelpTopic = 110;
@@ -27,15 +35,12 @@ std::string ForwardSlashes(std::string_view name) {
 
 const char* YesNo(bool on) { return on ? "yes" : "no"; }
 
-// Whether the engine may do this job at all.
-bool EngineMayUnzip(const OpenArchive& a) {
-    switch (a.kind) {
-    case KIND_ZIP: break;
-    case KIND_TAR:
-    case KIND_GZIP:
-    case KIND_MSCOMPRESS: return true;
-    default: return false;
-    }
+// Whether the engine may do this job (a test when `testing`) at all.
+bool EngineMayUnzip(const OpenArchive& a, bool testing) {
+    const KindDescriptor& d = DescriptorOf(a.kind);
+    if (!(testing ? d.built_in.test : d.built_in.extract)) return false;
+    // A kind without an external program has nobody else to hand the job to.
+    if (d.programs.role == ProgramRole::None) return true;
     const OptionsRecord& o = Options();
     if (a.zip.needs_external_unzip) return false;   // the archive spans disks
     if (!o.internalUnzip) return false;
@@ -88,11 +93,11 @@ bool NameListFromSelection(const ListHost& listWindow, OwnedNameList& out, std::
 int RunUnzipEngine(const ListHost* listWindow, std::optional<std::string_view> member,
                    std::optional<std::string_view> target, bool usePaths, bool overwrite, int& result) {
     const OpenArchive& a = Open();
-    if (!EngineMayUnzip(a)) return 0;
+    if (!EngineMayUnzip(a, !target)) return 0;
     const OptionsRecord& o = Options();
     const Settings& settings = CurrentSettings();
     const EntryList& list = a.list;
-    const bool singleFile = a.kind == KIND_GZIP || a.kind == KIND_MSCOMPRESS;
+    const bool singleFile = DescriptorOf(a.kind).single_member;
 
     // A gzip, compress or Microsoft-compress file holds one member: the
     // engine needs its name for the output file.

@@ -2,6 +2,7 @@
 // "not done" when the job belongs to the external zip program.
 #include <string>
 
+#include "catalogue/kinds.h"
 #include "catalogue/list.h"
 #include "operations/adapters/adapters.h"
 #include "engine/namelist.h"
@@ -22,7 +23,7 @@ const char* YesNo(bool on) { return on ? "yes" : "no"; }
 // on this platform (no program here asks for the next disk), so the
 // spanning rule of the external zip program never applies.
 bool EngineMayZip(const OpenArchive& a) {
-    if (a.kind != KIND_ZIP) return false;
+    if (!DescriptorOf(a.kind).built_in.write) return false;
     if (a.zip.needs_external_unzip) return false;   // the archive spans disks
     if (!Options().internalZip) return false;
     if (a.zip.method_not_built_in) return false;

@@ -25,7 +25,7 @@ foreach(name listarj listlzh listarc listtar listgz)
   orvane_fuzz_replay(${name} LIBS orvane_catalogue)
 endforeach()
 orvane_fuzz_replay(unlzw LIBS orvane_codecs)
-orvane_fuzz_replay(lzexpand LIBS orvane_platform)
+orvane_fuzz_replay(lzexpand LIBS orvane_codecs orvane_platform)
 
 # The unzip engine through UNZIP.
 orvane_fuzz_replay(unzip LIBS orvane-engine orvane_engine_api)

@@ -18,7 +18,8 @@
 #include "engine/unzip/unzip_out.h"
 #include "engine/unzip/zip_records.h"
 #include "engine/unzip/unzip_run.h"
-#include "platform/msgbox.h"
+#include "formats/dostime.h"
+#include "formats/textformat.h"
 
 namespace orvane::engine {
 

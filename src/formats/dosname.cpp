@@ -33,7 +33,8 @@ void Take(std::string_view from, std::size_t count, bool dropDots, std::string& 
 std::string DosName83(std::string_view component) {
     const std::size_t dot = component.rfind('.');
     const std::string_view base = dot == std::string_view::npos ? component : component.substr(0, dot);
-    const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : component.substr(dot + 1);
+    const std::string_view ext = dot == std::string_view::npos ? std::string_view{}
+                                                               : component.substr(dot + 1);
     std::string out;
     Take(base, 8, true, out);
     std::string e;

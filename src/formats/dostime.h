@@ -48,8 +48,9 @@ struct DosFields {
 };
 constexpr DosFields SplitDosDateTime(std::uint32_t dosDateTime) {
     const unsigned date = dosDateTime >> 16, time = dosDateTime & 0xFFFF;
-    return {static_cast<int>(1980 + (date >> 9)), static_cast<int>((date >> 5) & 15), static_cast<int>(date & 31),
-            static_cast<int>(time >> 11),         static_cast<int>((time >> 5) & 63), static_cast<int>((time & 31) * 2)};
+    return {static_cast<int>(1980 + (date >> 9)), static_cast<int>((date >> 5) & 15),
+            static_cast<int>(date & 31),          static_cast<int>(time >> 11),
+            static_cast<int>((time >> 5) & 63),   static_cast<int>((time & 31) * 2)};
 }
 
 }  // namespace orvane

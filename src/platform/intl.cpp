@@ -214,7 +214,8 @@ std::string FormatDosDate(std::uint32_t dosDateTime, const IntlSettings& intl) {
 
 std::string FormatDosTime(std::uint32_t dosDateTime, const IntlSettings& intl) {
     const DosFields f = SplitDosDateTime(dosDateTime);
-    return TwoDigits(static_cast<unsigned>(f.hour)) + intl.timeSeparator + TwoDigits(static_cast<unsigned>(f.minute));
+    return TwoDigits(static_cast<unsigned>(f.hour)) + intl.timeSeparator +
+           TwoDigits(static_cast<unsigned>(f.minute));
 }
 
 }  // namespace orvane

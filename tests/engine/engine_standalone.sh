@@ -15,7 +15,8 @@ set -u
 
 lib=$1
 shift
-allow='^(libc|libm|libstdc\+\+|libgcc_s|libz|libdeflate|libmspack)\.so(\.[0-9]+)*$|^ld-linux[-a-z0-9_.]*\.so(\.[0-9]+)*$'
+allow='^(libc|libm|libstdc\+\+|libgcc_s|libz|libdeflate|libmspack)\.so(\.[0-9]+)*$'
+allow="$allow"'|^ld-linux[-a-z0-9_.]*\.so(\.[0-9]+)*$'
 programs=
 while [ $# -gt 0 ]; do
     case $1 in
@@ -50,8 +51,11 @@ fi
 c++filt < "$work/held" > "$work/held.demangled"
 
 # The program's services by name, whatever library they come from.
-grep -E '^orvane::(Services|ResetServices|TraceLine|GetProfileString|WriteProfileString|GetProfileInt|WriteProfileInt|ShowError|ShowMessage|ShowMessageRaw|ShowFormatted|RunDialog|InternalError|LoadText|LoadTextOr|ui|SetUi|LoadSettings|SaveSettings|Options|Open|CloseArchive|AddEntry)\(|^orvane::File::' \
-    "$work/held.demangled" | sed 's/^/holds the program service /' > "$work/named"
+services='Services|ResetServices|TraceLine|GetProfileString|WriteProfileString|GetProfileInt|WriteProfileInt'
+services="$services|ShowError|ShowMessage|ShowMessageRaw|ShowFormatted|RunDialog|InternalError|LoadText"
+services="$services|LoadTextOr|ui|SetUi|LoadSettings|SaveSettings|Options|Open|CloseArchive|AddEntry"
+grep -E "^orvane::($services)\\(|^orvane::File::" "$work/held.demangled" |
+    sed 's/^/holds the program service /' > "$work/named"
 if [ -s "$work/named" ]; then
     cat "$work/named"
     faults=$((faults + $(wc -l < "$work/named")))

@@ -52,12 +52,12 @@ TEST(DosTime, FromUnixTimeInUtc) {
     const Case cases[] = {
         {kMid2024, Dos(2024, 6, 30, 12, 34, 58), Dos(2024, 6, 30, 12, 34, 56), "an odd second"},
         {kMid2024 + 1, Dos(2024, 6, 30, 12, 34, 58), Dos(2024, 6, 30, 12, 34, 58), "an even second"},
-        {kMid2024 + 2, Dos(2024, 6, 30, 12, 35, 0), Dos(2024, 6, 30, 12, 34, 58), "rounding carries the minute"},
+        {kMid2024 + 2, Dos(2024, 6, 30, 12, 35, 0), Dos(2024, 6, 30, 12, 34, 58), "carries the minute"},
         {315532800, kEarliestDosDateTime, kEarliestDosDateTime, "1980-01-01 00:00:00"},
         {315532801, Dos(1980, 1, 1, 0, 0, 2), kEarliestDosDateTime, "one second into 1980"},
-        {315532799, Dos(1980, 1, 1, 0, 0, 0), kEarliestDosDateTime, "the last second of 1979 rounds into 1980"},
+        {315532799, Dos(1980, 1, 1, 0, 0, 0), kEarliestDosDateTime, "the last second of 1979 rounds up"},
         {0, kEarliestDosDateTime, kEarliestDosDateTime, "1970"},
-        {6307200, kEarliestDosDateTime, kEarliestDosDateTime, "1970-03-15: the whole date, not only the year"},
+        {6307200, kEarliestDosDateTime, kEarliestDosDateTime, "1970-03-15: the whole date clamps"},
         {-1, kEarliestDosDateTime, kEarliestDosDateTime, "before 1970"},
         {4354819198, kLatestDosDateTime, kLatestDosDateTime, "2107-12-31 23:59:58"},
         {4354819199, kLatestDosDateTime, kLatestDosDateTime, "the last second of 2107"},
@@ -101,8 +101,10 @@ TEST(DosTime, DamagedFieldsStillNameAMoment) {
     const std::int64_t jan1 = DosTimeToUnix(Dos(2000, 1, 1, 0, 0, 0));
     EXPECT_EQ(jan1, 946684800);
     EXPECT_EQ(DosTimeToUnix(Dos(2000, 0, 0, 0, 0, 0)), jan1) << "month 0 and day 0";
-    EXPECT_EQ(DosTimeToUnix(Dos(2000, 15, 1, 0, 0, 0)), DosTimeToUnix(Dos(2000, 12, 1, 0, 0, 0))) << "month 15";
-    EXPECT_EQ(DosTimeToUnix(Dos(2000, 2, 31, 0, 0, 0)), DosTimeToUnix(Dos(2000, 3, 2, 0, 0, 0))) << "31 February";
+    EXPECT_EQ(DosTimeToUnix(Dos(2000, 15, 1, 0, 0, 0)), DosTimeToUnix(Dos(2000, 12, 1, 0, 0, 0)))
+        << "month 15";
+    EXPECT_EQ(DosTimeToUnix(Dos(2000, 2, 31, 0, 0, 0)), DosTimeToUnix(Dos(2000, 3, 2, 0, 0, 0)))
+        << "31 February in a leap year";
     EXPECT_EQ(DosTimeToUnix(0), DosTimeToUnix(Dos(1980, 1, 1, 0, 0, 0))) << "an all-zero value";
 }
 

@@ -12,7 +12,8 @@ TEST(FormatText, Placeholders) {
     EXPECT_EQ(FormatText("[%5d|%-4s|%08lx|%u%%]", {std::int64_t{7}, std::string_view("ab"), std::int64_t{0xBEEF},
                                                   std::int64_t{3}}),
               "[    7|ab  |0000beef|3%]");
-    EXPECT_EQ(FormatText("%05d|%-5d|%X|%c", {std::int64_t{-42}, std::int64_t{-1}, std::int64_t{255}, std::int64_t{'z'}}),
+    EXPECT_EQ(FormatText("%05d|%-5d|%X|%c",
+                         {std::int64_t{-42}, std::int64_t{-1}, std::int64_t{255}, std::int64_t{'z'}}),
               "-0042|-1   |FF|z");
     // Missing arguments print nothing; a format from outside cannot reach printf.
     EXPECT_EQ(FormatText("%s and %n %s", {}), " and %n ");

@@ -76,7 +76,8 @@ TEST(Utf8, AgreesWithGlibOnEveryShortSequence) {
                 s.assign({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
                 if (!same(s)) ++disagreements;
                 for (int d : {0x41, 0x80, 0xBF, 0xC0}) {
-                    s.assign({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), static_cast<char>(d)});
+                    s.assign({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c),
+                              static_cast<char>(d)});
                     if (!same(s)) ++disagreements;
                 }
             }

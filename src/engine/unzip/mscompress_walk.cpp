@@ -51,8 +51,8 @@ int ExtractMsCompress(UnzipSession& run) {
     const std::string& shown = run.testMode() ? name : place.displayPath;
     MemberSink sink(run, run.testMode() ? nullptr : &file, expected.value_or(UINT64_MAX));
     codecs::LzExpandResult r;
-    codecs::LzStatus s = codecs::LzExpand(in, [&sink](std::span<const std::uint8_t> data) { return sink.write(data.data(), data.size()); },
-                          expected.value_or(UINT64_MAX), r);
+    auto write = [&sink](std::span<const std::uint8_t> data) { return sink.write(data.data(), data.size()); };
+    codecs::LzStatus s = codecs::LzExpand(in, write, expected.value_or(UINT64_MAX), r);
     if (int code = run.sinkFailure(sink, shown)) return code;
     switch (s) {
     case codecs::LzStatus::Ok:

@@ -36,4 +36,30 @@ std::int64_t DosTimeToUnix(std::uint32_t dosDateTime) {
     return static_cast<std::int64_t>(std::mktime(&tm));
 }
 
+void AppendDosDateTimeText(std::string& out, std::uint32_t dosDateTime) {
+    const DosFields f = SplitDosDateTime(dosDateTime);
+    auto two = [&out](int v) {
+        out += static_cast<char>('0' + v / 10 % 10);
+        out += static_cast<char>('0' + v % 10);
+    };
+    two(f.year / 100);
+    two(f.year % 100);
+    out += '-';
+    two(f.month);
+    out += '-';
+    two(f.day);
+    out += ' ';
+    two(f.hour);
+    out += ':';
+    two(f.minute);
+    out += ':';
+    two(f.second);
+}
+
+std::string DosDateTimeText(std::uint32_t dosDateTime) {
+    std::string out;
+    AppendDosDateTimeText(out, dosDateTime);
+    return out;
+}
+
 }  // namespace orvane

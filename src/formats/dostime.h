@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace orvane {
 
@@ -52,5 +53,11 @@ constexpr DosFields SplitDosDateTime(std::uint32_t dosDateTime) {
             static_cast<int>(date & 31),          static_cast<int>(time >> 11),
             static_cast<int>((time >> 5) & 63),   static_cast<int>((time & 31) * 2)};
 }
+
+// The value as "YYYY-MM-DD HH:MM:SS", fields as stored (a damaged month
+// shows as it is), appended to `out`: the text form of the command line and
+// its logs, the same in every locale.
+void AppendDosDateTimeText(std::string& out, std::uint32_t dosDateTime);
+std::string DosDateTimeText(std::uint32_t dosDateTime);
 
 }  // namespace orvane

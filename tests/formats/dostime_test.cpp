@@ -125,5 +125,19 @@ TEST(DosTime, FieldsAsStored) {
     EXPECT_EQ(raw.minute, 63);
 }
 
+TEST(DosTime, TextForm) {
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {Dos(2024, 6, 30, 14, 34, 58), "2024-06-30 14:34:58"},
+        {kEarliestDosDateTime, "1980-01-01 00:00:00"},
+        {kLatestDosDateTime, "2107-12-31 23:59:58"},
+        {0, "1980-00-00 00:00:00"},            // as stored: nothing is corrected
+        {0xFFFFFFFFu, "2107-15-31 31:63:62"},
+    };
+    for (auto [value, text] : cases) EXPECT_EQ(DosDateTimeText(value), text) << text;
+    std::string line = "entry\t";
+    AppendDosDateTimeText(line, Dos(1999, 12, 31, 23, 59, 58));
+    EXPECT_EQ(line, "entry\t1999-12-31 23:59:58");
+}
+
 }  // namespace
 }  // namespace orvane

@@ -33,6 +33,7 @@ std::string NameForExternal(std::string_view program, std::string_view path);
 
 // Member names from archives: code page 437 to UTF-8 and back are in
 // formats/cp437.h and formats/utf8.h.
+
 // A name as shown: control characters escaped ("\x1b"), never raw.
 std::string EscapeControls(std::string_view name);
 // The same, appended to `out` (no allocation when the name is plain).

@@ -1,8 +1,8 @@
 // Helpers shared by the directory readers of the non-ZIP formats: the
 // little-endian field reads (platform/littleendian.h, which the ZIP reader
-// and the kind detection get from here too), time conversion to the DOS form
-// the entry list keeps, member-name decoding, and a byte source over an open
-// file.
+// and the kind detection get from here too), the conversion of Unix times to
+// the DOS form the entry list keeps (formats/dostime.h), member-name decoding,
+// and a byte source over an open file.
 //
 // Each format walker (listarj, listlzh, listarc, listtar) reports members
 // through a MemberFn and returns a result; the Read*Directory functions put

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "formats/cp437.h"
+#include "formats/dosname.h"   // DosName83: the 8.3 form of a component
+#include "formats/utf8.h"      // IsValidUtf8, Utf8ToCp437
 
 namespace orvane {
 
@@ -28,14 +30,10 @@ bool IsShortName(std::string_view path);
 std::string ShortPath(std::string_view path);
 std::string LongFileName(std::string_view path);
 std::string NameForExternal(std::string_view program, std::string_view path);
-// The 8.3 form of one name component (the DOS name rule).
-std::string DosName83(std::string_view component);
 
-// Member names from archives: code page 437 to UTF-8 (Cp437ToUtf8, from
-// platform/cp437.h), and the reverse (false when a character has no place
-// in code page 437).
-bool Utf8ToCp437(std::string_view utf8, std::string& out);
-bool IsValidUtf8(std::string_view bytes);
+// Member names from archives: code page 437 to UTF-8 and back are in
+// formats/cp437.h and formats/utf8.h.
+
 // A name as shown: control characters escaped ("\x1b"), never raw.
 std::string EscapeControls(std::string_view name);
 // The same, appended to `out` (no allocation when the name is plain).

@@ -4,7 +4,7 @@
 // the last character replaced by "_", and keep that character in header
 // byte 9 (or 0 when it was not recorded); the expanded size is at 10. KWAJ
 // headers may store the member's name and extension and its size; the
-// platform's LZ layer reads them. The member's time is the file's own.
+// LZ codec (codecs/lzexpand) reads them. The member's time is the file's own.
 #include <array>
 #include <cstring>
 
@@ -13,6 +13,7 @@
 #include "catalogue/readutil.h"
 #include "formats/member_name.h"
 #include "platform/lzexpand.h"
+#include "codecs/lzexpand.h"
 #include "platform/msgbox.h"
 
 namespace orvane {
@@ -55,8 +56,8 @@ MsHeader ReadHeader(File& file, std::string_view archivePath, std::string& name,
     if (!file.seek(0) || !file.readExact(k) || std::memcmp(k.data(), "KWAJ", 4) != 0)
         return MsHeader::NotMsCompress;
     file.seek(0);
-    LzInfo info;
-    if (LzReadInfo(file, archivePath, info) != LzStatus::Ok) {
+    codecs::LzInfo info;
+    if (codecs::LzReadInfo(file.fd(), archivePath, info) != codecs::LzStatus::Ok) {
         if (size) ShowError(kLzHelpTopic, nullptr, 616);
         return MsHeader::Unreadable;
     }

@@ -61,39 +61,6 @@ bool IsShortName(std::string_view path) {
     return true;
 }
 
-std::string DosName83(std::string_view component) {
-    const std::size_t dot = component.rfind('.');
-    std::string_view base = dot == std::string_view::npos ? component : component.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : component.substr(dot + 1);
-
-    auto convert = [](unsigned char c) -> char {
-        if (std::strchr("+,;<=>[]|", c) && c != 0) return '_';
-        return static_cast<char>(c < 0x80 ? std::toupper(c) : c);
-    };
-    // Counting characters, not bytes, and never cutting a UTF-8 sequence.
-    auto take = [&](std::string_view from, std::size_t count, bool dropDots, std::string& out) {
-        std::size_t taken = 0;
-        for (std::size_t i = 0; i < from.size(); ++i) {
-            const auto c = static_cast<unsigned char>(from[i]);
-            if (c == ' ' || (dropDots && c == '.')) continue;
-            if (!IsContinuationByte(c)) {
-                if (taken == count) break;
-                ++taken;
-            }
-            out += convert(c);
-        }
-    };
-    std::string out;
-    take(base, 8, true, out);
-    std::string e;
-    take(ext, 3, false, e);
-    if (!e.empty()) {
-        out += '.';
-        out += e;
-    }
-    return out;
-}
-
 std::string ShortPath(std::string_view path) { return std::string(path); }
 
 std::string LongFileName(std::string_view path) {

@@ -2,36 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <ctime>
-
 #include "catalogue/fileid.h"
 
 namespace orvane {
-
-namespace {
-
-constexpr std::uint32_t kEarliestDos = 0x00210000u;   // 1980-01-01 00:00:00
-constexpr std::uint32_t kLatestDos = 0xFF9FBF7Du;     // 2107-12-31 23:59:58
-
-}  // namespace
-
-std::uint32_t UnixToDosTime(std::int64_t seconds) {
-    // Values far outside the DOS range need no calendar: clamp them first so
-    // that localtime never sees a year it cannot represent.
-    constexpr std::int64_t kFar = std::int64_t(1) << 40;
-    if (seconds < -kFar) return kEarliestDos;
-    if (seconds > kFar) return kLatestDos;
-    seconds += seconds & 1;   // DOS keeps even seconds; never show a time earlier than the file's
-    std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    if (!localtime_r(&t, &tm)) return kEarliestDos;
-    int year = tm.tm_year + 1900;
-    if (year < 1980) return kEarliestDos;
-    if (year > 2107) return kLatestDos;
-    std::uint32_t date = static_cast<std::uint32_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    std::uint32_t time = static_cast<std::uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-    return (date << 16) | time;
-}
 
 bool FileSizeAndTime(const File& file, std::uint64_t& size, std::int64_t& mtime) {
     struct stat st;

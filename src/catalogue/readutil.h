@@ -1,8 +1,8 @@
 // Helpers shared by the directory readers of the non-ZIP formats: the
 // little-endian field reads (platform/littleendian.h, which the ZIP reader
-// and the kind detection get from here too), time conversion to the DOS form
-// the entry list keeps, member-name decoding, and a byte source over an open
-// file.
+// and the kind detection get from here too), the conversion of Unix times to
+// the DOS form the entry list keeps (formats/dostime.h), member-name decoding,
+// and a byte source over an open file.
 //
 // Each format walker (listarj, listlzh, listarc, listtar) reports members
 // through a MemberFn and returns a result; the Read*Directory functions put
@@ -21,6 +21,7 @@
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "formats/littleendian.h"
+#include "formats/dostime.h"   // UnixToDosTime: the readers' member times
 
 namespace orvane {
 
@@ -33,10 +34,6 @@ struct ListedMember {
     std::uint32_t packed = 0;
 };
 using MemberFn = std::function<void(const ListedMember&)>;
-
-// Seconds since 1970 (UTC) as the DOS date and time of local time: rounded up
-// to an even second, and held inside the DOS range 1980-01-01 to 2107-12-31.
-std::uint32_t UnixToDosTime(std::int64_t seconds);
 
 // The file's size and modification time (seconds since 1970).
 bool FileSizeAndTime(const File& file, std::uint64_t& size, std::int64_t& mtime);

@@ -6,20 +6,13 @@
 #include <string>
 
 #include "catalogue/fileid.h"
+#include "formats/dostime.h"
 #include "platform/misc.h"
 #include "platform/outlog.h"
 
 namespace orvane::cli {
 
 namespace {
-
-std::string DosStamp(std::uint32_t dosDateTime) {
-    unsigned date = dosDateTime >> 16, time = dosDateTime & 0xFFFF;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9), (date >> 5) & 15, date & 31,
-                  time >> 11, (time >> 5) & 63, (time & 31) * 2);
-    return buf;
-}
 
 std::string SizeText(std::uint64_t size) {
     return size == ENGINE_UNKNOWN_SIZE ? std::string("size unknown") : std::to_string(size) + " bytes";
@@ -38,9 +31,9 @@ int CliEngineHost::overwrite(const OverwriteQuery& q) {
     }
     std::fflush(stdout);
     std::fprintf(stderr, "Replace File: %s\n    %s, %s\nWith File: %s\n    %s, %s\n", EscapeControls(path).c_str(),
-                 SizeText(q.existingSize).c_str(), DosStamp(q.existingDateTime).c_str(),
+                 SizeText(q.existingSize).c_str(), DosDateTimeText(q.existingDateTime).c_str(),
                  EscapeControls(q.memberName ? q.memberName : "").c_str(), SizeText(q.memberSize).c_str(),
-                 DosStamp(q.memberDateTime).c_str());
+                 DosDateTimeText(q.memberDateTime).c_str());
     for (;;) {
         std::fprintf(stderr, q.allowYesToAll ? "[y]es, [n]o, [A]ll, [c]ancel: " : "[y]es, [n]o, [c]ancel: ");
         std::fflush(stderr);

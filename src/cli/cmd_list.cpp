@@ -7,6 +7,7 @@
 #include "catalogue/list.h"
 #include "cli/cliui.h"
 #include "cli/commands.h"
+#include "formats/dostime.h"
 #include "settings/settings.h"
 #include "platform/ui.h"
 
@@ -48,28 +49,6 @@ void AppendNumber(std::string& out, std::uint64_t value) {
     out.append(digits, r.ptr);
 }
 
-void AppendTwo(std::string& out, unsigned value) {
-    out += static_cast<char>('0' + value / 10 % 10);
-    out += static_cast<char>('0' + value % 10);
-}
-
-// DOS date and time: the date in the high half, the time in the low half.
-void AppendDate(std::string& out, std::uint32_t dosDateTime) {
-    const unsigned date = dosDateTime >> 16;
-    const unsigned time = dosDateTime & 0xFFFF;
-    AppendNumber(out, 1980 + (date >> 9));
-    out += '-';
-    AppendTwo(out, (date >> 5) & 15);
-    out += '-';
-    AppendTwo(out, date & 31);
-    out += ' ';
-    AppendTwo(out, time >> 11);
-    out += ':';
-    AppendTwo(out, (time >> 5) & 63);
-    out += ':';
-    AppendTwo(out, (time & 31) * 2);
-}
-
 void PrintEntries() {
     Output out;
     const EntryList& list = Open().list;
@@ -89,7 +68,7 @@ void PrintEntries() {
             line += '%';
         }
         line += '\t';
-        AppendDate(line, e->date_time);
+        AppendDosDateTimeText(line, e->date_time);
         line += '\t';
         line += e->encrypted ? '+' : '-';
         out.endLine();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "formats/dostime.h"
 #include "platform/profile.h"
 
 namespace orvane {
@@ -202,8 +203,9 @@ const IntlSettings& Intl() {
 void ReloadIntl() { Cached() = Load(); }
 
 std::string FormatDosDate(std::uint32_t dosDateTime, const IntlSettings& intl) {
-    const unsigned date = dosDateTime >> 16;
-    const unsigned day = date & 31, month = (date >> 5) & 15, year = (1980 + (date >> 9)) % 100;
+    const DosFields f = SplitDosDateTime(dosDateTime);
+    const auto day = static_cast<unsigned>(f.day), month = static_cast<unsigned>(f.month);
+    const auto year = static_cast<unsigned>(f.year % 100);
     unsigned first = month, second = day, third = year;
     if (intl.dateOrder == DateOrder::DayMonthYear) { first = day; second = month; third = year; }
     if (intl.dateOrder == DateOrder::YearMonthDay) { first = year; second = month; third = day; }
@@ -211,8 +213,9 @@ std::string FormatDosDate(std::uint32_t dosDateTime, const IntlSettings& intl) {
 }
 
 std::string FormatDosTime(std::uint32_t dosDateTime, const IntlSettings& intl) {
-    const unsigned time = dosDateTime & 0xFFFF;
-    return TwoDigits(time >> 11) + intl.timeSeparator + TwoDigits((time >> 5) & 63);
+    const DosFields f = SplitDosDateTime(dosDateTime);
+    return TwoDigits(static_cast<unsigned>(f.hour)) + intl.timeSeparator +
+           TwoDigits(static_cast<unsigned>(f.minute));
 }
 
 }  // namespace orvane

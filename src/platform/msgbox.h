@@ -8,21 +8,11 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "formats/textformat.h"   // FormatText, FormatArg
 #include "platform/ui.h"
 
 namespace orvane {
-
-// An argument of a formatted text: a string or a number.
-using FormatArg = std::variant<std::string_view, std::int64_t>;
-
-// Formats a text with the placeholders "%s", "%Fs", "%d", "%ld", "%u", "%lu",
-// "%x", "%lx", "%c" and "%%", with optional flags and width ("%5d", "%-8s",
-// "%08lx"). The format is never handed to printf: a placeholder without an
-// argument prints nothing, a surplus argument is ignored, and a number given
-// for "%s" or a string for "%d" prints as it is.
-std::string FormatText(std::string_view format, std::initializer_list<FormatArg> args);
 
 // The text as the message boxes show it (steps 1 to 3 of the normalisation).
 std::string NormaliseMessageText(std::string_view text);

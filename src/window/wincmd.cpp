@@ -14,6 +14,7 @@
 #include "catalogue/list.h"
 #include "catalogue/readers.h"
 #include "operations/open_gztar.h"
+#include "formats/dostime.h"
 #include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/intl.h"
@@ -85,16 +86,6 @@ int TotalRatio(std::uint64_t size, std::uint64_t packed) {
     }
     if (size == 0) return 0;
     return static_cast<int>(((size - packed) * 200 / size + 1) / 2);
-}
-
-// A file time as a DOS date and time value (local time, years 1980-2107).
-std::uint32_t DosDateTimeOf(std::time_t t) {
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    const int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
-    const std::uint32_t date = static_cast<std::uint32_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    const std::uint32_t time = static_cast<std::uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-    return (date << 16) | time;
 }
 
 std::string Lowered(const std::string& text) {
@@ -273,7 +264,8 @@ void MainWindow::archiveInformation() {
         if (e->size == kUnknownSize) unknown = true;
     state.compression = unknown ? LoadText(kTextUnknown)
                                 : std::to_string(TotalRatio(a.list.total_size, a.list.total_packed)) + "%";
-    const std::uint32_t when = DosDateTimeOf(st.st_mtime);
+    // Shown, never compared with a stored time: the clock minute as it is.
+    const std::uint32_t when = UnixToDosTime(st.st_mtime, DosSeconds::Truncate);
     state.dateTime = FormatDosDate(when) + "  " + FormatDosTime(when);
     RunDialog(kDialogInformation, state, AsOwner(this));
 }

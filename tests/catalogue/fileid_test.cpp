@@ -149,24 +149,6 @@ TEST(FileId, ShortNameTest) {
     for (const Case& c : cases) EXPECT_EQ(IsShortName(c.path), c.shortName) << c.path;
 }
 
-TEST(FileId, DosName83Rule) {
-    struct Case {
-        const char* in;
-        const char* out;
-    };
-    const Case cases[] = {
-        {"readme.txt", "README.TXT"},
-        {"verylongname.html", "VERYLONG.HTM"},
-        {"my file.t x t", "MYFILE.TXT"},
-        {"a.b.c.d", "ABC.D"},
-        {"plus+comma,semi;.[x]", "PLUS_COM._X_"},
-        {"noext", "NOEXT"},
-        {"lt<eq=gt>|", "LT_EQ_GT"},
-        {"müller.txt", "MüLLER.TXT"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(DosName83(c.in), c.out) << c.in;
-}
-
 TEST(FileId, ShortPathIsTheIdentity) {
     EXPECT_EQ(ShortPath("/home/user/Long Name Archive.zip"), "/home/user/Long Name Archive.zip");
     EXPECT_EQ(ShortPath("/tmp/*.zip"), "/tmp/*.zip") << "wildcards pass unchanged";
@@ -203,33 +185,6 @@ TEST(FileId, NameForExternalByProgramKind) {
     EXPECT_EQ(NameForExternal("/bin/sh", "/a/ARCHIVE"), "/a/ARCHIVE");
     EXPECT_EQ(NameForExternal(script, "/a/ARCHIVE"), "/a/ARCHIVE");
     EXPECT_EQ(NameForExternal(peProgram, "/a/b c"), "\"/a/b c\"");
-}
-
-TEST(FileId, CodePage437) {
-    EXPECT_EQ(Cp437ToUtf8("M\x81LLER.TXT"), "MüLLER.TXT");
-    EXPECT_EQ(Cp437ToUtf8("\x94L\xE1\xFF"), "öLß\u00A0");
-    EXPECT_EQ(Cp437ToUtf8("\xB0\xDB\xF8"), "░█°");
-    // Every byte maps to a character, and back again.
-    std::string all;
-    for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
-    const std::string utf8 = Cp437ToUtf8(all);
-    EXPECT_TRUE(IsValidUtf8(utf8));
-    std::string back;
-    ASSERT_TRUE(Utf8ToCp437(utf8, back));
-    EXPECT_EQ(back, all);
-    EXPECT_FALSE(Utf8ToCp437("日本", back)) << "no place in code page 437";
-    EXPECT_FALSE(Utf8ToCp437("\xFF", back)) << "not UTF-8";
-}
-
-TEST(FileId, Utf8Validation) {
-    EXPECT_TRUE(IsValidUtf8(""));
-    EXPECT_TRUE(IsValidUtf8("plain"));
-    EXPECT_TRUE(IsValidUtf8("résumé-ü 日本語"));
-    EXPECT_FALSE(IsValidUtf8("M\x81LLER"));
-    EXPECT_FALSE(IsValidUtf8("\xC0\xAF")) << "overlong";
-    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80")) << "surrogate";
-    EXPECT_FALSE(IsValidUtf8("\xE6\x97")) << "cut sequence";
-    EXPECT_FALSE(IsValidUtf8(std::string_view("a\0b", 3))) << "a NUL byte";
 }
 
 TEST(FileId, ControlCharactersAreShownEscaped) {

@@ -27,16 +27,6 @@ TEST(MessageText, Normalisation) {
     for (const Case& c : cases) EXPECT_EQ(NormaliseMessageText(c.in), c.out) << c.in;
 }
 
-TEST(MessageText, FormatPlaceholders) {
-    EXPECT_EQ(FormatText("Could not open %Fs.", {std::string_view("a.zip")}), "Could not open a.zip.");
-    EXPECT_EQ(FormatText("%s line %d", {std::string_view("list"), std::int64_t{42}}), "list line 42");
-    EXPECT_EQ(FormatText("[%5d|%-4s|%08lx|%u%%]", {std::int64_t{7}, std::string_view("ab"), std::int64_t{0xBEEF},
-                                                  std::int64_t{3}}),
-              "[    7|ab  |0000beef|3%]");
-    // Missing arguments print nothing; a format from outside cannot reach printf.
-    EXPECT_EQ(FormatText("%s and %n %s", {}), " and %n ");
-}
-
 TEST(MessageBoxes, RecordNumberTopicCaptionAndIcon) {
     ResetServices();
     ScriptedUi ui;

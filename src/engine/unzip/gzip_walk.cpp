@@ -18,6 +18,8 @@
 #include "formats/gzip.h"
 #include "formats/member_name.h"
 #include "platform/msgbox.h"
+#include "formats/dostime.h"
+#include "formats/textformat.h"
 
 namespace orvane::engine {
 

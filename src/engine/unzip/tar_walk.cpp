@@ -17,6 +17,8 @@
 #include "engine/unzip/unzip_run.h"
 #include "formats/tar.h"
 #include "platform/msgbox.h"
+#include "formats/dostime.h"
+#include "formats/textformat.h"
 
 namespace orvane::engine {
 

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <limits>
 
+#include "formats/dostime.h"
+
 namespace orvane::engine {
 
 namespace {
@@ -61,34 +63,6 @@ std::string TemporaryName() {
 }  // namespace
 
 void SetNameMaxProbe(NameMaxProbe probe) { g_nameMax = probe ? probe : &RealNameMax; }
-
-std::time_t DosTimeToUnix(std::uint32_t dosDateTime) {
-    unsigned date = dosDateTime >> 16, time = dosDateTime & 0xFFFF;
-    std::tm tm{};
-    tm.tm_year = static_cast<int>((date >> 9) & 0x7F) + 80;
-    int month = static_cast<int>((date >> 5) & 0x0F);
-    tm.tm_mon = (month < 1 ? 1 : month > 12 ? 12 : month) - 1;
-    int day = static_cast<int>(date & 0x1F);
-    tm.tm_mday = day < 1 ? 1 : day;
-    tm.tm_hour = static_cast<int>((time >> 11) & 0x1F);
-    tm.tm_min = static_cast<int>((time >> 5) & 0x3F);
-    tm.tm_sec = static_cast<int>((time & 0x1F) * 2);
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
-
-std::uint32_t UnixToDosTime(std::time_t t) {
-    if (t & 1) ++t;   // DOS keeps even seconds; round up as the zip engine does
-    std::tm tm{};
-    if (!::localtime_r(&t, &tm) || tm.tm_year < 80)
-        return (0u << 25) | (1u << 21) | (1u << 16);   // 1980-01-01 00:00:00
-    if (tm.tm_year > 207) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
-    return (static_cast<std::uint32_t>(tm.tm_year - 80) << 25) |
-           (static_cast<std::uint32_t>(tm.tm_mon + 1) << 21) |
-           (static_cast<std::uint32_t>(tm.tm_mday) << 16) |
-           (static_cast<std::uint32_t>(tm.tm_hour) << 11) |
-           (static_cast<std::uint32_t>(tm.tm_min) << 5) | static_cast<std::uint32_t>(tm.tm_sec / 2);
-}
 
 // ---------------------------------------------------------------- OutputTree
 
@@ -279,7 +253,7 @@ OutputFile::Commit OutputFile::commit(std::uint32_t dosDateTime) {
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = DosTimeToUnix(dosDateTime);
+    times[1].tv_sec = static_cast<std::time_t>(DosTimeToUnix(dosDateTime));
     times[1].tv_nsec = 0;
     ::futimens(fd_, times);   // a file system without times still gets the data
     if (anonymous_) {

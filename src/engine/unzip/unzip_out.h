@@ -24,12 +24,6 @@
 
 namespace orvane::engine {
 
-// DOS date (high half) and time (low half) read as local time. Impossible
-// fields are brought into range rather than refused: the stamp is cosmetic.
-std::time_t DosTimeToUnix(std::uint32_t dosDateTime);
-// Local time rounded up to an even second, clamped to 1980..2107.
-std::uint32_t UnixToDosTime(std::time_t t);
-
 // The longest file-name component of the volume holding a directory
 // (fstatvfs f_namemax). Tests replace it to run the short-name path on any
 // disk; null restores the real one.

@@ -22,35 +22,6 @@ void ForEachComponent(std::string_view path, F&& f) {
     }
 }
 
-// A UTF-8 sequence starts at every byte that is not a continuation byte;
-// counting those counts characters without splitting one.
-bool StartsCharacter(unsigned char c) { return (c & 0xC0) != 0x80; }
-
-std::string ShortComponent(std::string_view c) {
-    if (c == "." || c == "..") return std::string(c);
-    std::size_t dot = c.rfind('.');
-    std::string_view name = dot == std::string_view::npos ? c : c.substr(0, dot);
-    std::string out;
-    int count = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        unsigned char ch = static_cast<unsigned char>(name[i]);
-        if (ch == '.' || ch == ' ') continue;
-        if (StartsCharacter(ch) && ++count > 8) break;
-        out += name[i];
-    }
-    if (dot != std::string_view::npos) {
-        out += '.';
-        count = 0;
-        for (std::size_t i = dot + 1; i < c.size(); ++i) {
-            unsigned char ch = static_cast<unsigned char>(c[i]);
-            if (ch == ' ') continue;
-            if (StartsCharacter(ch) && ++count > 3) break;
-            out += c[i];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 bool IsDirectoryName(std::string_view name) { return !name.empty() && IsSeparator(name.back()); }
@@ -83,26 +54,6 @@ std::optional<std::string> MemberOutputPath(std::string_view name, bool usePaths
     else
         add(file);
     if (bad || out.empty() || out.size() >= PATH_MAX) return std::nullopt;
-    return out;
-}
-
-std::string ShortPath83(std::string_view path) {
-    std::string out;
-    bool first = true;
-    ForEachComponent(path, [&](std::string_view c) {
-        if (!first) out += '/';
-        first = false;
-        out += ShortComponent(c);
-    });
-    for (char& ch : out) {
-        switch (ch) {
-        case '+': case ',': case ';': case '<': case '=': case '>': case '[': case ']': case '|':
-            ch = '_';
-            break;
-        default:
-            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-        }
-    }
     return out;
 }
 

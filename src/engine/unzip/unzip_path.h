@@ -26,13 +26,6 @@ bool IsDirectoryName(std::string_view name);
 // the file system allows, or the whole path is too long.
 std::optional<std::string> MemberOutputPath(std::string_view name, bool usePaths);
 
-// The DOS 8.3 form of a relative path, component by component, for volumes
-// that keep only short names: the name part keeps its first 8 characters
-// that are neither "." nor blank, the extension (after the last ".") its
-// first 3 non-blank ones; "+,;<=>[]|" become "_" and letters become
-// capitals. "." and ".." stay as they are.
-std::string ShortPath83(std::string_view path);
-
 // The member is wanted: the list is empty (all members), or one entry
 // equals the name with "\" read as "/". Names on this platform compare
 // with case; patterns have no meaning here (the caller passes full names).

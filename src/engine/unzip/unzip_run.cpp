@@ -12,7 +12,9 @@
 #include "engine/unzip/unzip_crc.h"
 #include "engine/unzip/unzip_path.h"
 #include "engine/unzip/zip_records.h"
-#include "platform/msgbox.h"
+#include "formats/dosname.h"
+#include "formats/dostime.h"
+#include "formats/textformat.h"
 
 namespace orvane::engine {
 
@@ -276,7 +278,9 @@ UnzipSession::GateResult UnzipSession::admit(std::string_view name, std::uint32_
         return g;
     }
     std::optional<std::string> rel = MemberOutputPath(name, job_.usePaths);
-    if (rel && tree_.shortNamesOnly()) rel = MemberOutputPath(ShortPath83(*rel), true);
+    // The output path has "/" separators only, the form DosPath83 splits;
+    // its result is checked again, since shortening can leave "." or nothing.
+    if (rel && tree_.shortNamesOnly()) rel = MemberOutputPath(DosPath83(*rel), true);
     if (!rel) {
         refuse(FormatText("Skipped %s: the name cannot be used as a file name", {name}));
         g.gate = Gate::Skip;

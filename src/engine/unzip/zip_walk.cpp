@@ -14,7 +14,7 @@
 #include "engine/unzip/unzip_path.h"
 #include "engine/unzip/zip_records.h"
 #include "engine/unzip/unzip_run.h"
-#include "platform/msgbox.h"
+#include "formats/textformat.h"
 
 namespace orvane::engine {
 

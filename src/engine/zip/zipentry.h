@@ -163,7 +163,6 @@ void DeleteMovedFiles(ZipRun& run, const std::vector<Entry*>& written);
 
 // zipfile.cpp
 bool TakeFileInfo(std::string_view path, FileInfo& info, bool allowDirectory);
-std::uint32_t DosDateTimeOf(std::int64_t unixSeconds);
 bool SameFile(const struct stat& a, const struct stat& b);
 
 }  // namespace orvane::zip

@@ -4,10 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/fileid.h"
-#include "engine/zip/zipentry.h"
 #include "codecs/crc32.h"
+#include "engine/zip/zipentry.h"
 #include "engine/zip/ziprecords.h"
+#include "formats/cp437.h"
+#include "formats/dosname.h"
+#include "formats/utf8.h"
 
 namespace orvane::zip {
 
@@ -46,23 +48,6 @@ std::string CleanComponents(std::string_view path) {
     return out;
 }
 
-std::string DosNamePath(std::string_view path) {
-    std::string out;
-    std::size_t pos = 0;
-    while (true) {
-        std::size_t slash = path.find('/', pos);
-        std::string_view comp = path.substr(pos, slash == std::string_view::npos ? slash : slash - pos);
-        if (comp == "." || comp == ".." || comp.empty())
-            out += comp;
-        else
-            out += DosName83(comp);
-        if (slash == std::string_view::npos) break;
-        out += '/';
-        pos = slash + 1;
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string_view BaseName(std::string_view name) {
@@ -94,7 +79,7 @@ std::string ArchiveName(const ZipRun& run, std::string_view diskName) {
     if (job.dosNames) {
         // DOS ignores one trailing dot; a Linux name keeps it.
         if (!n.empty() && n.back() == '.') n.pop_back();
-        n = DosNamePath(n);
+        n = DosPath83(n);
     }
     return n;
 }

@@ -17,9 +17,9 @@
 #include <cstring>
 #include <vector>
 
-#include "catalogue/fileid.h"
 #include "engine/zip/zipentry.h"
 #include "engine/zip/ziprecords.h"
+#include "formats/utf8.h"
 
 namespace orvane::zip {
 

@@ -70,23 +70,6 @@ TEST(IsDirectoryName, TrailingSeparatorOfEitherKind) {
     EXPECT_FALSE(IsDirectoryName(""));
 }
 
-TEST(ShortPath83, DosNameRule) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Long Name.text", "LONGNAME.TEX"},
-        {"a+b.c", "A_B.C"},
-        {"docs/readme.txt", "DOCS/README.TXT"},
-        {"very long directory/file", "VERYLONG/FILE"},
-        {"x.tar.gz", "XTAR.GZ"},
-        {"semi;colon[1].a b c", "SEMI_COL.ABC"},
-        {"noext", "NOEXT"},
-        {"a=b,c|d<e>f].txt", "A_B_C_D_.TXT"},
-        {".profile", ".PRO"},
-        {"résumé.txt", "RéSUMé.TXT"},   // characters, not bytes, are counted
-        {"abcdefghij.klmno", "ABCDEFGH.KLM"},
-    };
-    for (auto [in, out] : cases) EXPECT_EQ(ShortPath83(in), out) << in;
-}
-
 TEST(MemberSelected, FullNamesWithCaseAndEitherSeparator) {
     std::vector<std::string> none;
     EXPECT_TRUE(MemberSelected("anything", none));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "engine/unzip/unzip_out.h"
+#include "formats/dostime.h"
 #include "support/testdata.h"
 #include "unzip_harness.h"
 #include "support/zip_builder.h"
@@ -255,7 +256,7 @@ TEST(UnzipWalk, TimesAreTheStoredOnes) {
     struct stat st;
     ASSERT_EQ(::stat((dir / "out" / "a.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, ManifestTime("2003-07-15 12:34:56"));
-    EXPECT_EQ(engine::UnixToDosTime(st.st_mtime), dos);
+    EXPECT_EQ(UnixToDosTime(st.st_mtime), dos);
     // Modes are never taken from the archive: a plain file of the umask.
     EXPECT_EQ(st.st_mode & 07000, 0u);
 }

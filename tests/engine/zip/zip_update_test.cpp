@@ -5,7 +5,8 @@
 
 #include <filesystem>
 
-#include "catalogue/fileid.h"
+#include "formats/cp437.h"
+#include "formats/utf8.h"
 #include "support/testdata.h"
 #include "zipsupport.h"
 

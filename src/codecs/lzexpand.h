@@ -3,9 +3,13 @@
 // SZDD files and every KWAJ method (stored, XOR, LZSS, LZ+Huffman, MSZIP).
 //
 //   LzInfo info;
-//   if (LzReadInfo(file, path, info) == LzStatus::Ok) ... info.expandedName ...
+//   if (LzReadInfo(fd, path, info) == LzStatus::Ok) ... info.expandedName ...
 //   LzExpandResult r;
-//   LzExpand(file, writer, limit, r);   // a file it does not know is copied as is
+//   LzExpand(fd, writer, limit, r);   // a file it does not know is copied as is
+//
+// The input is an open descriptor, read with pread: the caller's file
+// position is left alone, and whoever owns the descriptor (a platform File,
+// an engine's archive handle) keeps owning it.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
-
-namespace orvane {
+namespace orvane::codecs {
 
 enum class LzFormat { Unknown, Szdd, Kwaj };
 
@@ -42,8 +44,8 @@ struct LzInfo {
     int kwajMethod = -1;                         // KWAJ compression type
 };
 
-// Reads the header of `file` (named `path`).
-LzStatus LzReadInfo(File& file, std::string_view path, LzInfo& info);
+// Reads the header of the file open on `fd` (named `path`).
+LzStatus LzReadInfo(int fd, std::string_view path, LzInfo& info);
 
 struct LzExpandResult {
     LzStatus status = LzStatus::Ok;
@@ -57,7 +59,7 @@ using LzWriter = std::function<bool(std::span<const std::uint8_t>)>;
 // Expands the whole file through `write`, at most `limit` bytes. A file that
 // is not SZDD or KWAJ is copied unchanged, as the system library does, and
 // reported as NotRecognised.
-LzStatus LzExpand(File& file, const LzWriter& write, std::uint64_t limit, LzExpandResult& result);
+LzStatus LzExpand(int fd, const LzWriter& write, std::uint64_t limit, LzExpandResult& result);
 
 // For tests: every allocation of the library fails while this is on.
 void LzFailAllocationsForTesting(bool fail);
@@ -67,4 +69,4 @@ inline constexpr std::string_view kLzNoMemoryText = "Insufficient memory";
 inline constexpr std::string_view kLzNotExpandedText =
     "File not expanded: you need a more recent version of libmspack for this file";
 
-}  // namespace orvane
+}  // namespace orvane::codecs

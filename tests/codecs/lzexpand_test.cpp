@@ -1,7 +1,9 @@
 // Microsoft-compress expansion through libmspack: every SZDD and KWAJ
 // fixture expands to the bytes the manifest checks.
-#include "platform/lzexpand.h"
+#include "codecs/lzexpand.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <fstream>
@@ -15,6 +17,18 @@
 
 namespace orvane::testing {
 namespace {
+
+using namespace orvane::codecs;
+
+// The expansion reads a descriptor it does not own; the test owns it here.
+struct Input {
+    int fd = -1;
+    explicit Input(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~Input() { if (fd >= 0) ::close(fd); }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+    off_t tell() const { return ::lseek(fd, 0, SEEK_CUR); }
+};
 
 struct Expected {
     std::string file;
@@ -58,10 +72,10 @@ TEST(LzExpand, EveryFixtureExpandsToItsManifestBytes) {
     all.insert(all.end(), kwaj.begin(), kwaj.end());
     ASSERT_EQ(all.size(), 13u);
     for (const Expected& e : all) {
-        File f = File::Open(DataPath(e.file).string());
+        Input f(DataPath(e.file).string());
         Collect out;
         LzExpandResult r;
-        EXPECT_EQ(LzExpand(f, out.writer(), UINT64_MAX, r), LzStatus::Ok) << e.file;
+        EXPECT_EQ(LzExpand(f.fd, out.writer(), UINT64_MAX, r), LzStatus::Ok) << e.file;
         EXPECT_EQ(r.written, e.size) << e.file;
         EXPECT_EQ(out.bytes.size(), e.size) << e.file;
         EXPECT_EQ(Crc(out.bytes), e.crc) << e.file;
@@ -86,9 +100,9 @@ TEST(LzExpand, HeadersGiveTheExpandedNameAndSize) {
     };
     for (const Case& c : cases) {
         std::string path = DataPath(c.file).string();
-        File f = File::Open(path);
+        Input f(path);
         LzInfo info;
-        ASSERT_EQ(LzReadInfo(f, path, info), LzStatus::Ok) << c.file;
+        ASSERT_EQ(LzReadInfo(f.fd, path, info), LzStatus::Ok) << c.file;
         EXPECT_EQ(info.format, c.format) << c.file;
         EXPECT_EQ(info.expandedName, c.name) << c.file;
         if (c.size < 0) { EXPECT_FALSE(info.expandedSize) << c.file; }
@@ -101,38 +115,38 @@ TEST(LzExpand, AnUnknownFileIsCopiedUnchanged) {
     TempDir dir;
     std::string plain = "not compressed at all, just text\n";
     std::ofstream(dir / "plain.txt") << plain;
-    File f = File::Open((dir / "plain.txt").string());
+    Input f((dir / "plain.txt").string());
     Collect out;
     LzExpandResult r;
-    EXPECT_EQ(LzExpand(f, out.writer(), UINT64_MAX, r), LzStatus::NotRecognised);
+    EXPECT_EQ(LzExpand(f.fd, out.writer(), UINT64_MAX, r), LzStatus::NotRecognised);
     EXPECT_EQ(out.bytes, plain);
     EXPECT_EQ(r.written, plain.size());
     LzInfo info;
-    EXPECT_EQ(LzReadInfo(f, (dir / "plain.txt").string(), info), LzStatus::NotRecognised);
+    EXPECT_EQ(LzReadInfo(f.fd, (dir / "plain.txt").string(), info), LzStatus::NotRecognised);
 }
 
 TEST(LzExpand, LimitsWriterFailuresAndMemory) {
     std::string path = DataPath("szdd/corpus.tx_").string();
     {
-        File f = File::Open(path);
+        Input f(path);
         Collect out;
         LzExpandResult r;
-        EXPECT_EQ(LzExpand(f, out.writer(), 1000, r), LzStatus::OutputLimit);
+        EXPECT_EQ(LzExpand(f.fd, out.writer(), 1000, r), LzStatus::OutputLimit);
         EXPECT_LE(out.bytes.size(), 1000u);
     }
     {
-        File f = File::Open(path);
+        Input f(path);
         Collect out;
         out.refuse = true;
         LzExpandResult r;
-        EXPECT_EQ(LzExpand(f, out.writer(), UINT64_MAX, r), LzStatus::WriteError);
+        EXPECT_EQ(LzExpand(f.fd, out.writer(), UINT64_MAX, r), LzStatus::WriteError);
     }
     {
-        File f = File::Open(DataPath("kwaj/manual-lzh.kwj").string());
+        Input f(DataPath("kwaj/manual-lzh.kwj").string());
         Collect out;
         LzExpandResult r;
         LzFailAllocationsForTesting(true);
-        LzStatus s = LzExpand(f, out.writer(), UINT64_MAX, r);
+        LzStatus s = LzExpand(f.fd, out.writer(), UINT64_MAX, r);
         LzFailAllocationsForTesting(false);
         EXPECT_EQ(s, LzStatus::NoMemory);
     }
@@ -147,12 +161,12 @@ TEST(LzExpand, FilesCutInsideTheHeaderAreRefused) {
         std::string good((std::istreambuf_iterator<char>(in)), {});
         for (std::size_t n = 0; n < std::min<std::size_t>(good.size(), 64); ++n) {
             std::ofstream(dir / "cut", std::ios::binary | std::ios::trunc) << good.substr(0, n);
-            File f = File::Open((dir / "cut").string());
+            Input f((dir / "cut").string());
             LzInfo info;
-            LzStatus s = LzReadInfo(f, (dir / "cut").string(), info);
+            LzStatus s = LzReadInfo(f.fd, (dir / "cut").string(), info);
             Collect out;
             LzExpandResult r;
-            LzExpand(f, out.writer(), 1 << 20, r);
+            LzExpand(f.fd, out.writer(), 1 << 20, r);
             if (n < 8) {
                 EXPECT_EQ(s, LzStatus::NotRecognised) << name << " " << n;
                 EXPECT_EQ(r.status, LzStatus::NotRecognised) << name << " " << n;
@@ -169,9 +183,9 @@ TEST(LzExpand, DamagedFilesFailWithoutCrashing) {
         std::string good((std::istreambuf_iterator<char>(in)), {});
         Collect full;
         {
-            File f = File::Open(DataPath(name).string());
+            Input f(DataPath(name).string());
             LzExpandResult r;
-            ASSERT_EQ(LzExpand(f, full.writer(), UINT64_MAX, r), LzStatus::Ok);
+            ASSERT_EQ(LzExpand(f.fd, full.writer(), UINT64_MAX, r), LzStatus::Ok);
         }
         std::uint32_t seed = 1;
         for (int round = 0; round < 60; ++round) {
@@ -185,10 +199,10 @@ TEST(LzExpand, DamagedFilesFailWithoutCrashing) {
                 }
             }
             std::ofstream(dir / "bad", std::ios::binary | std::ios::trunc) << bad;
-            File f = File::Open((dir / "bad").string());
+            Input f((dir / "bad").string());
             Collect out;
             LzExpandResult r;
-            LzExpand(f, out.writer(), 2 * full.bytes.size() + 65536, r);
+            LzExpand(f.fd, out.writer(), 2 * full.bytes.size() + 65536, r);
             EXPECT_LE(out.bytes.size(), 2 * full.bytes.size() + 65536) << name << " round " << round;
         }
     }

@@ -6,9 +6,10 @@
 // caller's open file with pread (so the caller's file position is left
 // alone), the output endpoint hands every block to the caller's writer and
 // counts it against the limit. Nothing touches the file system by name.
-#include "platform/lzexpand.h"
+#include "codecs/lzexpand.h"
 
 #include <mspack.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-namespace orvane {
+namespace orvane::codecs {
 
 namespace {
 
@@ -172,11 +173,11 @@ LzStatus FromLibrary(int error, const Endpoint& in, const Endpoint* out) {
     }
 }
 
-bool PrepareInput(File& file, Endpoint& in) {
-    std::int64_t size = file.size();
-    if (!file || size < 0) return false;
-    in.fd = file.fd();
-    in.size = static_cast<std::uint64_t>(size);
+bool PrepareInput(int fd, Endpoint& in) {
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size < 0) return false;
+    in.fd = fd;
+    in.size = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
 
@@ -196,10 +197,10 @@ std::string WithoutExtension(std::string name) {
 // For tests: makes every allocation of the library fail.
 void LzFailAllocationsForTesting(bool fail) { g_failAllocations = fail; }
 
-LzStatus LzReadInfo(File& file, std::string_view path, LzInfo& info) {
+LzStatus LzReadInfo(int fd, std::string_view path, LzInfo& info) {
     info = LzInfo{};
     Endpoint in;
-    if (!PrepareInput(file, in)) return LzStatus::ReadError;
+    if (!PrepareInput(fd, in)) return LzStatus::ReadError;
     if (!LibraryUsable()) return LzStatus::NotRecognised;
     info.format = Sniff(in);
     std::string name = FilePart(path);
@@ -236,13 +237,13 @@ LzStatus LzReadInfo(File& file, std::string_view path, LzInfo& info) {
     return LzStatus::NotRecognised;
 }
 
-LzStatus LzExpand(File& file, const LzWriter& write, std::uint64_t limit, LzExpandResult& result) {
+LzStatus LzExpand(int fd, const LzWriter& write, std::uint64_t limit, LzExpandResult& result) {
     result = LzExpandResult{};
     Endpoint in;
     Endpoint out;
     out.writer = &write;
     out.limit = limit;
-    if (!PrepareInput(file, in)) return result.status = LzStatus::ReadError;
+    if (!PrepareInput(fd, in)) return result.status = LzStatus::ReadError;
     result.format = LibraryUsable() ? Sniff(in) : LzFormat::Unknown;
 
     int error = MSPACK_ERR_OK;
@@ -283,4 +284,4 @@ LzStatus LzExpand(File& file, const LzWriter& write, std::uint64_t limit, LzExpa
     return result.status = FromLibrary(error, in, &out);
 }
 
-}  // namespace orvane
+}  // namespace orvane::codecs

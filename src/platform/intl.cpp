@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -203,7 +204,12 @@ void ReloadIntl() { Cached() = Load(); }
 
 std::string FormatDosDate(std::uint32_t dosDateTime, const IntlSettings& intl) {
     const unsigned date = dosDateTime >> 16;
-    const unsigned day = date & 31, month = (date >> 5) & 15, year = (1980 + (date >> 9)) % 100;
+    // A day or month of 0 (an archiver that stored no date writes 0) or a
+    // month past 12 is no date: it shows as the nearest valid one, the
+    // first day of 1980 for a stored 0.
+    const unsigned day = std::max(date & 31, 1u);
+    const unsigned month = std::clamp((date >> 5) & 15, 1u, 12u);
+    const unsigned year = (1980 + (date >> 9)) % 100;
     unsigned first = month, second = day, third = year;
     if (intl.dateOrder == DateOrder::DayMonthYear) { first = day; second = month; third = year; }
     if (intl.dateOrder == DateOrder::YearMonthDay) { first = year; second = month; third = day; }

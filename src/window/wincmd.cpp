@@ -95,10 +95,6 @@ std::uint32_t DosDateTimeOf(std::time_t t) {
     return (date << 16) | time;
 }
 
-std::string Lowered(const std::string& text) {
-    return Options().lowercaseNames ? QString::fromStdString(text).toLower().toStdString() : text;
-}
-
 }  // namespace
 
 void MainWindow::afterOpen(bool opened) {
@@ -272,8 +268,10 @@ void MainWindow::archiveInformation() {
         break;
     }
     state.caption = kind + " " + LoadText(kTextInformation);
-    state.path = Lowered(ToDisplay(AddBackslash(a.file_id.directory)));
-    state.name = Lowered(ToDisplay(BuildPath(a.file_id, false)));
+    // The names as the file system has them: "Lowercase File Names" is for
+    // the members of the list; another case names another file here.
+    state.path = ToDisplay(AddBackslash(a.file_id.directory));
+    state.name = ToDisplay(BuildPath(a.file_id, false));
     state.fileSize = FormatNumber(static_cast<std::uint64_t>(st.st_size));
     state.files = FormatNumber(a.list.display.size());
     bool unknown = false;

@@ -228,7 +228,9 @@ TEST_F(ListTest, TheNameColumnIsCappedToLeaveTheOtherColumnsInView) {
         w.maxName = NameColumnCap(w, false, c.packed, c.listWidth);
         const ColumnLayout l = ComputeColumns(w, false, c.packed);
         EXPECT_EQ(l.nameRight - l.nameLeft - 4, c.expectName) << c.name << " in " << c.listWidth;
-        if (c.listWidth >= 900) EXPECT_LE(l.pathLeft + 8 * 6, c.listWidth) << c.name;
+        if (c.listWidth >= 900) {
+            EXPECT_LE(l.pathLeft + 8 * 6, c.listWidth) << c.name;
+        }
     }
 }
 

@@ -164,6 +164,11 @@ Walk TestFile(Run& run, const std::string& path) {
         Trace("*skipping the open zip file");
         return Walk::GoOn;
     }
+    // The trace log grows while it is zipped: its copy could never match.
+    if (path == TraceLogPath()) {
+        Trace("*skipping the trace log");
+        return Walk::GoOn;
+    }
     if (path.find(' ') != std::string::npos) {
         Trace(FormatText("*skipping file with blank in filename: %s", {std::string_view(path)}));
         return Walk::GoOn;

@@ -238,6 +238,8 @@ TEST_F(Confidence, TemporaryDirectoryAndShiftEndTheListing) {
     EXPECT_TRUE(Traced("*skipping temp directory " + (tmp / "scratch").string() + "/"));
     EXPECT_FALSE(TracedStartingWith("*testing " + (tmp / "scratch").string()));
     EXPECT_TRUE(Traced("*testing " + (tmp / "z/after.txt").string()));
+    EXPECT_TRUE(Traced("*skipping the trace log"));   // it lies in the tree, growing
+    EXPECT_EQ(r.errors, 0) << ReadFile(tmp / "orvane.log");
     fs::remove(tmp / "scratch/inside.txt");
     fs::remove_all(tmp / "z");
 

@@ -204,9 +204,14 @@ bool ArchiveListView::viewportEvent(QEvent* event) {
 
 int ArchiveListView::nameRoom() const { return std::max(0, columns_.nameRight - columns_.nameLeft - 2); }
 
-QString ArchiveListView::nameShown(std::size_t position) const {
-    return font_.metrics().elidedText(lineTexts(position).name, Qt::ElideMiddle, nameRoom());
+QString ArchiveListView::fitName(const QString& name) const {
+    // Measured as the list read measured the column: a name the column was
+    // made for is never cut for a pixel of kerning.
+    if (font_.textWidth(name.toStdString()) <= nameRoom()) return name;
+    return font_.metrics().elidedText(name, Qt::ElideMiddle, nameRoom());
 }
+
+QString ArchiveListView::nameShown(std::size_t position) const { return fitName(lineTexts(position).name); }
 
 QString ArchiveListView::toolTipAt(const QPoint& pos) const {
     if (pos.x() < columns_.nameLeft || pos.x() >= columns_.nameRight) return {};
@@ -252,7 +257,7 @@ void ArchiveListView::drawLine(QPainter& p, std::size_t position, int top, bool 
         const QRect icon(kIconLeft, top + (h - kIconSize) / 2, kIconSize, kIconSize);
         ClassIcon(e.file_class).paint(&p, icon, Qt::AlignCenter, selected ? QIcon::Selected : QIcon::Normal);
     }
-    p.drawText(c.nameLeft + 1, baseline, fm.elidedText(t.name, Qt::ElideMiddle, nameRoom()));
+    p.drawText(c.nameLeft + 1, baseline, fitName(t.name));
     DrawCentredText(p, QRect(c.nameRight, textTop, c.dateRight - c.nameRight, fm.height()), t.date);
     DrawCentredText(p, QRect(c.dateRight, textTop, c.timeRight - c.dateRight, fm.height()), t.time);
     const int half = c.spacing / 2;

@@ -114,6 +114,7 @@ private:
     void changed();
     void drawLine(QPainter& p, std::size_t position, int top, bool selected) const;
     int nameRoom() const;
+    QString fitName(const QString& name) const;
 
     const ListFont& font_;
     ColumnLayout columns_;

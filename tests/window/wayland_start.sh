@@ -52,6 +52,12 @@ until [ -S "$runtime/$socket" ]; do
   sleep 0.1
 done
 
+# Under the address sanitizer, leak checking stays with the offscreen window
+# tests: the Wayland client and Qt's plugin for it keep objects to the end of
+# the process (in a plugin unloaded by then, which no suppression can name).
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export ASAN_OPTIONS
+
 # The program's own environment: only the compositor, settings of its own.
 run_env() {
   env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland \

@@ -12,7 +12,6 @@
 #include "catalogue/readers.h"
 #include "catalogue/readutil.h"
 #include "formats/member_name.h"
-#include "platform/lzexpand.h"
 #include "codecs/lzexpand.h"
 #include "platform/msgbox.h"
 

@@ -44,6 +44,8 @@ enum class Walk { GoOn, Stop };
 struct Run {
     std::string workDir;   // with a final "/"
     std::string scratch;
+    // The temporary directory when the tested tree lies outside it (its
+    // subdirectories hold other programs' scratch files), else empty.
     std::string tempSetting;
     ConfidenceResult result;
 };
@@ -162,6 +164,11 @@ Walk TestFile(Run& run, const std::string& path) {
         Trace("*skipping the open zip file");
         return Walk::GoOn;
     }
+    // The trace log grows while it is zipped: its copy could never match.
+    if (path == TraceLogPath()) {
+        Trace("*skipping the trace log");
+        return Walk::GoOn;
+    }
     if (path.find(' ') != std::string::npos) {
         Trace(FormatText("*skipping file with blank in filename: %s", {std::string_view(path)}));
         return Walk::GoOn;
@@ -177,6 +184,7 @@ Walk TestFile(Run& run, const std::string& path) {
     if (!used || result != 0) {
         if (used && result == ZIP_ABORTED) {
             Trace("*aborted zip");
+            --run.result.tested;   // begun, never finished
             run.result.aborted = true;
             return Walk::Stop;
         }
@@ -197,6 +205,7 @@ Walk TestFile(Run& run, const std::string& path) {
     if (!used || result != 0) {
         if (used && result == UNZIP_ABORTED) {
             Trace("*aborted unzip");
+            --run.result.tested;
             run.result.aborted = true;
             return Walk::Stop;
         }
@@ -265,12 +274,18 @@ Walk WalkDirectory(Run& run, const std::string& dir) {
         if (item.file && item.size != 0) {
             if (TestFile(run, full) == Walk::Stop) return Walk::Stop;
         } else if (item.directory && item.name[0] != '.') {
-            // The temporary directory (the setting ends in "/") and what is
-            // below it hold the test's own files.
+            // The test's own work directory is never walked; nor is the
+            // temporary directory (the setting ends in "/"), unless the
+            // tree asked for lies inside it. Only that directory is passed
+            // over: its siblings are tested as any other.
             const std::string below = full + "/";
+            if (below == run.workDir) {
+                Trace(FormatText("*skipping work directory %s", {std::string_view(run.workDir)}));
+                continue;
+            }
             if (!run.tempSetting.empty() && below.compare(0, run.tempSetting.size(), run.tempSetting) == 0) {
                 Trace(FormatText("*skipping temp directory %s", {std::string_view(run.tempSetting)}));
-                break;
+                continue;
             }
             if (WalkDirectory(run, full) == Walk::Stop) return Walk::Stop;
         }
@@ -300,15 +315,19 @@ ConfidenceResult Perform(std::string_view directory, Owner owner) {
     std::optional<std::string> work = MakeWorkDirectory();
     if (!work) {
         ShowError(kHelpNoTempDirectory, owner, kTextNoTempDirectory);
+        run.result.noWorkDirectory = true;
         return run.result;
     }
     run.workDir = *work;
     run.scratch = run.workDir + std::string(kScratchName);
-    run.tempSetting = TempDirectory();
+    const std::string root = Absolute(directory);
+    const std::string& temp = TempDirectory();
+    const std::string rootBelow = root == "/" ? root : root + "/";
+    if (rootBelow.compare(0, temp.size(), temp) != 0) run.tempSetting = temp;
     ForceSettings();
     OpenScratch(run);
     run.result.ran = true;
-    WalkDirectory(run, Absolute(directory));
+    WalkDirectory(run, root);
     CloseArchive();
     DeleteTree(StripBackslash(run.workDir));
     return run.result;
@@ -329,10 +348,21 @@ ConfidenceResult RunConfidenceTest(std::string_view directoryText, Owner owner) 
                    MsgIcon::Information, MsgButtons::Ok);
     ConfidenceResult result = Perform(dir, owner);
     if (!result.ran) return result;
+    // An aborted walk says so: its counts cover only the files finished
+    // before the abort, not the tree.
+    const std::int64_t tested = result.tested, errors = result.errors;
+    const std::string log = TraceLogPath();
+    if (result.aborted) {
+        StatusText("aborted");
+        std::string summary = FormatText("The Confidence Test was aborted.\n\r%d files tested before the abort\n\r"
+                                         "%d errors\n\rsee %s for details",
+                                         {tested, errors, std::string_view(log)});
+        ShowMessageRaw(0, owner, summary, kCaption, MsgIcon::Warning, MsgButtons::Ok);
+        return result;
+    }
     StatusText("done!");
-    std::string summary = FormatText("%d files tested\n\r%d errors\n\rsee %s for details",
-                                     {std::int64_t{result.tested}, std::int64_t{result.errors},
-                                      std::string_view(TraceLogPath())});
+    std::string summary =
+        FormatText("%d files tested\n\r%d errors\n\rsee %s for details", {tested, errors, std::string_view(log)});
     ShowMessageRaw(0, owner, summary, kCaption, MsgIcon::Information, MsgButtons::Ok);
     return result;
 }

@@ -16,6 +16,9 @@ namespace orvane {
 struct ConfidenceResult {
     bool ran = false;       // the walk took place (not refused or declined)
     bool aborted = false;   // the user aborted an engine run
+    // The work directory could not be made: nothing ran, and unlike a
+    // declined test the program stays.
+    bool noWorkDirectory = false;
     int tested = 0;
     int errors = 0;
 };
@@ -35,7 +38,7 @@ void ResetConfidenceHooks();
 // The whole test as "/TEST" runs it: the question, the abort hint, the walk
 // over `directoryText` (leading blanks skipped) and the summary box. The
 // forced settings stay in force until the program ends (the caller ends it
-// when this returns).
+// when this returns, unless the result says no work directory was made).
 ConfidenceResult RunConfidenceTest(std::string_view directoryText, Owner owner);
 
 // The walk alone, without questions or boxes (the command-line tool): the

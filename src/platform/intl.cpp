@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -204,7 +205,11 @@ void ReloadIntl() { Cached() = Load(); }
 
 std::string FormatDosDate(std::uint32_t dosDateTime, const IntlSettings& intl) {
     const DosFields f = SplitDosDateTime(dosDateTime);
-    const auto day = static_cast<unsigned>(f.day), month = static_cast<unsigned>(f.month);
+    // A day or month of 0 (an archiver that stored no date writes 0) or a
+    // month past 12 is no date: it shows as the nearest valid one, the
+    // first day of 1980 for a stored 0.
+    const auto day = static_cast<unsigned>(std::max(f.day, 1));
+    const auto month = static_cast<unsigned>(std::clamp(f.month, 1, 12));
     const auto year = static_cast<unsigned>(f.year % 100);
     unsigned first = month, second = day, third = year;
     if (intl.dateOrder == DateOrder::DayMonthYear) { first = day; second = month; third = year; }

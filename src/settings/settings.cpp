@@ -398,7 +398,13 @@ int LoadSettings(const StartupContext& context) {
 
     const std::string opts = Get(kMainSection, "Opts");
     const std::string version = GetProfileString(kWinIni, kMainSection, "win32_version", "");
-    if (opts.empty() || version.empty()) return finish(1);
+    if (opts.empty() || version.empty()) {
+        // Nothing else is taken from a first run's file, but "Save Settings
+        // on Exit" is stored the moment it is turned off: a file that holds
+        // only that still means it.
+        s.saveOnExit = GetInt(kMainSection, "SaveSettings", 1) != 0;
+        return finish(1);
+    }
 
     bool resetFace = false;
 
@@ -465,6 +471,15 @@ bool SaveFontKeys() {
     bool ok = Put(kMainSection, "Face", s.font.face);
     ok = Put(kMainSection, "FaceWeight", std::to_string(s.font.weight)) && ok;
     ok = Put(kMainSection, "Size", std::to_string(s.font.size)) && ok;
+    return ok;
+}
+
+bool SaveMissingFontKeys() {
+    const Settings& s = CurrentSettings();
+    bool ok = true;
+    if (!Has(kMainSection, "Face")) ok = Put(kMainSection, "Face", s.font.face) && ok;
+    if (!Has(kMainSection, "FaceWeight")) ok = Put(kMainSection, "FaceWeight", std::to_string(s.font.weight)) && ok;
+    if (!Has(kMainSection, "Size")) ok = Put(kMainSection, "Size", std::to_string(s.font.size)) && ok;
     return ok;
 }
 

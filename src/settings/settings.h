@@ -235,6 +235,9 @@ struct MainWindowState {
 bool SaveOptions();                               // version text, "Opts", "AlwaysOnTop", "vviewer", "CheckOutIconOnly"
 bool SaveWindowGeometry(const MainWindowState& window);   // "Display", "Main", "View"
 bool SaveFontKeys();                              // "Face", "FaceWeight", "Size"
+// At start-up, once the list font is made: those of the font keys the file
+// lacks, from the font in use (a first run, or a file older than the keys).
+bool SaveMissingFontKeys();
 bool SaveSettingsNow(const MainWindowState& window);      // all three
 bool SaveDirectories();                           // every [directories] key
 bool SaveWorkDirectory();                         // "ZipTempRemovableOnly", "ZipTemp"

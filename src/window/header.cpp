@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "platform/texts.h"
 #include "window/font.h"
@@ -24,7 +25,8 @@ ColumnLayout ComputeColumns(const ColumnWidths& w, bool icons, bool showPacked) 
     c.showPacked = showPacked;
     c.spacing = w.digit;
     c.nameLeft = icons ? 20 : 1;
-    c.nameRight = c.nameLeft + w.name + 4;
+    const int name = w.maxName > 0 ? std::min(w.name, w.maxName) : w.name;
+    c.nameRight = c.nameLeft + name + 4;
     c.dateRight = c.nameRight + w.date + c.spacing;
     c.timeRight = c.dateRight + w.time + c.spacing;
     c.sizeRight = c.timeRight + c.spacing + w.size;
@@ -37,6 +39,15 @@ ColumnLayout ComputeColumns(const ColumnWidths& w, bool icons, bool showPacked) 
         c.pathLeft = c.sizeRight;
     }
     return c;
+}
+
+int NameColumnCap(const ColumnWidths& w, bool icons, bool showPacked, int listWidth) {
+    ColumnWidths others = w;
+    others.name = 0;
+    others.maxName = 0;
+    const ColumnLayout without = ComputeColumns(others, icons, showPacked);
+    const int pathRoom = 8 * w.digit;
+    return std::max(12 * w.digit, listWidth - without.pathLeft - pathRoom);
 }
 
 int SortCommandAt(const ColumnLayout& c, int x) {

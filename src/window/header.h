@@ -27,9 +27,15 @@ struct ColumnLayout {
 // list font).
 struct ColumnWidths {
     int name = 0, date = 0, time = 0, size = 0, ratio = 0, packed = 0, digit = 0;
+    int maxName = 0;   // the most the name column may take; 0: as wide as the widest name
 };
 
 ColumnLayout ComputeColumns(const ColumnWidths& widths, bool icons, bool showPacked);
+
+// The cap on the name column in a list `listWidth` wide: what leaves room
+// for the other columns and a start of the path, but never less than a
+// name of a dozen digits. Longer names are cut short where they are drawn.
+int NameColumnCap(const ColumnWidths& widths, bool icons, bool showPacked, int listWidth);
 
 // The sort command of a press at x (41 left of the names, 14 name, 12 date
 // or time, 13 size, 104 ratio, 103 packed size, 105 anything further right).

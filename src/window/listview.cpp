@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QToolTip>
 #include <algorithm>
 
 #include "settings/settings.h"
@@ -182,6 +185,41 @@ void ArchiveListView::fontChanged() {
 void ArchiveListView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBar();
+    // The cap on the name column follows the list's width.
+    if (event->size().width() != event->oldSize().width() && onLayoutHeader) onLayoutHeader();
+}
+
+bool ArchiveListView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+int ArchiveListView::nameRoom() const { return std::max(0, columns_.nameRight - columns_.nameLeft - 2); }
+
+QString ArchiveListView::fitName(const QString& name) const {
+    // Measured as the list read measured the column: a name the column was
+    // made for is never cut for a pixel of kerning.
+    if (font_.textWidth(name.toStdString()) <= nameRoom()) return name;
+    return font_.metrics().elidedText(name, Qt::ElideMiddle, nameRoom());
+}
+
+QString ArchiveListView::nameShown(std::size_t position) const { return fitName(lineTexts(position).name); }
+
+QString ArchiveListView::toolTipAt(const QPoint& pos) const {
+    if (pos.x() < columns_.nameLeft || pos.x() >= columns_.nameRight) return {};
+    const std::optional<std::size_t> row = rowAt(pos.y());
+    if (!row) return {};
+    // Only a name cut short needs its whole self shown.
+    const QString name = lineTexts(*row).name;
+    return nameShown(*row) == name ? QString() : name;
 }
 
 void ArchiveListView::scrollContentsBy(int, int) { viewport()->update(); }
@@ -219,7 +257,7 @@ void ArchiveListView::drawLine(QPainter& p, std::size_t position, int top, bool 
         const QRect icon(kIconLeft, top + (h - kIconSize) / 2, kIconSize, kIconSize);
         ClassIcon(e.file_class).paint(&p, icon, Qt::AlignCenter, selected ? QIcon::Selected : QIcon::Normal);
     }
-    p.drawText(c.nameLeft + 1, baseline, t.name);
+    p.drawText(c.nameLeft + 1, baseline, fitName(t.name));
     DrawCentredText(p, QRect(c.nameRight, textTop, c.dateRight - c.nameRight, fm.height()), t.date);
     DrawCentredText(p, QRect(c.dateRight, textTop, c.timeRight - c.dateRight, fm.height()), t.time);
     const int half = c.spacing / 2;

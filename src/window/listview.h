@@ -71,6 +71,12 @@ public:
         QString name, date, time, size, ratio, packed, path;
     };
     LineTexts lineTexts(std::size_t position) const;
+    // The name as drawn: cut short in the middle when the name column is too
+    // narrow for it (the column is capped so that the others stay in view).
+    QString nameShown(std::size_t position) const;
+    // The tooltip at a point of the viewport: the whole name over a name
+    // cut short, else empty.
+    QString toolTipAt(const QPoint& pos) const;
     // Call after the font or the display options changed.
     void fontChanged();
 
@@ -95,6 +101,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void updateScrollBar();
@@ -106,6 +113,8 @@ private:
     void moveCaret(std::size_t to, Qt::KeyboardModifiers mods);
     void changed();
     void drawLine(QPainter& p, std::size_t position, int top, bool selected) const;
+    int nameRoom() const;
+    QString fitName(const QString& name) const;
 
     const ListFont& font_;
     ColumnLayout columns_;

@@ -135,6 +135,10 @@ bool CheckCompanionFiles(const std::string& programDirectory) {
 
 bool ReuseRunningWindow(const std::vector<std::string>& remaining, const StartupFlags& flags) {
     if (flags.noReuse || SettingString(kMainSection, "newinstance", "0") == "1") return false;
+    // The switches that name no archive are this instance's own work: a
+    // running window would take the switch or the directory after it for a
+    // dropped file.
+    if (flags.test || flags.trace || flags.install || flags.setup) return false;
     const std::vector<RunningWindow> windows = FindRunningWindows();
     if (windows.empty()) return false;
     const RunningWindow* found = &windows.back();
@@ -202,6 +206,7 @@ bool Startup::begin() {
 
     window_->updateMenuStates();
     window_->applyListFont();
+    SaveMissingFontKeys();
 
     DirectoryChoice& start = CurrentSettings().startDir;
     if (start.mode != DIR_MODE_OTHER && !start.path.empty() && ::chdir(start.path.c_str()) != 0) start.path.clear();
@@ -234,8 +239,15 @@ bool Startup::begin() {
     }
     if (CurrentSettings().upgradedRelease) {
         if (hooks.showUpgradeNotice) hooks.showUpgradeNotice();
-    } else if (firstRun && hooks.showIntroduction) {
-        hooks.showIntroduction();
+    } else if (firstRun) {
+        // The introduction ends by saving the options. Without it the first
+        // run saves those it started with, so that the next start is not a
+        // first run again and reads what this one stored ("Save Settings on
+        // Exit" turned off, for one).
+        if (hooks.showIntroduction)
+            hooks.showIntroduction();
+        else
+            SaveOptions();
     }
     if (g_flags.test) {
         const std::string directory = Joined(remaining_);
@@ -261,6 +273,13 @@ void Startup::end() {
     ClearOutputLog();
 }
 
+bool RunStartupConfidenceTest(const std::string& directory) {
+    ConfidenceTestHooks().shiftHeld = [] {
+        return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
+    };
+    return !RunConfidenceTest(directory, nullptr).noWorkDirectory;
+}
+
 int RunOrvane(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Orvane");
@@ -274,13 +293,10 @@ int RunOrvane(int argc, char** argv) {
 
     // "/TEST DIR": the confidence test runs once the window is up, reads
     // Shift from the keyboard to end a directory's listing early, and the
-    // program ends when it returns.
+    // program ends when it returns (it stays, with its message shown, when
+    // the test had no work directory).
     WindowHooksOfMain().confidenceTest = [](const std::string& directory) {
-        ConfidenceTestHooks().shiftHeld = [] {
-            return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
-        };
-        RunConfidenceTest(directory, nullptr);
-        QApplication::quit();
+        if (RunStartupConfidenceTest(directory)) QApplication::quit();
     };
 
     std::vector<std::string> args;

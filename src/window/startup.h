@@ -75,6 +75,12 @@ private:
     int exitCode_ = 0;
 };
 
+// "/TEST DIR" once the window is up: the confidence test with Shift read
+// from the keyboard. True when the program is to end now: after the
+// summary or a declined question, not when the test could not make its
+// work directory (the window stays, with the message shown).
+bool RunStartupConfidenceTest(const std::string& directory);
+
 // The program: a QApplication, the Qt Ui, a Startup, the event loop.
 int RunOrvane(int argc, char** argv);
 

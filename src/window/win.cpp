@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QInputMethod>
+#include <QLocale>
 #include <QMenu>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -317,7 +317,9 @@ void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
     // On a German keyboard "/" and "\\" need AltGr: the list also takes
     // Ctrl+# and Ctrl+^, and the menu says so.
-    const bool german = QGuiApplication::inputMethod()->locale().language() == QLocale::German;
+    // (QLocale, not the input method's locale: Qt's Wayland client crashes
+    // asking a compositor that offers no text-input device.)
+    const bool german = QLocale().language() == QLocale::German;
 
     fileMenu_ = bar->addMenu("&File");
     fileMenu_->setObjectName("fileMenu");
@@ -649,7 +651,10 @@ void MainWindow::layoutColumns() {
         w.packed = list.packed_width;
         w.ratio = list.ratio_width;
     }
-    header_->layoutColumns(w, Options().assocIcons != 0, Options().showPackedSizes != 0);
+    const bool icons = Options().assocIcons != 0, packed = Options().showPackedSizes != 0;
+    // One long name must not push every other column out of the window.
+    w.maxName = NameColumnCap(w, icons, packed, list_->viewport()->width());
+    header_->layoutColumns(w, icons, packed);
     list_->setColumns(header_->columns());
 }
 

@@ -88,10 +88,6 @@ int TotalRatio(std::uint64_t size, std::uint64_t packed) {
     return static_cast<int>(((size - packed) * 200 / size + 1) / 2);
 }
 
-std::string Lowered(const std::string& text) {
-    return Options().lowercaseNames ? QString::fromStdString(text).toLower().toStdString() : text;
-}
-
 }  // namespace
 
 void MainWindow::afterOpen(bool opened) {
@@ -255,8 +251,10 @@ void MainWindow::archiveInformation() {
     }
     InformationState state;
     state.caption = std::string(DescriptorOf(a.kind).display_name) + " " + LoadText(kTextInformation);
-    state.path = Lowered(ToDisplay(AddBackslash(a.file_id.directory)));
-    state.name = Lowered(ToDisplay(BuildPath(a.file_id, false)));
+    // The names as the file system has them: "Lowercase File Names" is for
+    // the members of the list; another case names another file here.
+    state.path = ToDisplay(AddBackslash(a.file_id.directory));
+    state.name = ToDisplay(BuildPath(a.file_id, false));
     state.fileSize = FormatNumber(static_cast<std::uint64_t>(st.st_size));
     state.files = FormatNumber(a.list.display.size());
     bool unknown = false;

@@ -2,14 +2,19 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/qt/dialogs.h"
 #include "platform/qt/helpwin.h"
@@ -24,6 +29,7 @@ namespace {
 constexpr int kTextFiltersFirst = 604;
 constexpr int kTextFiltersSecond = 623;
 constexpr int kControlAddDialogBox = 1040;
+constexpr int kFileDialogWidth = 760, kFileDialogHeight = 440;
 
 QString QtFilter(const std::string& name, const std::string& patterns) {
     QString p = QString::fromStdString(patterns);
@@ -38,6 +44,24 @@ void AddHelpButton(QDialogButtonBox* box, int topic, int control) {
     QObject::connect(help, &QPushButton::clicked, [topic] { ShowHelpTopic(topic); });
 }
 
+// The detail view of a file dialog: size, type and date as wide as their
+// texts once the directory is read, the name taking the rest, in a dialog
+// wide enough for all four.
+void FitFileColumns(QFileDialog& d) {
+    d.resize(std::max(d.sizeHint().width(), kFileDialogWidth), std::max(d.sizeHint().height(), kFileDialogHeight));
+    auto* view = d.findChild<QTreeView*>("treeView");
+    auto* model = d.findChild<QFileSystemModel*>();
+    if (!view || !model) return;
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    auto fit = [view, model] {
+        for (int column = 1; column < model->columnCount(); ++column) view->resizeColumnToContents(column);
+    };
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, fit);
+    fit();
+}
+
 int RunFileDialog(DialogState& base, QWidget* owner) {
     auto& state = dynamic_cast<FileDialogState&>(base);
     HelpContextScope help(state.helpTopic);
@@ -49,6 +73,12 @@ int RunFileDialog(DialogState& base, QWidget* owner) {
     d.setFileMode(QFileDialog::AnyFile);
     d.setLabelText(QFileDialog::FileName, "Archive &Name:");
     d.setLabelText(QFileDialog::FileType, "List Files of &Type:");
+    // Qt gives only the name's label its field as buddy; without one a label
+    // shows its "&" instead of taking Alt+T.
+    auto* typeLabel = d.findChild<QLabel*>("fileTypeLabel");
+    auto* typeCombo = d.findChild<QComboBox*>("fileTypeCombo");
+    if (typeLabel && typeCombo) typeLabel->setBuddy(typeCombo);
+    FitFileColumns(d);
     QStringList filters;
     for (const auto& [name, patterns] : ArchiveFilters()) filters << QtFilter(name, patterns);
     d.setNameFilters(filters);

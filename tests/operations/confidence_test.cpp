@@ -165,21 +165,73 @@ TEST_F(Confidence, AbortInTheZipEngineStopsTheWalk) {
     Adapters().host = &host;
     ConfidenceResult r = RunConfidenceWalk((tmp / "tree").string());
     EXPECT_TRUE(r.aborted);
-    EXPECT_EQ(r.tested, 1);
+    EXPECT_EQ(r.tested, 0);   // the file it was aborted on is not a tested one
     EXPECT_EQ(r.errors, 0);
     EXPECT_TRUE(Traced("*aborted zip"));
+    EXPECT_FALSE(TracedStartingWith("*testing " + (tmp / "tree/b.bin").string()));
     ExpectScratchEmpty();
 }
 
-// The temporary directory is never walked into; Shift ends a listing.
+// An aborted run's summary says it was aborted and counts only what was
+// finished; it never reads like a completed test.
+TEST_F(Confidence, AnAbortedRunIsReportedAsAborted) {
+    WriteFile(tmp / "tree/a.txt", "small");
+    WriteFile(tmp / "tree/b.bin", RandomBytes(400000, 2));
+    WriteFile(tmp / "tree/c.txt", "never reached");
+    RecordingHost host;
+    Adapters().host = &host;
+    // a.txt goes through whole; the first pump of b.bin's run aborts it.
+    ConfidenceTestHooks().afterExtract = [&](const std::string&) { host.abortAtPump(host.pumps() + 1); };
+    ui.answer(MsgResult::Yes);
+    std::string status;
+    Services().window.statusText = [&](std::string_view t) { status = std::string(t); };
+    ConfidenceResult r = RunConfidenceTest((tmp / "tree").string(), nullptr);
+    EXPECT_TRUE(r.ran);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_EQ(r.tested, 1);
+    EXPECT_FALSE(TracedStartingWith("*testing " + (tmp / "tree/c.txt").string()));
+    ASSERT_EQ(ui.messages().size(), 3u) << ui.transcript();
+    EXPECT_EQ(ui.last()->text, "The Confidence Test was aborted.\n\r1 files tested before the abort\n\r"
+                               "0 errors\n\rsee " + (tmp / "orvane.log").string() + " for details");
+    EXPECT_EQ(ui.last()->icon, MsgIcon::Warning);
+    EXPECT_EQ(status, "aborted");
+    ExpectScratchEmpty();
+}
+
+// Without a work directory the test stops with its message and says the
+// program is to stay (a declined test ends it).
+TEST_F(Confidence, NoWorkDirectoryStopsTheTestOnly) {
+    WriteFile(tmp / "tree/a.txt", "a");
+    fs::remove_all(tmp / "scratch");   // the chosen temporary directory is gone
+    ui.answer(MsgResult::Yes);
+    ConfidenceResult r = RunConfidenceTest((tmp / "tree").string(), nullptr);
+    EXPECT_FALSE(r.ran);
+    EXPECT_TRUE(r.noWorkDirectory);
+    EXPECT_EQ(r.tested, 0);
+    EXPECT_TRUE(ui.shown(358)) << ui.transcript();
+    EXPECT_EQ(ui.messages().size(), 3u) << ui.transcript();   // question, hint, the error; no summary
+
+    ui.clear();
+    ui.answer(MsgResult::No);
+    r = RunConfidenceTest((tmp / "tree").string(), nullptr);
+    EXPECT_FALSE(r.noWorkDirectory);
+}
+
+// The temporary directory is never walked into from outside, and only it
+// is passed over; Shift ends a listing.
 TEST_F(Confidence, TemporaryDirectoryAndShiftEndTheListing) {
     WriteFile(tmp / "scratch/inside.txt", "x");
     WriteFile(tmp / "a.txt", "a");
+    WriteFile(tmp / "z/after.txt", "after the temporary directory");
     ChooseTempDirectory((tmp / "scratch").string());
     ConfidenceResult r = RunConfidenceWalk(tmp.path().string());
     EXPECT_TRUE(Traced("*skipping temp directory " + (tmp / "scratch").string() + "/"));
     EXPECT_FALSE(TracedStartingWith("*testing " + (tmp / "scratch").string()));
+    EXPECT_TRUE(Traced("*testing " + (tmp / "z/after.txt").string()));
+    EXPECT_TRUE(Traced("*skipping the trace log"));   // it lies in the tree, growing
+    EXPECT_EQ(r.errors, 0) << ReadFile(tmp / "orvane.log");
     fs::remove(tmp / "scratch/inside.txt");
+    fs::remove_all(tmp / "z");
 
     WriteFile(tmp / "s/1.txt", "1");
     WriteFile(tmp / "s/2.txt", "2");
@@ -187,6 +239,30 @@ TEST_F(Confidence, TemporaryDirectoryAndShiftEndTheListing) {
     ConfidenceTestHooks().shiftHeld = [&] { return ++asked > 1; };
     r = RunConfidenceWalk((tmp / "s").string());
     EXPECT_EQ(r.tested, 1);
+}
+
+// A tree inside the temporary directory, or the temporary directory itself,
+// is tested whole, subdirectories too; only the test's own work directory
+// is passed over.
+TEST_F(Confidence, ATreeInsideTheTemporaryDirectoryIsTestedWhole) {
+    const fs::path temp = tmp / "scratch";
+    WriteFile(temp / "tree/top.txt", "top");
+    WriteFile(temp / "tree/sub/one.txt", "one");
+    WriteFile(temp / "tree/sub/deeper/two.txt", "two");
+    WriteFile(temp / "tree/zz/three.txt", "three");
+    for (const fs::path& root : {temp / "tree", temp}) {
+        ConfidenceResult r = RunConfidenceWalk(root.string());
+        EXPECT_TRUE(r.ran) << root;
+        EXPECT_FALSE(r.aborted) << root;
+        EXPECT_EQ(r.tested, 4) << root << "\n" << ReadFile(tmp / "orvane.log");
+        EXPECT_EQ(r.errors, 0) << root;
+        EXPECT_TRUE(Traced("*testing " + (temp / "tree/sub/deeper/two.txt").string())) << root;
+        EXPECT_FALSE(TracedStartingWith("*skipping temp directory")) << root;
+        EXPECT_FALSE(TracedStartingWith("*testing " + temp.string() + "/qv")) << root;
+    }
+    EXPECT_TRUE(TracedStartingWith("*skipping work directory " + temp.string() + "/qv"));
+    fs::remove_all(temp / "tree");
+    ExpectScratchEmpty();
 }
 
 // The program's start: the question (No ends it untested), the hint, the

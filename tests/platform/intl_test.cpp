@@ -76,6 +76,11 @@ TEST(Intl, DatesShowTwoDigitYearsAlsoFrom2000) {
         {Dos(2000, 1, 1), &mdy, "01/01/00"},   {Dos(1999, 12, 31), &mdy, "12/31/99"},
         {Dos(1980, 1, 1), &mdy, "01/01/80"},   {Dos(2107, 12, 31), &mdy, "12/31/07"},
         {Dos(2026, 3, 15), &dmy, "15.03.26"},  {Dos(2026, 3, 15), &ymd, "26-03-15"},
+        // No date stored (0), or a day or month of 0 or a month past 12:
+        // the nearest valid date, never a 0 month or day.
+        {0, &mdy, "01/01/80"},                 {0, &ymd, "80-01-01"},
+        {0x0000FFFFu, &dmy, "01.01.80"},       {Dos(1995, 6, 1) & ~(31u << 16), &mdy, "06/01/95"},
+        {(15u << 25) | (15u << 21) | (10u << 16), &mdy, "12/10/95"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatDosDate(c.when, *c.intl), c.text);
 }

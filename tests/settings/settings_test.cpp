@@ -508,6 +508,58 @@ TEST_F(Settings_, SaveOnExitIsStoredAtOnce) {
     EXPECT_EQ(GetProfileString(kSettingsFile, "Orvane", "SaveSettings", ""), "1");
 }
 
+// "Save Settings on Exit" turned off in a run that never stored the options:
+// the next start is a first run again and still takes the switch.
+TEST_F(Settings_, SaveOnExitTurnedOffOnAFirstRunIsKept) {
+    EXPECT_EQ(LoadSettings(context), 1);
+    EXPECT_FALSE(ToggleSaveOnExit());
+    ResetSettings();
+    EXPECT_EQ(LoadSettings(context), 1);   // still nothing else stored
+    EXPECT_FALSE(CurrentSettings().saveOnExit);
+    // Everything else keeps its default on a first run.
+    ASSERT_TRUE(WriteProfileString(kSettingsFile, "Orvane", "AlwaysOnTop", "1"));
+    ResetSettings();
+    EXPECT_EQ(LoadSettings(context), 1);
+    EXPECT_FALSE(CurrentSettings().alwaysOnTop);
+}
+
+// Options stored once make the next start read everything.
+TEST_F(Settings_, OptionsStoredOnAFirstRunEndTheFirstRuns) {
+    EXPECT_EQ(LoadSettings(context), 1);
+    ASSERT_TRUE(SaveOptions());
+    ToggleSaveOnExit();
+    ResetSettings();
+    EXPECT_EQ(LoadSettings(context), 0);
+    EXPECT_FALSE(CurrentSettings().firstRun);
+    EXPECT_FALSE(CurrentSettings().saveOnExit);
+}
+
+// The font keys the file lacks are written from the font in use; those it
+// holds stay as they are.
+TEST_F(Settings_, MissingFontKeysAreWrittenAndStoredOnesKept) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> stored;
+        std::map<std::string, std::string> after;
+    } cases[] = {
+        {"none stored", {}, {{"Face", ""}, {"FaceWeight", "400"}, {"Size", "0"}}},
+        {"all stored", {{"Face", "Mono"}, {"FaceWeight", "700"}, {"Size", "-14"}},
+         {{"Face", "Mono"}, {"FaceWeight", "700"}, {"Size", "-14"}}},
+        {"size missing", {{"Face", "Mono"}, {"FaceWeight", "700"}},
+         {{"Face", "Mono"}, {"FaceWeight", "700"}, {"Size", "0"}}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(fs::path(Ini()).parent_path());
+        ForgetProfileCache();
+        ResetSettings();
+        for (const auto& [key, value] : c.stored) ASSERT_TRUE(WriteProfileString(kSettingsFile, "Orvane", key, value));
+        LoadSettings(context);
+        ASSERT_TRUE(SaveMissingFontKeys()) << c.what;
+        for (const auto& [key, value] : c.after)
+            EXPECT_EQ(GetProfileString(kSettingsFile, "Orvane", key, "absent"), value) << c.what << " " << key;
+    }
+}
+
 TEST_F(Settings_, ProgramLocationsStoreEmptyOnesByDeleting) {
     LoadSettings(context);
     CurrentSettings().programs.arj = "/usr/bin/arj";

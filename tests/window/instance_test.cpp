@@ -164,6 +164,71 @@ TEST_F(StartupTest, DebugSetsTheOldSettingsAside) {
     s.end();
 }
 
+TEST_F(StartupTest, AFirstRunStoresWhatTheNextStartReads) {
+    const fs::path ini = dir() / "config" / "orvane" / "orvanent.ini";
+    ASSERT_FALSE(fs::exists(ini));
+    {
+        Startup s({}, ProgramDirectory());
+        ASSERT_TRUE(s.begin());
+        EXPECT_TRUE(CurrentSettings().firstRun);
+        ASSERT_TRUE(fs::exists(ini));
+        EXPECT_FALSE(SettingString("Orvane", "Opts", "").empty());
+        // The font keys the file lacked, as the list font was made.
+        EXPECT_EQ(SettingString("Orvane", "Size", "absent"), "0");
+        EXPECT_EQ(SettingString("Orvane", "FaceWeight", "absent"), "400");
+        EXPECT_EQ(SettingString("Orvane", "Face", "absent"), "");
+        s.window()->dispatch(CMD_SAVE_ON_EXIT);
+        EXPECT_FALSE(CurrentSettings().saveOnExit);
+        s.end();
+    }
+    ResetSettings();
+    {
+        Startup s({}, ProgramDirectory());
+        ASSERT_TRUE(s.begin());
+        EXPECT_FALSE(CurrentSettings().firstRun);
+        EXPECT_FALSE(CurrentSettings().saveOnExit);
+        ASSERT_NE(s.window()->action(CMD_SAVE_ON_EXIT), nullptr);
+        EXPECT_FALSE(s.window()->action(CMD_SAVE_ON_EXIT)->isChecked());
+        s.end();
+    }
+}
+
+TEST_F(StartupTest, AFirstRunWithTheIntroductionLeavesTheSavingToIt) {
+    int introductions = 0;
+    WindowHooksOfMain().showIntroduction = [&] { ++introductions; };
+    Startup s({}, ProgramDirectory());
+    ASSERT_TRUE(s.begin());
+    EXPECT_EQ(introductions, 1);
+    EXPECT_TRUE(SettingString("Orvane", "Opts", "").empty());
+    s.end();
+}
+
+TEST_F(StartupTest, StoredFontKeysAreNotRewritten) {
+    std::ofstream(dir() / "config" / "orvane" / "orvanent.ini") << "[Orvane]\nFace=DejaVu Sans\nSize=-15\n";
+    Startup s({}, ProgramDirectory());
+    ASSERT_TRUE(s.begin());
+    EXPECT_EQ(SettingString("Orvane", "Face", ""), "DejaVu Sans");
+    EXPECT_EQ(SettingString("Orvane", "Size", ""), "-15");
+    EXPECT_EQ(SettingString("Orvane", "FaceWeight", "absent"), "400");   // only the missing one
+    s.end();
+}
+
+TEST_F(StartupTest, TheConfidenceTestWithoutAWorkDirectoryKeepsTheProgram) {
+    // The temporary directory of the run disappears before the test makes
+    // its work directory in it.
+    fs::create_directories(dir() / "gone");
+    ChooseTempDirectory((dir() / "gone").string());
+    fs::remove_all(dir() / "gone");
+    fs::create_directories(dir() / "tree");
+    std::ofstream(dir() / "tree" / "a.txt") << "a";
+    ui().answer(MsgResult::Yes);
+    EXPECT_FALSE(RunStartupConfidenceTest((dir() / "tree").string()));
+    EXPECT_TRUE(ui().shown(358)) << ui().transcript();
+    ui().clear();
+    ui().answer(MsgResult::No);   // declined: the program ends
+    EXPECT_TRUE(RunStartupConfidenceTest((dir() / "tree").string()));
+}
+
 TEST_F(StartupTest, ExtractModePostsExtractOnlyForAnArchiveWithEntries) {
     int extracts = 0;
     RegisterOperation(CMD_EXTRACT, [&](const CommandContext&) { ++extracts; });
@@ -400,6 +465,42 @@ TEST_F(InstanceTest, AnIdleWindowTakesTheFileInProcessToo) {
     EXPECT_TRUE(ReuseRunningWindow({path}, flags));
     EXPECT_TRUE(WaitFor([&] { return Open().path == path; }));
     EXPECT_TRUE(ui().messages().empty());
+}
+
+TEST_F(InstanceTest, SwitchesThatNameNoArchiveStayInThisInstance) {
+    // With an idle window up, none of these may reach it as a dropped file.
+    const std::string archive = DataPath(kZip).string();
+    struct Case {
+        const char* what;
+        StartupFlags flags;
+        std::vector<std::string> rest;
+    } cases[] = {
+        {"/TEST DIR", {.test = true}, {dir().string()}},
+        {"/TEST on an archive", {.test = true}, {archive}},
+        {"/DEBUG", {.trace = true}, {"/DEBUG"}},
+        {"/install", {.install = true}, {"/install"}},
+        {"/installs", {.setup = true}, {"/installs"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(ReuseRunningWindow(c.rest, c.flags)) << c.what;
+        QTest::qWait(20);
+        EXPECT_TRUE(Open().path.empty()) << c.what << ": " << Open().path;
+    }
+    // The same names without a switch are handed over.
+    EXPECT_TRUE(ReuseRunningWindow({archive}, StartupFlags{}));
+    EXPECT_TRUE(WaitFor([&] { return Open().path == archive; }));
+}
+
+TEST_F(InstanceTest, ASecondInstanceWithTestKeepsItsDirectory) {
+    // The whole program: "/TEST DIR" with a window up starts a window of its
+    // own (which then asks whether to test) instead of handing the directory
+    // over as a dropped file.
+    fs::create_directories(dir() / "tested");
+    const pid_t child = spawn({"/TEST", (dir() / "tested").string()});
+    EXPECT_TRUE(WaitFor([&] { return socketsListening() == 2; }, 15000));
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0);   // still running, at its question
+    EXPECT_TRUE(Open().path.empty()) << Open().path;
 }
 
 TEST_F(InstanceTest, AMalformedBlockIsRefusedAndChangesNothing) {

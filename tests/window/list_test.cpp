@@ -207,6 +207,88 @@ TEST_F(ListTest, ColumnsFollowTheMeasuredWidths) {
     EXPECT_EQ(c.pathLeft, c.packedRight);
 }
 
+// The name column is capped where the others would leave the list: the
+// layout keeps every column in view, and the width ends where the path's
+// room begins.
+TEST_F(ListTest, TheNameColumnIsCappedToLeaveTheOtherColumnsInView) {
+    ColumnWidths w;
+    w.date = 40; w.time = 30; w.size = 20; w.ratio = 15; w.packed = 25; w.digit = 6;
+    struct Case {
+        int name, listWidth;
+        bool packed;
+        int expectName;
+    } cases[] = {
+        {50, 900, true, 50},      // short names: as wide as they are
+        {5000, 900, true, 900 - (1 + 4 + 40 + 6 + 30 + 6 + 6 + 20 + 15 + 6 + 6 + 25) - 8 * 6},
+        {5000, 900, false, 900 - (1 + 4 + 40 + 6 + 30 + 6 + 6 + 20) - 8 * 6},
+        {5000, 100, true, 12 * 6},   // a tiny window still shows a dozen digits of name
+    };
+    for (const Case& c : cases) {
+        w.name = c.name;
+        w.maxName = NameColumnCap(w, false, c.packed, c.listWidth);
+        const ColumnLayout l = ComputeColumns(w, false, c.packed);
+        EXPECT_EQ(l.nameRight - l.nameLeft - 4, c.expectName) << c.name << " in " << c.listWidth;
+        if (c.listWidth >= 900) {
+            EXPECT_LE(l.pathLeft + 8 * 6, c.listWidth) << c.name;
+        }
+    }
+}
+
+// A member with a very long name: it is cut short in the middle, its whole
+// name is the tooltip, and the date, time and size stay in the window.
+TEST_F(ListTest, ALongNameIsCutShortWithTheWholeNameInTheTooltip) {
+    const std::string path = (dir() / "long.zip").string();
+    const std::string longName = std::string(300, 'n') + "-end.txt";
+    {
+        ZipMember a, b;
+        a.name = longName;
+        a.data = "long";
+        b.name = "short.txt";
+        b.data = "short";
+        std::ofstream(path, std::ios::binary) << BuildZip({a, b});
+    }
+    ASSERT_TRUE(open(path));
+    ASSERT_EQ(list().count(), 2u);
+    const ColumnLayout& c = list().columns();
+    const int width = list().viewport()->width();
+    EXPECT_LT(c.sizeRight, width) << "the size column is pushed out";
+    EXPECT_EQ(window().header()->columns().nameRight, c.nameRight);
+
+    const std::size_t at = positionOf(longName), other = positionOf("short.txt");
+    const QString shown = list().nameShown(at);
+    EXPECT_LT(shown.size(), static_cast<qsizetype>(longName.size()));
+    EXPECT_TRUE(shown.endsWith("-end.txt")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(list().nameShown(other).toStdString(), "short.txt");
+    EXPECT_EQ(list().toolTipAt(QPoint(c.nameLeft + 10, rowY(at))).toStdString(), longName);
+    EXPECT_TRUE(list().toolTipAt(QPoint(c.nameLeft + 10, rowY(other))).isEmpty());
+    EXPECT_TRUE(list().toolTipAt(QPoint(c.nameRight + 2, rowY(at))).isEmpty()) << "over the date";
+
+    // A wider window gives the name more room.
+    const int before = c.nameRight;
+    window().resize(1400, 500);
+    QApplication::processEvents();
+    EXPECT_GT(list().columns().nameRight, before);
+    EXPECT_LT(list().columns().sizeRight, list().viewport()->width());
+}
+
+// A member stored without a date (0) lists the first valid date.
+TEST_F(ListTest, AMemberWithoutADateShowsTheFirstValidDate) {
+    const std::string path = (dir() / "nodate.zip").string();
+    {
+        ZipMember m;
+        m.name = "undated.txt";
+        m.data = "x";
+        m.dos_date = 0;
+        m.dos_time = 0;
+        std::ofstream(path, std::ios::binary) << BuildZip({m});
+    }
+    ASSERT_TRUE(open(path));
+    ASSERT_EQ(list().count(), 1u);
+    EXPECT_EQ(list().lineTexts(0).date.toStdString(), "01/01/80");
+    EXPECT_EQ(list().lineTexts(0).time.toStdString(), "00:00");
+}
+
 TEST_F(ListTest, ReSortingKeepsTheSameEntriesSelected) {
     ASSERT_TRUE(open(DataPath(kZip).string()));
     window().dispatch(CMD_SORT_NAME);

@@ -1,12 +1,17 @@
 // The Qt Ui: real message boxes and dialogs, driven from a timer while they
 // run modally.
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "catalogue/formatdlg.h"
 #include "catalogue/namedlg.h"
@@ -177,6 +182,87 @@ TEST_F(QtUiTest, TheNameQuestionProposesWithTheCaretAtTheEndAndNeedsAName) {
     EXPECT_EQ(RunDialog(kDialogNameQuestion, state, nullptr), 2);
     EXPECT_FALSE(okWhileLong);
     EXPECT_EQ(state.name, "manual.txt");
+}
+
+// Both file dialogs: "List Files of Type:" takes Alt+T (its "&" is no
+// literal), and the detail view's size, type and date columns are as wide
+// as their texts.
+TEST_F(QtUiTest, TheFileDialogsLabelsAndColumnsFit) {
+    RegisterWindowDialogs(*qt_);
+    fs::create_directories(dir() / "archives");
+    std::ofstream(dir() / "archives" / "a-rather-long-archive-name-of-some-length.zip") << std::string(123456, 'x');
+    std::ofstream(dir() / "archives" / "b.zip") << "b";
+    for (const int number : {kDialogOpenArchive, kDialogNewArchive}) {
+        SCOPED_TRACE(number);
+        bool checked = false;
+        whenModal([&](QWidget* modal) {
+            auto* d = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(d, nullptr);
+            auto* label = d->findChild<QLabel*>("fileTypeLabel");
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text().toStdString(), "List Files of &Type:");
+            EXPECT_EQ(label->buddy(), d->findChild<QComboBox*>("fileTypeCombo"));
+            auto* view = d->findChild<QTreeView*>("treeView");
+            auto* model = d->findChild<QFileSystemModel*>();
+            ASSERT_NE(view, nullptr);
+            ASSERT_NE(model, nullptr);
+            d->setViewMode(QFileDialog::Detail);
+            const QModelIndex root = view->rootIndex();
+            EXPECT_TRUE(WaitFor([&] { return model->rowCount(root) == 2; })) << model->rowCount(root);
+            QApplication::processEvents();
+            // (QTreeView keeps the measure protected; the base class's is public.)
+            const QAbstractItemView* measured = view;
+            for (int column = 1; column < model->columnCount(root); ++column)
+                EXPECT_GE(view->columnWidth(column), measured->sizeHintForColumn(column)) << "column " << column;
+            EXPECT_GT(view->columnWidth(0), 0);
+            checked = true;
+            d->reject();
+        });
+        FileDialogState state;
+        state.title = "Test";
+        state.directory = (dir() / "archives").string();
+        state.save = number == kDialogNewArchive;
+        EXPECT_EQ(orvane::ui().dialog(number, state, nullptr), 2);
+        EXPECT_TRUE(checked);
+    }
+}
+
+// Dialogs centred over a window near an edge are moved onto the screen's
+// available area, as little as needed.
+TEST(KeptOnScreenTest, DialogsStayWithinTheAvailableArea) {
+    const QRect screen(0, 0, 1280, 800);
+    struct Case {
+        const char* what;
+        QRect frame;
+        QPoint expect;
+    } cases[] = {
+        {"inside", {100, 100, 400, 300}, {100, 100}},
+        {"past the right edge", {1100, 100, 400, 300}, {880, 100}},
+        {"past the bottom", {100, 700, 400, 300}, {100, 500}},
+        {"left of the screen", {-150, 100, 400, 300}, {0, 100}},
+        {"above it", {100, -40, 400, 300}, {100, 0}},
+        {"past a corner", {1200, 760, 400, 300}, {880, 500}},
+        {"wider than the screen", {-100, 50, 1500, 300}, {0, 50}},
+        {"taller than the screen", {10, 300, 200, 900}, {10, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KeptOnScreen(c.frame, screen), c.expect) << c.what;
+    // A second screen to the right, with a panel along its top.
+    const QRect second(1280, 30, 1920, 1050);
+    EXPECT_EQ(KeptOnScreen(QRect(3000, 10, 400, 300), second), QPoint(2800, 30));
+    // No area known: left where it is.
+    EXPECT_EQ(KeptOnScreen(QRect(-5, -5, 10, 10), QRect()), QPoint(-5, -5));
+}
+
+// A dialog over a main window hanging off the screen still opens on it.
+TEST_F(QtUiTest, ADialogOverAWindowOffTheScreenOpensOnIt) {
+    QWidget owner;
+    owner.setGeometry(-300, -200, 500, 300);
+    owner.show();
+    QDialog d(&owner);
+    d.resize(300, 200);
+    CentreOver(d, &owner);
+    const QRect available = QApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(d.frameGeometry().topLeft())) << d.frameGeometry().x() << "," << d.frameGeometry().y();
 }
 
 }  // namespace

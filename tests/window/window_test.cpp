@@ -375,7 +375,8 @@ TEST_F(MainWindowTest, RecentArchivesReopenNewestFirst) {
 }
 
 TEST_F(MainWindowTest, ArchiveInformationShowsTheFileAndItsTotals) {
-    const std::string path = copyFixture(kZip, "Info.ZIP");
+    std::filesystem::create_directories(dir() / "My Archives");
+    const std::string path = copyFixture(kZip, "My Archives/Info.ZIP");
     ASSERT_TRUE(open(path));
     InformationState seen;
     ui().answerDialog([&](int n, DialogState& state) {
@@ -385,7 +386,10 @@ TEST_F(MainWindowTest, ArchiveInformationShowsTheFileAndItsTotals) {
     });
     window().dispatch(CMD_INFORMATION);
     EXPECT_EQ(seen.caption, "ZIP Information");
-    EXPECT_EQ(seen.name, "info.zip");   // lower-cased for display; the title shows it in upper case
+    // The file system's names, in their own case: a lower-cased one would
+    // name another file (the title keeps its upper-case display).
+    EXPECT_EQ(seen.name, "Info.ZIP");
+    EXPECT_EQ(seen.path, (dir() / "My Archives").string() + "/");
     EXPECT_EQ(window().titleText().toStdString(), "Orvane - INFO.ZIP");
     EXPECT_EQ(seen.files, "8");
     const std::uint64_t size = std::filesystem::file_size(path);

@@ -3,6 +3,8 @@
 // "Confirm File Overwrite" (4400).
 #include "platform/qt/dialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -39,17 +41,32 @@ QWidget* FindControl(QWidget* dialog, int number) {
 HelpContextScope::HelpContextScope(int topic) : saved_(Services().helpContext) { Services().helpContext = topic; }
 HelpContextScope::~HelpContextScope() { Services().helpContext = saved_; }
 
+QPoint KeptOnScreen(const QRect& frame, const QRect& available) {
+    if (!available.isValid()) return frame.topLeft();
+    // Right and bottom edges first, then left and top: a dialog larger than
+    // the screen keeps its title bar and left edge in reach.
+    const int x = std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));
+    const int y = std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height()));
+    return {x, y};
+}
+
 void CentreOver(QDialog& dialog, QWidget* owner) {
     dialog.adjustSize();
     QRect area;
-    if (owner && owner->isVisible())
+    QScreen* screen = nullptr;
+    if (owner && owner->isVisible()) {
         area = owner->window()->frameGeometry();
-    else if (QScreen* screen = QApplication::primaryScreen())
-        area = screen->availableGeometry();
+        screen = QGuiApplication::screenAt(area.center());
+        if (!screen) screen = owner->window()->screen();
+    }
+    if (!screen) screen = QApplication::primaryScreen();
+    if (!area.isValid() && screen) area = screen->availableGeometry();
     if (!area.isValid()) return;
     QRect r = dialog.frameGeometry();
     r.moveCenter(area.center());
-    dialog.move(r.topLeft());
+    // An owner near or past the screen's edge would put part of the dialog
+    // (its buttons, often) where nobody can reach it.
+    dialog.move(screen ? KeptOnScreen(r, screen->availableGeometry()) : r.topLeft());
 }
 
 namespace {

@@ -25,7 +25,11 @@ private:
     int saved_;
 };
 
-// Places a dialog over the middle of its owner (or the screen).
+// Places a dialog over the middle of its owner (or the screen), kept on the
+// screen's available area.
 void CentreOver(QDialog& dialog, QWidget* owner);
+// Where a window of `frame` goes to lie within `available`: moved as little
+// as it can; one larger than the area keeps its top left corner inside.
+QPoint KeptOnScreen(const QRect& frame, const QRect& available);
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "formats/dostime.h"
 #include "support/testdata.h"
 #include "unzip_harness.h"
 
@@ -299,7 +300,7 @@ TEST(Untar, SizeAndTimeFieldsReadAsTheListReadsThem) {
     // A time before 1980 is stamped as the earliest DOS time, as for ZIP.
     struct stat st;
     ASSERT_EQ(::stat((dir / "out" / "old.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtime, engine::DosTimeToUnix((1u << 21) | (1u << 16)));
+    EXPECT_EQ(st.st_mtime, DosTimeToUnix((1u << 21) | (1u << 16)));
 
     // GNU tar's own archive of a file from 1965.
     TestUnzipHost gnu;
@@ -309,7 +310,7 @@ TEST(Untar, SizeAndTimeFieldsReadAsTheListReadsThem) {
     EXPECT_EQ(FilesUnder(dir / "gnu"),
               (std::map<std::string, std::string>{{"old.txt", "old\n"}, {"new.txt", ""}}));
     ASSERT_EQ(::stat((dir / "gnu" / "old.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtime, engine::DosTimeToUnix((1u << 21) | (1u << 16)));
+    EXPECT_EQ(st.st_mtime, DosTimeToUnix((1u << 21) | (1u << 16)));
 }
 
 TEST(Untar, EmptyFilesFollowTheSkipEmptyRequest) {

@@ -1,9 +1,6 @@
 // Text forms of names: code page 437 (the form DOS archivers stored), UTF-8
 // (the internal form here), and the escaped form in which names with control
 // characters are shown.
-#include <glib.h>
-
-#include <array>
 #include <cstdint>
 
 #include "catalogue/fileid.h"
@@ -24,37 +21,6 @@ bool NeedsEscape(std::string_view s, std::size_t i, std::size_t& length) {
 }
 
 }  // namespace
-
-bool Utf8ToCp437(std::string_view utf8, std::string& out) {
-    out.clear();
-    if (!IsValidUtf8(utf8)) return false;
-    const char* p = utf8.data();
-    const char* end = p + utf8.size();
-    while (p < end) {
-        const gunichar cp = g_utf8_get_char(p);
-        p = g_utf8_next_char(p);
-        if (cp < 0x80) { out += static_cast<char>(cp); continue; }
-        bool found = false;
-        for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
-            if (Cp437CodePoint(static_cast<std::uint8_t>(byte)) == cp) {
-                out += static_cast<char>(byte);
-                found = true;
-                break;
-            }
-        }
-        if (!found) return false;
-    }
-    return true;
-}
-
-bool IsValidUtf8(std::string_view bytes) {
-    // Plain ASCII is by far the common case; check it without glib.
-    std::size_t i = 0;
-    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80 && bytes[i] != 0) ++i;
-    if (i == bytes.size()) return true;
-    // glib stops at a NUL byte: a name holding one is not valid text.
-    return g_utf8_validate(bytes.data() + i, static_cast<gssize>(bytes.size() - i), nullptr) != 0;
-}
 
 void AppendEscapedControls(std::string& out, std::string_view name) {
     static constexpr char kHex[] = "0123456789abcdef";

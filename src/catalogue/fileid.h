@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "formats/cp437.h"
+#include "formats/utf8.h"
 
 namespace orvane {
 
@@ -31,11 +32,9 @@ std::string NameForExternal(std::string_view program, std::string_view path);
 // The 8.3 form of one name component (the DOS name rule).
 std::string DosName83(std::string_view component);
 
-// Member names from archives: code page 437 to UTF-8 (Cp437ToUtf8, from
-// platform/cp437.h), and the reverse (false when a character has no place
-// in code page 437).
-bool Utf8ToCp437(std::string_view utf8, std::string& out);
-bool IsValidUtf8(std::string_view bytes);
+// Member names from archives: code page 437 and UTF-8 (Cp437ToUtf8 and
+// Utf8ToCp437, formats/cp437.h) and the UTF-8 test (IsValidUtf8,
+// formats/utf8.h).
 // A name as shown: control characters escaped ("\x1b"), never raw.
 std::string EscapeControls(std::string_view name);
 // The same, appended to `out` (no allocation when the name is plain).

@@ -14,6 +14,7 @@
 #include "catalogue/listzip.h"
 #include "catalogue/readers.h"
 #include "catalogue/readutil.h"
+#include "formats/zip.h"
 #include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
@@ -36,17 +37,11 @@ constexpr int kHelpNoFilename = 63;
 constexpr int kCommandInstall = 35;
 constexpr int kCommandCheckOut = 63;
 
-// The ZIP end record may be followed by a comment of up to 65,535 bytes.
-constexpr std::size_t kZipTailSearch = 65535 + 22;
-
 bool HasZipEndRecordInTail(File& file, std::int64_t length) {
-    const std::size_t tail = static_cast<std::size_t>(std::min<std::int64_t>(length, kZipTailSearch));
-    if (tail < 4) return false;
+    const auto tail = static_cast<std::size_t>(std::min<std::int64_t>(length, formats::kZipEndSearch));
     std::vector<std::uint8_t> buf(tail);
     if (!file.seek(static_cast<std::uint64_t>(length) - tail) || !file.readExact(buf)) return false;
-    for (std::size_t i = tail - 4 + 1; i-- > 0;)
-        if (buf[i] == 0x50 && buf[i + 1] == 0x4B && buf[i + 2] == 0x05 && buf[i + 3] == 0x06) return true;
-    return false;
+    return formats::FindZipEnd(buf).has_value();
 }
 
 ArchiveKind DefaultKind() {

@@ -15,6 +15,7 @@
 #include "engine/unzip/unzip_path.h"
 #include "engine/unzip/zip_records.h"
 #include "engine/unzip/unzip_run.h"
+#include "formats/littleendian.h"
 #include "platform/msgbox.h"
 
 namespace orvane::engine {

@@ -18,6 +18,8 @@
 #include "engine/unzip/unzip_out.h"
 #include "engine/unzip/zip_records.h"
 #include "engine/unzip/unzip_run.h"
+#include "formats/cp437.h"
+#include "formats/utf8.h"
 #include "platform/msgbox.h"
 
 namespace orvane::engine {
@@ -74,7 +76,7 @@ std::string Field(const std::uint8_t* p, std::size_t width) {
 }
 
 // TAR names are UTF-8 when they are valid UTF-8, else code page 437.
-std::string NameText(const std::string& raw) { return ValidUtf8(raw) ? raw : Cp437ToUtf8(raw); }
+std::string NameText(const std::string& raw) { return IsValidUtf8(raw) ? raw : Cp437ToUtf8(raw); }
 
 // pax extended header records: "<length> <key>=<value>\n".
 void ReadPaxRecords(const std::string& data, std::optional<std::string>& path, std::optional<std::uint64_t>& size,

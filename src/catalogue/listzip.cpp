@@ -88,11 +88,20 @@ bool ReadZipDirectory(File& file) {
     if (!found) return DiagnoseNotZip(firstSignature);
     const formats::ZipEndRecord end = *formats::ParseZipEnd(std::span(tail).subspan(*found));
 
-    // ZIP64: the real values live in records this reader does not read, so
-    // none of the 32-bit ones can be trusted.
-    if (formats::FindZip64Locator(tail, *found) || end.hasZip64Markers()) return Fail(kTextZip64);
+    // ZIP64: the real values live in records this reader does not take
+    // them from. Only when the ZIP64 end record repeats the 32-bit values
+    // (zip reading a pipe writes one for any archive) are those the truth.
+    // The directory ends where the record after it begins.
+    std::size_t recordAt = *found;
+    if (end.hasZip64Markers()) return Fail(kTextZip64);
+    if (formats::FindZip64Locator(tail, *found)) {
+        const std::optional<std::size_t> at = formats::FindZip64End(tail, tailOffset, *found);
+        if (!at || !formats::Zip64EndAgrees(end, *formats::ParseZip64End(std::span(tail).subspan(*at))))
+            return Fail(kTextZip64);
+        recordAt = *at;
+    }
 
-    const std::int64_t endPosition = static_cast<std::int64_t>(tailOffset + *found);
+    const std::int64_t endPosition = static_cast<std::int64_t>(tailOffset + recordAt);
     // Bytes in front of the archive: a self-extractor's stub, or prepended data.
     const std::int64_t prefix =
         endPosition - (static_cast<std::int64_t>(end.centralSize) + end.centralOffset);

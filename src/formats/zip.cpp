@@ -87,17 +87,44 @@ std::optional<std::size_t> FindZipEnd(std::span<const std::uint8_t> bytes) {
     return fits ? fits : any;
 }
 
+std::optional<std::uint64_t> ParseZip64Locator(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kZip64LocatorSize || Le32(bytes.data()) != kZip64LocatorSig) return std::nullopt;
+    return Le64(bytes.data() + 8);
+}
+
 std::optional<std::uint64_t> FindZip64Locator(std::span<const std::uint8_t> tail, std::size_t endAt) {
     if (endAt < kZip64LocatorSize || endAt > tail.size()) return std::nullopt;
-    const std::uint8_t* p = tail.data() + endAt - kZip64LocatorSize;
-    if (Le32(p) != kZip64LocatorSig) return std::nullopt;
-    return Le64(p + 8);
+    return ParseZip64Locator(tail.subspan(endAt - kZip64LocatorSize, kZip64LocatorSize));
+}
+
+std::optional<std::size_t> FindZip64End(std::span<const std::uint8_t> tail, std::uint64_t tailOffset,
+                                        std::size_t endAt) {
+    const std::optional<std::uint64_t> recorded = FindZip64Locator(tail, endAt);
+    if (!recorded) return std::nullopt;
+    const std::size_t locatorAt = endAt - kZip64LocatorSize;
+    if (*recorded >= tailOffset && *recorded - tailOffset <= locatorAt &&
+        locatorAt - (*recorded - tailOffset) >= kZip64EndSize) {
+        const auto at = static_cast<std::size_t>(*recorded - tailOffset);
+        if (ParseZip64End(tail.subspan(at, kZip64EndSize))) return at;
+    }
+    if (locatorAt < kZip64EndSize || !ParseZip64End(tail.subspan(locatorAt - kZip64EndSize, kZip64EndSize)))
+        return std::nullopt;
+    return locatorAt - kZip64EndSize;
+}
+
+bool Zip64EndAgrees(const ZipEndRecord& end, const Zip64EndRecord& end64) {
+    return !end.hasZip64Markers() && end64.thisDisk == end.thisDisk && end64.centralDisk == end.centralDisk &&
+           end64.entriesOnDisk == end.entriesOnDisk && end64.entriesTotal == end.entriesTotal &&
+           end64.centralSize == end.centralSize && end64.centralOffset == end.centralOffset;
 }
 
 std::optional<Zip64EndRecord> ParseZip64End(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kZip64EndSize || Le32(bytes.data()) != kZip64EndSig) return std::nullopt;
     const std::uint8_t* p = bytes.data();
     Zip64EndRecord r;
+    // The size field counts the bytes after itself.
+    const std::uint64_t rest = Le64(p + 4);
+    r.recordLength = rest > UINT64_MAX - 12 ? UINT64_MAX : rest + 12;
     r.thisDisk = Le32(p + 16);
     r.centralDisk = Le32(p + 20);
     r.entriesOnDisk = Le64(p + 24);
@@ -258,6 +285,17 @@ std::string_view DecodeZipName(std::string_view field, std::span<const std::uint
     }
     scratch = Cp437ToUtf8(name);
     return scratch;
+}
+
+std::vector<std::uint8_t> ZipUnicodePathBlock(std::string_view field, std::string_view utf8) {
+    const std::size_t length = 5 + utf8.size();
+    std::vector<std::uint8_t> block(4 + length);
+    StoreLe16(block.data(), kZipExtraUnicodePath);
+    StoreLe16(block.data() + 2, static_cast<std::uint16_t>(length));
+    block[4] = 1;   // version
+    StoreLe32(block.data() + 5, codecs::Crc32(0, Bytes(field)));
+    std::copy(utf8.begin(), utf8.end(), block.begin() + 9);
+    return block;
 }
 
 std::string ZipMemberName(std::string_view field, std::span<const std::uint8_t> extra, std::uint16_t flags,

@@ -111,6 +111,7 @@ std::optional<std::size_t> FindZipEnd(std::span<const std::uint8_t> tail);
 std::optional<std::uint64_t> FindZip64Locator(std::span<const std::uint8_t> tail, std::size_t endAt);
 
 struct Zip64EndRecord {
+    std::uint64_t recordLength = 0;   // the whole record, extensible data included
     std::uint32_t thisDisk = 0;
     std::uint32_t centralDisk = 0;
     std::uint64_t entriesOnDisk = 0;
@@ -121,6 +122,21 @@ struct Zip64EndRecord {
 
 // The fixed 56 bytes of a ZIP64 end record, signature included.
 std::optional<Zip64EndRecord> ParseZip64End(std::span<const std::uint8_t> bytes);
+// The 20 bytes of a ZIP64 locator: the recorded offset of the ZIP64 end record.
+std::optional<std::uint64_t> ParseZip64Locator(std::span<const std::uint8_t> bytes);
+
+// The ZIP64 end record that the locator before the end record at `endAt`
+// points to, when it lies within `tail` (whose first byte is at file offset
+// `tailOffset`): at its recorded offset, or else right before the locator,
+// where writers put it (a prefix shifts the recorded offset).
+// Returns its position in `tail`.
+std::optional<std::size_t> FindZip64End(std::span<const std::uint8_t> tail, std::uint64_t tailOffset,
+                                        std::size_t endAt);
+
+// The end record holds every value itself: no marker, and the ZIP64 end
+// record says the same. zip reading a pipe writes ZIP64 records for
+// archives that need none; those can be read and written as plain ones.
+bool Zip64EndAgrees(const ZipEndRecord& end, const Zip64EndRecord& end64);
 
 // ---------------------------------------------------------------------------
 // Member headers.
@@ -280,6 +296,10 @@ std::string_view ZipStoredName(std::string_view field);
 // points there. So a plain name costs no allocation.
 std::string_view DecodeZipName(std::string_view field, std::span<const std::uint8_t> extra,
                                std::uint16_t flags, std::uint16_t versionMadeBy, std::string& scratch);
+
+// The Unicode path block (tag, length and data) that gives `utf8` as the
+// name of a member whose name field holds `field`.
+std::vector<std::uint8_t> ZipUnicodePathBlock(std::string_view field, std::string_view utf8);
 
 // The same, as a string of its own.
 std::string ZipMemberName(std::string_view field, std::span<const std::uint8_t> extra, std::uint16_t flags,

@@ -108,10 +108,16 @@ void Candidate(ZipRun& run, const std::string& diskName, std::uint64_t size) {
 
 Outcome MarkMembers(ZipRun& run, std::string_view given) {
     std::string pattern = ArchiveName(run, given);
-    if (pattern.empty()) return Outcome::NotMatched;
+    // A member is also found by its name exactly as the list shows it: one
+    // stored as "/etc/x" or "../x" has no archive name of a disk file, and
+    // must still be deletable by the name the user sees.
+    std::string listed(given);
+    for (char& c : listed)
+        if (c == '\\') c = '/';
+    if (pattern.empty() && listed.empty()) return Outcome::NotMatched;
     bool any = false;
     for (auto& m : run.members) {
-        if (!DosMatch(pattern, m->name)) continue;
+        if (m->name != listed && (pattern.empty() || !DosMatch(pattern, m->name))) continue;
         m->mark = true;
         m->dosNames = run.job.dosNames;
         // Without a disk file of its own, the member's name names it.

@@ -154,6 +154,20 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
         nameFlags = target.flags & kZipFlagUtf8;
         e.localExtra = DropZipExtraBlocks(e.localExtra, kStaleBlocks);
         e.centralExtra = DropZipExtraBlocks(e.centralExtra, kStaleBlocks);
+        // The member is now made on this host, which may read the stored
+        // bytes otherwise (code page 437 from DOS that happens to be valid
+        // UTF-8): the name is then stored anew, so that the member keeps
+        // the name it is listed and was found under.
+        if (MemberNameUtf8(e.rawName, nameFlags, e.versionMadeBy, e.centralExtra) != e.name) {
+            StoredName sn = EncodeName(e.name);
+            static constexpr std::uint16_t kNameBlocks[] = {kZipExtraUnicodePath};
+            e.rawName = sn.bytes;
+            e.localExtra = DropZipExtraBlocks(e.localExtra, kNameBlocks);
+            e.centralExtra = DropZipExtraBlocks(e.centralExtra, kNameBlocks);
+            e.localExtra.insert(e.localExtra.end(), sn.extra.begin(), sn.extra.end());
+            e.centralExtra.insert(e.centralExtra.end(), sn.extra.begin(), sn.extra.end());
+            nameFlags = sn.utf8 ? kZipFlagUtf8 : 0;
+        }
     }
     e.flags = e.localFlags = static_cast<std::uint16_t>(kZipFlagDescriptor | nameFlags);
     e.localOffset = out.pos();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/zip.h"
 #include "catalogue/listarj.h"
 #include "catalogue/listlzh.h"
 #include "catalogue/readutil.h"
@@ -87,16 +88,13 @@ bool IsMsCompressFile(File& file) {
 }
 
 // The end record may be followed by a comment of up to 65,535 bytes.
-constexpr std::size_t kZipTailSearch = 65535 + 22;
-
+// One end-record search for every reader: formats::FindZipEnd over the last
+// 65,557 bytes (the record and the longest comment).
 bool HasZipEndRecord(File& file, std::int64_t length) {
-    const std::size_t tail = static_cast<std::size_t>(std::min<std::int64_t>(length, kZipTailSearch));
-    if (tail < 4) return false;
+    const auto tail = static_cast<std::size_t>(std::min<std::int64_t>(length, formats::kZipEndSearch));
     std::vector<std::uint8_t> buf(tail);
     if (!file.seek(static_cast<std::uint64_t>(length) - tail) || !file.readExact(buf)) return false;
-    for (std::size_t i = tail - 4 + 1; i-- > 0;)
-        if (buf[i] == 0x50 && buf[i + 1] == 0x4B && buf[i + 2] == 0x05 && buf[i + 3] == 0x06) return true;
-    return false;
+    return formats::FindZipEnd(buf).has_value();
 }
 
 bool HasGzipSignature(File& file) {

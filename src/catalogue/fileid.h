@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "formats/cp437.h"
 #include "formats/dosname.h"   // DosName83: the 8.3 form of a component
-#include "formats/utf8.h"      // IsValidUtf8, Utf8ToCp437
+#include "formats/cp437.h"     // Cp437ToUtf8, Utf8ToCp437
+#include "formats/utf8.h"      // IsValidUtf8
 
 namespace orvane {
 
@@ -31,8 +31,9 @@ std::string ShortPath(std::string_view path);
 std::string LongFileName(std::string_view path);
 std::string NameForExternal(std::string_view program, std::string_view path);
 
-// Member names from archives: code page 437 to UTF-8 and back are in
-// formats/cp437.h and formats/utf8.h.
+// Member names from archives: code page 437 and UTF-8 (Cp437ToUtf8 and
+// Utf8ToCp437, formats/cp437.h) and the UTF-8 test (IsValidUtf8,
+// formats/utf8.h).
 
 // A name as shown: control characters escaped ("\x1b"), never raw.
 std::string EscapeControls(std::string_view name);

@@ -1,10 +1,7 @@
 // The ZIP directory reader: finds the end record, reads the whole central
 // directory in one block and turns each central header into an entry.
 // Local headers and member data are never read here.
-#include <zlib.h>
-
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <span>
 #include <vector>
@@ -12,27 +9,17 @@
 #include "catalogue/list.h"
 #include "catalogue/listzip.h"
 #include "catalogue/readutil.h"
+#include "formats/zip.h"
 #include "platform/msgbox.h"
 
 namespace orvane {
 namespace {
 
-constexpr std::uint32_t kSigEnd = 0x06054B50;
-constexpr std::uint32_t kSigCentral = 0x02014B50;
-constexpr std::uint32_t kSigLocal = 0x04034B50;
-constexpr std::uint32_t kSigSpanMarker = 0x08074B50;
-constexpr std::uint32_t kSigZip64Locator = 0x07064B50;
+using formats::kZipCentralSize;
+using formats::kZipFlagEncrypted;
+using formats::kZipLocalSig;
+using formats::kZipDescriptorSig;
 
-constexpr std::size_t kEndRecordSize = 22;
-constexpr std::size_t kCentralHeaderSize = 46;
-constexpr std::size_t kZip64LocatorSize = 20;
-// The end record can be followed by a comment of up to 65,535 bytes.
-constexpr std::size_t kTailSearch = 65535 + kEndRecordSize;
-
-constexpr std::uint16_t kExtraUnicodePath = 0x7075;
-constexpr std::uint16_t kFlagEncrypted = 0x0001;
-constexpr std::uint16_t kFlagUtf8 = 0x0800;
-constexpr std::uint8_t kHostUnix = 3;
 constexpr std::uint32_t kAttrDirectory = 0x10;
 
 constexpr int kTextOutOfMemory = 334;
@@ -66,44 +53,9 @@ bool EndsWithUnderscore(std::string_view path) { return !path.empty() && path.ba
 
 // No end record: say what the file most likely is.
 bool DiagnoseNotZip(std::uint32_t firstSignature) {
-    if (firstSignature == kSigSpanMarker) return Fail(kTextFirstDiskOfSet, kHelpBackupSet);
+    if (firstSignature == kZipDescriptorSig) return Fail(kTextFirstDiskOfSet, kHelpBackupSet);
     if (EndsWithUnderscore(Open().path)) return Fail(kTextNotMsCompress, kHelpNotMsCompress);
     return Fail(kTextNotAnArchive, kHelpBackupSet);
-}
-
-// The member name in the internal form. Names are UTF-8 when the archive
-// says so (flag bit 11, or a Unicode path field that still matches the
-// stored name) or when a Unix host wrote them and they are valid UTF-8;
-// anything else is code page 437, as DOS and Windows archivers wrote it.
-std::string DecodeName(std::span<const std::uint8_t> raw, std::span<const std::uint8_t> extra,
-                       std::uint16_t flags, std::uint8_t host) {
-    const std::string_view name(reinterpret_cast<const char*>(raw.data()), raw.size());
-    for (std::size_t p = 0; p + 4 <= extra.size();) {
-        const std::uint16_t id = Le16(&extra[p]);
-        const std::uint16_t size = Le16(&extra[p + 2]);
-        if (p + 4 + size > extra.size()) break;
-        // Version 1, the CRC-32 of the stored name, then the UTF-8 name.
-        if (id == kExtraUnicodePath && size >= 5 && extra[p + 4] == 1) {
-            const std::uint32_t crc = Le32(&extra[p + 5]);
-            const auto computed = static_cast<std::uint32_t>(
-                crc32(0, raw.data(), static_cast<uInt>(raw.size())));
-            std::string_view utf8(reinterpret_cast<const char*>(&extra[p + 9]), size - 5u);
-            if (crc == computed && IsValidUtf8(utf8)) return std::string(utf8);
-        }
-        p += 4u + size;
-    }
-    if (((flags & kFlagUtf8) || host == kHostUnix) && IsValidUtf8(name)) return std::string(name);
-    return Cp437ToUtf8(name);
-}
-
-bool IsPlainAscii(std::span<const std::uint8_t> raw) {
-    return std::all_of(raw.begin(), raw.end(), [](std::uint8_t c) { return c < 0x80; });
-}
-
-bool HasUnicodePathField(std::span<const std::uint8_t> extra) {
-    for (std::size_t p = 0; p + 4 <= extra.size(); p += 4u + Le16(&extra[p + 2]))
-        if (Le16(&extra[p]) == kExtraUnicodePath) return true;
-    return false;
 }
 
 }  // namespace
@@ -119,56 +71,51 @@ bool ReadZipDirectory(File& file) {
 
     std::uint8_t first[4] = {};
     if (!file.seek(0) || file.read(first) < 0) return Fail(kTextIoError);
-    const std::uint32_t firstSignature = Le32(first);
+    const std::uint32_t firstSignature = formats::ZipSignature(first);
     if (length < 18) return Fail(kTextInvalidDirectory);
 
     // The end record: searched backwards through the tail that can hold it.
     std::vector<std::uint8_t> tail;
     try {
-        tail.resize(static_cast<std::size_t>(std::min<std::int64_t>(length, kTailSearch)));
+        tail.resize(static_cast<std::size_t>(std::min<std::int64_t>(length, formats::kZipTailRead)));
     } catch (const std::bad_alloc&) {
         return Fail(kTextOutOfMemory, kHelpOutOfMemory);
     }
     const std::uint64_t tailOffset = static_cast<std::uint64_t>(length) - tail.size();
     if (!file.seek(tailOffset) || !file.readExact(tail)) return Fail(kTextIoError);
 
-    std::size_t found = tail.size();
-    if (tail.size() >= kEndRecordSize) {
-        for (std::size_t i = tail.size() - kEndRecordSize + 1; i-- > 0;) {
-            if (Le32(&tail[i]) == kSigEnd) {
-                found = i;
-                break;
-            }
-        }
+    const std::optional<std::size_t> found = formats::FindZipEnd(tail);
+    if (!found) return DiagnoseNotZip(firstSignature);
+    const formats::ZipEndRecord end = *formats::ParseZipEnd(std::span(tail).subspan(*found));
+
+    // ZIP64: the real values live in records this reader does not take
+    // them from. Only when the ZIP64 end record repeats the 32-bit values
+    // (zip reading a pipe writes one for any archive) are those the truth.
+    // The directory ends where the record after it begins.
+    std::size_t recordAt = *found;
+    if (end.hasZip64Markers()) return Fail(kTextZip64);
+    if (formats::FindZip64Locator(tail, *found)) {
+        const std::optional<std::size_t> at = formats::FindZip64End(tail, tailOffset, *found);
+        if (!at || !formats::Zip64EndAgrees(end, *formats::ParseZip64End(std::span(tail).subspan(*at))))
+            return Fail(kTextZip64);
+        recordAt = *at;
     }
-    if (found == tail.size()) return DiagnoseNotZip(firstSignature);
 
-    const std::uint8_t* end = &tail[found];
-    const std::uint16_t thisDisk = Le16(end + 4);
-    const std::uint16_t startDisk = Le16(end + 6);
-    const std::uint16_t entriesHere = Le16(end + 8);
-    const std::uint16_t entriesTotal = Le16(end + 10);
-    const std::uint32_t directorySize = Le32(end + 12);
-    const std::uint32_t directoryOffset = Le32(end + 16);
-
-    // ZIP64: the real values live in records this reader does not read, so
-    // none of the 32-bit ones can be trusted.
-    const bool zip64Locator = found >= kZip64LocatorSize && Le32(&tail[found - kZip64LocatorSize]) == kSigZip64Locator;
-    if (zip64Locator || thisDisk == 0xFFFF || startDisk == 0xFFFF || entriesHere == 0xFFFF ||
-        entriesTotal == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF)
-        return Fail(kTextZip64);
-
-    const std::int64_t endPosition = static_cast<std::int64_t>(tailOffset + found);
+    const std::int64_t endPosition = static_cast<std::int64_t>(tailOffset + recordAt);
     // Bytes in front of the archive: a self-extractor's stub, or prepended data.
-    const std::int64_t prefix = endPosition - (static_cast<std::int64_t>(directorySize) + directoryOffset);
+    const std::int64_t prefix =
+        endPosition - (static_cast<std::int64_t>(end.centralSize) + end.centralOffset);
     if (prefix < 0) return FailDirectory();
 
-    if (thisDisk != startDisk && !(thisDisk == 0 && startDisk == 1 && firstSignature == kSigLocal))
+    if (end.thisDisk != end.centralDisk &&
+        !(end.thisDisk == 0 && end.centralDisk == 1 && firstSignature == kZipLocalSig))
         return Fail(kTextSpansDisks, kHelpSpansDisks);
 
-    const std::size_t count = entriesHere;
-    const std::uint64_t directoryPosition = directoryOffset + static_cast<std::uint64_t>(prefix);
-    const bool twoDiskComplete = thisDisk == 1 && startDisk == 1 && entriesHere == entriesTotal;
+    const std::size_t count = end.entriesOnDisk;
+    const std::uint64_t directoryPosition = end.centralOffset + static_cast<std::uint64_t>(prefix);
+    const bool twoDiskComplete =
+        end.thisDisk == 1 && end.centralDisk == 1 && end.entriesOnDisk == end.entriesTotal;
+    const std::uint16_t thisDisk = end.thisDisk;
     tail = {};
 
     // The directory, the end record and the comment, in one block.
@@ -185,52 +132,38 @@ bool ReadZipDirectory(File& file) {
     bool allStartOnDisk1 = true;
 
     const bool ok = ReadMembers([&]() -> bool {
+        // Decoded names are made here; plain ones are passed as views of the block.
+        std::string scratch;
         std::size_t pos = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            if (block.size() - pos < kCentralHeaderSize || Le32(&block[pos]) != kSigCentral) return FailDirectory();
-            const std::uint8_t* h = &block[pos];
-            const std::uint8_t host = h[5];
-            const std::uint16_t flags = Le16(h + 8);
-            const std::uint16_t method = Le16(h + 10);
-            const std::uint32_t dosDateTime = (static_cast<std::uint32_t>(Le16(h + 14)) << 16) | Le16(h + 12);
-            const std::uint32_t packed = Le32(h + 20);
-            const std::uint32_t size = Le32(h + 24);
-            const std::size_t nameLength = Le16(h + 28);
-            const std::size_t extraLength = Le16(h + 30);
-            const std::size_t commentLength = Le16(h + 32);
-            const std::uint16_t disk = Le16(h + 34);
-            const std::uint32_t attributes = Le32(h + 38);
-            const std::uint32_t localOffset = Le32(h + 42);
-            const std::size_t headerLength = kCentralHeaderSize + nameLength + extraLength + commentLength;
-            if (block.size() - pos < headerLength) return FailDirectory();
-            if (packed == 0xFFFFFFFF || size == 0xFFFFFFFF || localOffset == 0xFFFFFFFF || disk == 0xFFFF)
-                return Fail(kTextZip64);
+            const std::span<const std::uint8_t> rest = std::span(block).subspan(pos);
+            const std::optional<formats::ZipCentralHeader> h = formats::ParseZipCentral(rest);
+            if (!h) return FailDirectory();
+            if (rest.size() < h->recordLength()) return FailDirectory();
+            if (h->hasZip64Markers()) return Fail(kTextZip64);
 
-            if (i == 0 || localOffset < lowestOffset) lowestOffset = localOffset;
-            largestStartDisk = std::max(largestStartDisk, disk);
-            if (disk != 1) allStartOnDisk1 = false;
+            if (i == 0 || h->localOffset < lowestOffset) lowestOffset = h->localOffset;
+            largestStartDisk = std::max(largestStartDisk, h->diskStart);
+            if (h->diskStart != 1) allStartOnDisk1 = false;
 
-            // A name ends at a NUL byte, as it did for the C programs that
-            // wrote such names: what follows would be cut off anyway later.
-            const std::uint8_t* nameStart = h + kCentralHeaderSize;
-            const auto* nul = static_cast<const std::uint8_t*>(std::memchr(nameStart, 0, nameLength));
-            const std::span<const std::uint8_t> raw(nameStart, nul ? static_cast<std::size_t>(nul - nameStart) : nameLength);
-            const std::span<const std::uint8_t> extra(h + kCentralHeaderSize + nameLength, extraLength);
-            const bool encrypted = (flags & kFlagEncrypted) != 0;
+            const std::string_view field(reinterpret_cast<const char*>(rest.data()) + kZipCentralSize,
+                                         h->nameLength);
+            const std::span<const std::uint8_t> extra = rest.subspan(kZipCentralSize + h->nameLength,
+                                                                     h->extraLength);
+            const bool encrypted = (h->flags & kZipFlagEncrypted) != 0;
             if (encrypted) archive.list.any_encrypted = true;
 
-            if (attributes & kAttrDirectory) {
-                const char lastChar = raw.empty() ? '\0' : static_cast<char>(raw.back());
+            if (h->externalAttributes & kAttrDirectory) {
+                const std::string_view stored = formats::ZipStoredName(field);
+                const char lastChar = stored.empty() ? '\0' : stored.back();
                 if (lastChar != '/' && lastChar != '\\') archive.zip.dir_without_slash = true;
-            } else if (IsPlainAscii(raw) && !HasUnicodePathField(extra)) {
-                AddEntry(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()), encrypted,
-                         dosDateTime, size, packed);
             } else {
-                AddEntry(DecodeName(raw, extra, flags, host), encrypted, dosDateTime, size, packed);
+                AddEntry(formats::DecodeZipName(field, extra, h->flags, h->versionMadeBy, scratch), encrypted,
+                         h->dosDateTime, h->size, h->compressedSize);
             }
-            if (method > 6) archive.zip.method_above_6 = true;
-            if (method == 7 || method > 8) archive.zip.method_not_built_in = true;
-            pos += headerLength;
+            if (h->method > 6) archive.zip.method_above_6 = true;
+            if (h->method == 7 || h->method > 8) archive.zip.method_not_built_in = true;
+            pos += h->recordLength();
         }
         return true;
     });

@@ -1,8 +1,10 @@
-// Code page 437 to UTF-8 (the table of the upper half and the conversion),
-// shared by the catalogue's name forms and the unzip engine.
+// Code page 437 and UTF-8 (the table of the upper half and the two
+// conversions), shared by the catalogue's name forms and both engines.
 #include "formats/cp437.h"
 
 #include <array>
+
+#include "formats/utf8.h"
 
 namespace orvane {
 namespace {
@@ -53,6 +55,37 @@ std::string Cp437ToUtf8(std::string_view bytes) {
         else AppendUtf8(out, kCp437High[c - 0x80]);
     }
     return out;
+}
+
+bool Utf8ToCp437(std::string_view utf8, std::string& out) {
+    out.clear();
+    if (!IsValidUtf8(utf8)) return false;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // The text is valid, so the lead byte gives the length; only code
+        // points up to U+FFFF can be in the table.
+        const std::size_t length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (length == 4) return false;
+        std::uint32_t cp = c & (length == 2 ? 0x1Fu : 0x0Fu);
+        for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+        i += length;
+        bool found = false;
+        for (std::size_t byte = 0; byte < kCp437High.size(); ++byte) {
+            if (kCp437High[byte] == cp) {
+                out += static_cast<char>(0x80 + byte);
+                found = true;
+                break;
+            }
+        }
+        if (!found) return false;
+    }
+    return true;
 }
 
 }  // namespace orvane

@@ -15,4 +15,8 @@ char32_t Cp437CodePoint(std::uint8_t byte);
 // Code page 437 text as UTF-8. Every byte has a character, so this never fails.
 std::string Cp437ToUtf8(std::string_view bytes);
 
+// UTF-8 text as code page 437: false (and `out` unspecified) when the text
+// is not valid UTF-8 or holds a character that has no place in the code page.
+bool Utf8ToCp437(std::string_view utf8, std::string& out);
+
 }  // namespace orvane

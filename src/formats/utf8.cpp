@@ -1,8 +1,6 @@
 #include "formats/utf8.h"
 
-#include <cstdint>
-
-#include "formats/cp437.h"
+#include <cstddef>
 
 namespace orvane {
 namespace {
@@ -42,26 +40,6 @@ bool IsValidUtf8(std::string_view bytes) {
     char32_t cp;
     while (i < bytes.size())
         if (!DecodeOne(bytes, i, cp)) return false;
-    return true;
-}
-
-bool Utf8ToCp437(std::string_view utf8, std::string& out) {
-    out.clear();
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        char32_t cp;
-        if (!DecodeOne(utf8, i, cp)) return false;
-        if (cp < 0x80) { out += static_cast<char>(cp); continue; }
-        bool found = false;
-        for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
-            if (Cp437CodePoint(static_cast<std::uint8_t>(byte)) == cp) {
-                out += static_cast<char>(byte);
-                found = true;
-                break;
-            }
-        }
-        if (!found) return false;
-    }
     return true;
 }
 

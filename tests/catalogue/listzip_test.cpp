@@ -73,7 +73,6 @@ TEST_F(ZipReaderTest, MalformedFixturesAreRefusedWithTheirMessage) {
         {"bad/zip-truncated.zip", 410, 93},
         {"zip/zip64-forced.zip", 650, 1},
         {"made/zip64-pipe.zip", 650, 1},
-        {"made/zip64-locator.zip", 650, 1},
     };
     std::set<std::string> named;
     for (const Case& c : cases) {
@@ -360,6 +359,30 @@ TEST_F(ZipReaderTest, Zip64MarkersAreNeverReadAsSizes) {
         SCOPED_TRACE(c.what);
         ui_.clear();
         EXPECT_FALSE(open(write("z64.zip", BuildZip(c.members, c.layout))));
+        expectRefused(650, 1);
+    }
+}
+
+// ZIP64 end records that say what the end record says (zip reading a pipe
+// writes them for any archive) leave a plain archive: it lists, and the
+// directory is found before them. One that says otherwise means the 32-bit
+// values are not the real ones.
+TEST_F(ZipReaderTest, Zip64EndRecordsThatRepeatTheEndRecordAreReadAsPlain) {
+    const std::string bytes = testing::ReadTextFile(DataPath("made/zip64-locator.zip"));
+    ASSERT_TRUE(open(write("same.zip", bytes)));
+    EXPECT_TRUE(ui_.messages().empty());
+    ASSERT_EQ(Open().list.count(), 1u);
+    EXPECT_EQ(EntryAt(0).path, "note.txt");
+    EXPECT_EQ(Open().data_offset, 0u);
+
+    const std::size_t end64 = bytes.rfind(std::string("PK\6\6", 4));
+    ASSERT_NE(end64, std::string::npos);
+    for (std::size_t field : {24u, 32u, 40u, 48u}) {   // the counts, the size, the offset
+        SCOPED_TRACE(field);
+        std::string other = bytes;
+        other[end64 + field + 4] = 1;   // a value past 32 bits
+        ui_.clear();
+        EXPECT_FALSE(open(write("other.zip", other)));
         expectRefused(650, 1);
     }
 }

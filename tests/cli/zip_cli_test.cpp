@@ -190,6 +190,38 @@ int RunWithFileLimit(const std::vector<std::string>& args, const fs::path& cwd, 
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// zip reading standard input writes ZIP64 records whatever the sizes: a
+// ZIP64 block in the local header, and, into a file, a ZIP64 end record
+// that repeats the end record; into a pipe, a 64-bit data descriptor. Such
+// an archive opens, and Add and Delete change it into one every peer reads.
+TEST(ZipCli, ArchivesZipWroteFromAPipeCanBeChanged) {
+    for (const char* how : {"echo hi | zip -q - - > p.zip", "echo hi | zip -q - - | cat > p.zip"}) {
+        SCOPED_TRACE(how);
+        TempDir tmp;
+        ASSERT_EQ(RunTool({"sh", "-c", how}, tmp.path()).status, 0);
+        const fs::path zip = tmp / "p.zip";
+        WriteFile(tmp / "a.txt", "added");
+
+        ToolResult r = Cli({"list", zip.string()}, tmp.path());
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.substr(0, 2), "-\t");
+        r = Cli({"add", "-q", zip.string(), "a.txt"}, tmp.path());
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(Names(ReadRawZip(zip)), (std::vector<std::string>{"-", "a.txt"}));
+        EXPECT_EQ(RunTool({"unzip", "-tq", zip.string()}).status, 0);
+        EXPECT_EQ(RunTool({"7zz", "t", zip.string()}).status, 0);
+        EXPECT_EQ(RunTool({"unzip", "-p", zip.string(), "-"}).output, "hi\n");
+
+        r = Cli({"delete", "-q", zip.string(), "a.txt"}, tmp.path());
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(Names(ReadRawZip(zip)), std::vector<std::string>{"-"});
+        EXPECT_EQ(RunTool({"unzip", "-tq", zip.string()}).status, 0);
+        EXPECT_EQ(RunTool({"7zz", "t", zip.string()}).status, 0);
+        r = Cli({"test", zip.string()}, tmp.path());
+        EXPECT_EQ(r.status, 0) << r.output;
+    }
+}
+
 TEST(ZipCli, FullDiskLeavesTheOldArchive) {
     TempDir tmp;
     WriteFile(tmp / "small.txt", TextOfSize(100000, 1));

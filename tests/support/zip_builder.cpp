@@ -59,8 +59,9 @@ std::string BuildZip(const std::vector<BuildMember>& members, const std::string&
         Put32(out, desc ? 0 : static_cast<std::uint32_t>(packed.size()));
         Put32(out, desc ? 0 : static_cast<std::uint32_t>(size));
         Put16(out, static_cast<std::uint32_t>(local.size()));
-        Put16(out, 0);
+        Put16(out, static_cast<std::uint32_t>(m.extra.size()));
         out += local;
+        out += m.extra;
         out += packed;
         switch (m.descriptor) {
         case BuildMember::Descriptor::None:
@@ -82,7 +83,7 @@ std::string BuildZip(const std::vector<BuildMember>& members, const std::string&
         }
 
         Put32(central, 0x02014b50);
-        Put16(central, 0x031E);   // made on Unix
+        Put16(central, m.madeBy);
         Put16(central, 20);
         Put16(central, flags);
         Put16(central, m.method);
@@ -91,13 +92,14 @@ std::string BuildZip(const std::vector<BuildMember>& members, const std::string&
         Put32(central, static_cast<std::uint32_t>(packed.size()));
         Put32(central, static_cast<std::uint32_t>(size));
         Put16(central, static_cast<std::uint32_t>(m.name.size()));
-        Put16(central, 0);
+        Put16(central, static_cast<std::uint32_t>(m.extra.size()));
         Put16(central, 0);
         Put16(central, 0);
         Put16(central, 0);
         Put32(central, m.externalAttributes);
         Put32(central, offset);
         central += m.name;
+        central += m.extra;
     }
     std::uint32_t cdOffset = static_cast<std::uint32_t>(out.size() - prefix.size());
     out += central;

@@ -1,6 +1,6 @@
 // Small ZIP archives made in memory, for the cases no tool will write: a
 // local name that differs from the central one, a size that lies, a data
-// descriptor in each of its forms.
+// descriptor in each of its forms, name fields that disagree.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,8 @@ struct BuildMember {
     std::uint32_t externalAttributes = 0;
 
     enum class Descriptor { None, Signed, Unsigned, Signed64 } descriptor = Descriptor::None;
+    std::string extra{};                         // the extra field, in both headers
+    std::uint16_t madeBy = 0x031E;               // "version made by": Unix, 3.0
 };
 
 // The archive's bytes: the prefix, the members, the central directory and

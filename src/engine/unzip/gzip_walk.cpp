@@ -17,6 +17,7 @@
 #include "engine/unzip/unzip_run.h"
 #include "formats/gzip.h"
 #include "formats/member_name.h"
+#include "formats/littleendian.h"
 #include "platform/msgbox.h"
 #include "formats/dostime.h"
 #include "formats/textformat.h"

@@ -16,6 +16,8 @@
 #include "engine/unzip/zip_records.h"
 #include "engine/unzip/unzip_run.h"
 #include "formats/tar.h"
+#include "formats/cp437.h"
+#include "formats/utf8.h"
 #include "platform/msgbox.h"
 #include "formats/dostime.h"
 #include "formats/textformat.h"
@@ -25,7 +27,7 @@ namespace orvane::engine {
 namespace {
 
 // TAR names are UTF-8 when they are valid UTF-8, else code page 437.
-std::string NameText(const std::string& raw) { return ValidUtf8(raw) ? raw : Cp437ToUtf8(raw); }
+std::string NameText(const std::string& raw) { return IsValidUtf8(raw) ? raw : Cp437ToUtf8(raw); }
 
 // Text members get CR LF line ends: a lone LF or a lone CR becomes CR LF, a
 // CR LF pair stays; a CR at the very end stays alone, no byte follows it.

@@ -1,5 +1,6 @@
-// The ZIP records as the unzip engine reads them: the end record (and its
-// ZIP64 form), the central directory and the local headers.
+// The ZIP directory as the unzip engine holds it: the end record (and its
+// ZIP64 form) and the central directory, read with the record parsers of
+// formats/zip.h.
 //
 // The central directory is the truth about an archive: it names every
 // member and gives its sizes, CRC and where its local header lies. The
@@ -18,8 +19,6 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/cp437.h"
-#include "formats/littleendian.h"
 
 namespace orvane::engine {
 
@@ -46,10 +45,10 @@ struct ZipDirectory {
     std::uint64_t fileSize = 0;
     std::uint64_t prefix = 0;          // bytes before the archive proper (self-extractors)
 
+    // The stored name field, all of it (a local header must repeat it).
     std::string_view rawName(const ZipMember& m) const;
-    // The name as UTF-8, decoded as the catalogue decodes it: UTF-8 when
-    // flag bit 11, a matching Unicode path extra field, or a Unix host says
-    // so (and the bytes are valid UTF-8), else code page 437.
+    // The name as UTF-8, by the one ZIP name rule (formats::DecodeZipName),
+    // so the engine finds a member under the name the catalogue lists.
     std::string name(const ZipMember& m) const;
 };
 
@@ -63,27 +62,10 @@ enum class ZipReadError {
 // Reads the end record and the whole central directory of the open file.
 ZipReadError ReadZipDirectory(int fd, std::uint64_t fileSize, ZipDirectory& out);
 
-struct LocalHeader {
-    std::uint16_t flags = 0;
-    std::uint16_t method = 0;
-    std::uint64_t dataOffset = 0;   // where the member's compressed data starts
-    std::string name;               // raw bytes as stored
-};
-
-constexpr std::size_t kLocalHeaderSize = 30;
-
-// The fixed part of a local header (30 bytes at `p`): false when it is not
-// one. Sets flags and method, and the lengths of the name and extra field
-// that follow it.
-bool ParseLocalHeader(const std::uint8_t* p, LocalHeader& out, std::size_t& nameLength, std::size_t& extraLength);
-
 // Two member names agree byte for byte, "/" and "\" counting as the same:
 // a local header's and the central directory's, or a member's and one the
 // caller asked for.
 bool SameStoredName(std::string_view a, std::string_view b);
-
-// Code page 437 to UTF-8 is Cp437ToUtf8 (platform/cp437.h).
-bool ValidUtf8(std::string_view bytes);
 
 // pread of exactly n bytes at offset; false on an error or the file's end.
 bool ReadAt(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t n);

@@ -15,19 +15,20 @@
 #include "engine/unzip/zip_records.h"
 #include "engine/unzip/unzip_run.h"
 #include "formats/textformat.h"
+#include "formats/zip.h"
 
 namespace orvane::engine {
 
 namespace {
 
-int DecodeOne(UnzipSession& run, MemberDecoder& decoder, const ZipMember& m, const LocalHeader& lh,
+int DecodeOne(UnzipSession& run, MemberDecoder& decoder, const ZipMember& m, std::uint64_t dataOffset,
               const std::string& name, const OutputPlace& place) {
     OutputFile file;
     if (int code = run.createOutput(place, file)) return code;
     if (!run.announce(name)) return kUnzipAborted;
 
     MemberSink sink(run, run.testMode() ? nullptr : &file, m.size);
-    ArchiveSource src(run, lh.dataOffset, m.packedSize);
+    ArchiveSource src(run, dataOffset, m.packedSize);
     codecs::Status st = decoder.decode(m.method, m.flags, m.size, src, sink);
 
     // The text names the output path, or in test mode the stored name.
@@ -80,19 +81,18 @@ int ExtractZip(UnzipSession& run) {
         if (!test && !MemberSelected(name, run.job().names)) continue;
 
         // The local header, and the name after it.
-        LocalHeader lh;
-        std::size_t nameLength = 0, extraLength = 0;
         bool failed = false;
-        std::span<const std::uint8_t> fixed = run.view(m.localOffset, kLocalHeaderSize, failed);
+        std::span<const std::uint8_t> fixed = run.view(m.localOffset, formats::kZipLocalSize, failed);
         if (failed) return run.readFailure();
-        if (fixed.size() < kLocalHeaderSize || !ParseLocalHeader(fixed.data(), lh, nameLength, extraLength))
-            return run.fail(kUnzipFailed, kClassIo, "Invalid Zipfile Header");
-        std::span<const std::uint8_t> stored = run.view(m.localOffset + kLocalHeaderSize, nameLength, failed);
+        const std::optional<formats::ZipLocalHeader> lh = formats::ParseZipLocal(fixed);
+        if (!lh) return run.fail(kUnzipFailed, kClassIo, "Invalid Zipfile Header");
+        std::span<const std::uint8_t> stored =
+            run.view(m.localOffset + formats::kZipLocalSize, lh->nameLength, failed);
         if (failed) return run.readFailure();
-        if (stored.size() < nameLength) return run.fail(kUnzipFailed, kClassIo, "Invalid Zipfile Header");
-        lh.name.assign(reinterpret_cast<const char*>(stored.data()), stored.size());
-        lh.dataOffset = m.localOffset + kLocalHeaderSize + nameLength + extraLength;
-        if (!SameStoredName(lh.name, dir.rawName(m))) {
+        if (stored.size() < lh->nameLength) return run.fail(kUnzipFailed, kClassIo, "Invalid Zipfile Header");
+        const std::string_view localName(reinterpret_cast<const char*>(stored.data()), stored.size());
+        const std::uint64_t dataOffset = m.localOffset + lh->dataStart();
+        if (!SameStoredName(localName, dir.rawName(m))) {
             run.refuse(FormatText("Skipped %s: its local header names another member", {name}));
             continue;
         }
@@ -102,6 +102,14 @@ int ExtractZip(UnzipSession& run) {
         }
         if (!MethodBuiltIn(m.method)) return run.fail(kUnzipFailed, kClassLogic, "unknown compression");
 
+        // A stored name with a NUL byte in it is known by what comes before
+        // the NUL; the rest would be lost on the way to a file name, so the
+        // member is refused rather than written under a shorter name.
+        if (!test && dir.rawName(m).find('\0') != std::string_view::npos) {
+            run.refuse(FormatText("Skipped %s: the name cannot be used as a file name", {name}));
+            continue;
+        }
+
         OutputPlace place;
         if (!test) {
             UnzipSession::GateResult g = run.admit(name, m.dosDateTime, m.size);
@@ -109,7 +117,7 @@ int ExtractZip(UnzipSession& run) {
             if (g.gate == UnzipSession::Gate::Stop) return g.code;
             place = std::move(g.place);
         }
-        if (int code = DecodeOne(run, decoder, m, lh, name, place)) return code;
+        if (int code = DecodeOne(run, decoder, m, dataOffset, name, place)) return code;
     }
     return 0;
 }

@@ -16,11 +16,13 @@
 
 #include "codecs/deflate.h"
 #include "engine/zip/zipcompress.h"
-#include "engine/zip/ziprecords.h"
+#include "formats/zip.h"
 #include "engine/zip/zipreplace.h"
 #include "engine/zip/zipwrite.h"
 
 namespace orvane::zip {
+
+using namespace formats;   // the ZIP records
 
 namespace {
 
@@ -78,22 +80,22 @@ void Decide(ZipRun& run) {
 void CheckLimits(ZipRun& run) {
     const ZipJob& job = run.job;
     std::size_t entries = run.found.size();
-    std::uint64_t certain = run.prefixLength + kEndSize + run.comment.size();
+    std::uint64_t certain = run.prefixLength + kZipEndSize + run.comment.size();
     for (auto& m : run.members) {
         if (job.action == ZIP_ACTION_DELETE && m->mark) continue;
         ++entries;
         if (m->mark) {
             if (m->diskSize > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, m->diskName + " is 4 GiB or more");
-            certain += kLocalSize + m->rawName.size() + m->localExtra.size();
+            certain += kZipLocalSize + m->rawName.size() + m->localExtra.size();
             if (StoredAsIs(job, m->diskName, m->diskSize)) certain += m->diskSize;
         } else {
             certain += MemberSpan(*m);
         }
-        certain += kCentralSize + m->rawName.size() + m->centralExtra.size() + m->comment.size();
+        certain += kZipCentralSize + m->rawName.size() + m->centralExtra.size() + m->comment.size();
     }
     for (const Found& f : run.found) {
         if (f.size > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, f.diskName + " is 4 GiB or more");
-        certain += kLocalSize + kCentralSize + 2 * f.archiveName.size();
+        certain += kZipLocalSize + kZipCentralSize + 2 * f.archiveName.size();
         if (StoredAsIs(job, f.diskName, f.size)) certain += f.size;
     }
     if (entries > kMaxEntries) run.ctx.failZip(ZIP_ERR_REQUEST, "more than 65,535 entries");

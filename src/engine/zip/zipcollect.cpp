@@ -114,10 +114,18 @@ Outcome MarkMembers(ZipRun& run, std::string_view given) {
     const bool exact = run.job.exactNames;
     const bool asStored = exact && run.job.action == ZIP_ACTION_DELETE;
     std::string pattern = asStored ? std::string(given) : ArchiveName(run, given);
-    if (pattern.empty()) return Outcome::NotMatched;
+    // A pattern also finds a member by its name exactly as the list shows it:
+    // one stored as "/etc/x" or "../x" has no archive name of a disk file,
+    // and must still be deletable by the name the user sees.
+    std::string listed(given);
+    for (char& c : listed)
+        if (c == '\\') c = '/';
+    if (pattern.empty() && (exact || listed.empty())) return Outcome::NotMatched;
     bool any = false;
     for (auto& m : run.members) {
-        if (exact ? !NamesMember(pattern, *m) : !DosMatch(pattern, m->name)) continue;
+        const bool hit = exact ? NamesMember(pattern, *m)
+                               : m->name == listed || (!pattern.empty() && DosMatch(pattern, m->name));
+        if (!hit) continue;
         m->mark = true;
         m->dosNames = run.job.dosNames;
         // Without a disk file of its own, the member's name names it.

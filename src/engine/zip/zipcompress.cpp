@@ -19,14 +19,16 @@
 #include "engine/zip/zipcompress.h"
 #include "codecs/crc32.h"
 #include "codecs/deflate.h"
-#include "engine/zip/ziprecords.h"
+#include "formats/zip.h"
 #include "engine/zip/zipwrite.h"
 
 namespace orvane::zip {
 
+using namespace formats;   // the ZIP records
+
 namespace {
 
-constexpr std::uint16_t kVersionMadeByUnix = (kHostUnix << 8) | 50;   // Unix, 5.0
+constexpr std::uint16_t kVersionMadeByUnix = (kZipHostUnix << 8) | 50;   // Unix, 5.0
 constexpr std::uint16_t kVersionMadeByDos = 20;                       // MS-DOS, 2.0
 constexpr std::uint16_t kDosDirectory = 0x10;
 
@@ -92,8 +94,9 @@ struct Input {
 };
 
 // Extra blocks that describe the old file rather than the member's name:
-// they would give the replaced member the old file's times.
-constexpr std::uint16_t kStaleBlocks[] = {kExtraTime, kExtraUnixOld, kExtraNtfs};
+// they would give the replaced member the old file's times, or (ZIP64) the
+// old sizes and a 64-bit data descriptor it does not have.
+constexpr std::uint16_t kStaleBlocks[] = {kZipExtraTime, kZipExtraUnixOld, kZipExtraNtfs, kZipExtraZip64};
 
 }  // namespace
 
@@ -144,15 +147,29 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
         e.localExtra = sn.extra;
         e.centralExtra = sn.extra;
         e.comment.clear();
-        if (sn.utf8) nameFlags = kFlagUtf8;
+        if (sn.utf8) nameFlags = kZipFlagUtf8;
     } else {
         // A replaced member keeps its stored name, its comment and the
         // extra fields about its name; not those about the old file.
-        nameFlags = target.flags & kFlagUtf8;
-        e.localExtra = DropExtraBlocks(e.localExtra, kStaleBlocks);
-        e.centralExtra = DropExtraBlocks(e.centralExtra, kStaleBlocks);
+        nameFlags = target.flags & kZipFlagUtf8;
+        e.localExtra = DropZipExtraBlocks(e.localExtra, kStaleBlocks);
+        e.centralExtra = DropZipExtraBlocks(e.centralExtra, kStaleBlocks);
+        // The member is now made on this host, which may read the stored
+        // bytes otherwise (code page 437 from DOS that happens to be valid
+        // UTF-8): the name is then stored anew, so that the member keeps
+        // the name it is listed and was found under.
+        if (MemberNameUtf8(e.rawName, nameFlags, e.versionMadeBy, e.centralExtra) != e.name) {
+            StoredName sn = EncodeName(e.name);
+            static constexpr std::uint16_t kNameBlocks[] = {kZipExtraUnicodePath};
+            e.rawName = sn.bytes;
+            e.localExtra = DropZipExtraBlocks(e.localExtra, kNameBlocks);
+            e.centralExtra = DropZipExtraBlocks(e.centralExtra, kNameBlocks);
+            e.localExtra.insert(e.localExtra.end(), sn.extra.begin(), sn.extra.end());
+            e.centralExtra.insert(e.centralExtra.end(), sn.extra.begin(), sn.extra.end());
+            nameFlags = sn.utf8 ? kZipFlagUtf8 : 0;
+        }
     }
-    e.flags = e.localFlags = static_cast<std::uint16_t>(kFlagDescriptor | nameFlags);
+    e.flags = e.localFlags = static_cast<std::uint16_t>(kZipFlagDescriptor | nameFlags);
     e.localOffset = out.pos();
     e.descriptorLength = 0;
     if (out.pos() > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, "archive would pass 4 GiB");
@@ -192,7 +209,7 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
         e.compressedSize = static_cast<std::uint32_t>(csize);
     }
     e.versionNeeded = e.method == 8 ? 20 : 10;
-    e.flags = e.localFlags = static_cast<std::uint16_t>(e.flags & ~kFlagDescriptor);
+    e.flags = e.localFlags = static_cast<std::uint16_t>(e.flags & ~kZipFlagDescriptor);
 
     header = LocalHeaderBytes(e);
     if (!out.patch(e.localOffset, header)) run.ctx.failZip(ZIP_ERR_TEMP, zipping);

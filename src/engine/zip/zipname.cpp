@@ -4,14 +4,15 @@
 #include <string_view>
 #include <vector>
 
-#include "codecs/crc32.h"
 #include "engine/zip/zipentry.h"
-#include "engine/zip/ziprecords.h"
 #include "formats/cp437.h"
 #include "formats/dosname.h"
 #include "formats/utf8.h"
+#include "formats/zip.h"
 
 namespace orvane::zip {
+
+using namespace formats;   // the ZIP records
 
 namespace {
 
@@ -84,29 +85,10 @@ std::string ArchiveName(const ZipRun& run, std::string_view diskName) {
     return n;
 }
 
-namespace {
-
-std::string DecodeMemberName(std::string_view raw, std::uint16_t flags, std::uint16_t versionMadeBy,
-                             std::span<const std::uint8_t> extra) {
-    if (IsAscii(raw)) return std::string(raw);
-    if (flags & kFlagUtf8) return IsValidUtf8(raw) ? std::string(raw) : Cp437ToUtf8(raw);
-    std::span<const std::uint8_t> up;
-    if (FindExtraBlock(extra, kExtraUnicodePath, up) && up.size() >= 5 && up[0] == 1) {
-        auto bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(raw.data()),
-                                                   raw.size());
-        std::string_view name(reinterpret_cast<const char*>(up.data() + 5), up.size() - 5);
-        if (Le32(up.data() + 1) == codecs::Crc32(0, bytes) && IsValidUtf8(name)) return std::string(name);
-    }
-    if ((versionMadeBy >> 8) == kHostUnix && IsValidUtf8(raw)) return std::string(raw);
-    return Cp437ToUtf8(raw);
-}
-
-}  // namespace
-
 std::string MemberNameUtf8(std::string_view raw, std::uint16_t flags, std::uint16_t versionMadeBy,
                            std::span<const std::uint8_t> extra) {
     // Inside member names "\" separates directories as "/" does.
-    std::string name = DecodeMemberName(raw, flags, versionMadeBy, extra);
+    std::string name = ZipMemberName(raw, extra, flags, versionMadeBy);
     for (char& c : name)
         if (c == '\\') c = '/';
     return name;
@@ -129,16 +111,7 @@ StoredName EncodeName(std::string_view utf8) {
         // Code page 437 for the name field, and the UTF-8 form in a Unicode
         // path field: readers on this platform take the name from there.
         out.bytes = cp;
-        auto bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(cp.data()),
-                                                   cp.size());
-        std::uint32_t crc = codecs::Crc32(0, bytes);
-        std::size_t len = 5 + utf8.size();
-        out.extra.resize(4 + len);
-        StoreLe16(out.extra.data(), kExtraUnicodePath);
-        StoreLe16(out.extra.data() + 2, static_cast<std::uint16_t>(len));
-        out.extra[4] = 1;
-        StoreLe32(out.extra.data() + 5, crc);
-        std::copy(utf8.begin(), utf8.end(), out.extra.begin() + 9);
+        out.extra = ZipUnicodePathBlock(cp, utf8);
         return out;
     }
     out.bytes = std::string(utf8);

@@ -5,8 +5,10 @@
 // agree with the local headers byte for byte, then the end record. Anything
 // that does not add up stops the run before a byte is written: the new
 // archive is built from these records, and copying a member whose extent we
-// misread would damage it. ZIP64 archives are refused outright rather than
-// misread.
+// misread would damage it. The new archive has 32-bit fields only, so an
+// archive with a value that needs ZIP64 is refused rather than misread; the
+// ZIP64 records that zip writes when reading a pipe, whatever the sizes,
+// are taken when every value they hold fits.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,10 +20,12 @@
 #include <vector>
 
 #include "engine/zip/zipentry.h"
-#include "engine/zip/ziprecords.h"
 #include "formats/utf8.h"
+#include "formats/zip.h"
 
 namespace orvane::zip {
+
+using namespace formats;   // the ZIP records
 
 namespace {
 
@@ -105,7 +109,14 @@ struct Walk {
     std::uint32_t sig() {
         std::uint8_t b[4];
         need(b, 4);
-        return Le32(b);
+        return ZipSignature(b);
+    }
+
+    // The fixed part of the record whose signature sig() has just read.
+    template <std::size_t N>
+    void fixedPart(std::uint32_t signature, std::uint8_t (&out)[N]) {
+        StoreLe32(out, signature);
+        need(out + 4, N - 4);
     }
 
     [[noreturn]] void zip64(std::string_view name) {
@@ -122,7 +133,9 @@ bool FindStart(Reader& in, std::uint64_t& start) {
         std::uint64_t at = in.pos() - 1;
         std::uint8_t rest[3];
         if (!in.read(rest, 3)) return false;
-        if (rest[0] == 'K' && ((rest[1] == 3 && rest[2] == 4) || (rest[1] == 5 && rest[2] == 6))) {
+        const std::uint8_t sig[4] = {'P', rest[0], rest[1], rest[2]};
+        const std::uint32_t found = ZipSignature(sig);
+        if (found == kZipLocalSig || found == kZipEndSig) {
             start = at;
             in.seek(at);
             return true;
@@ -132,18 +145,37 @@ bool FindStart(Reader& in, std::uint64_t& start) {
     return false;
 }
 
-bool HasZip64Marks(std::uint32_t csize, std::uint32_t usize, std::span<const std::uint8_t> extra) {
-    std::span<const std::uint8_t> block;
-    return csize == 0xFFFFFFFF || usize == 0xFFFFFFFF || FindExtraBlock(extra, kExtraZip64, block);
+// A size that does not fit the 32-bit fields this engine writes.
+bool Needs64Bits(std::uint64_t value) { return value > 0xFFFFFFFFu; }
+
+// The data descriptor after a member's data when its local header has no
+// sizes: looked for from the data's start, and taken only where its
+// compressed size puts it exactly. A signature that happens to occur inside
+// the data is passed by.
+std::optional<ZipDescriptor> ScanForDescriptor(Reader& in, std::uint64_t dataStart, bool zip64) {
+    const std::size_t length = zip64 ? kZip64DescriptorSize : kZipDescriptorSize;
+    std::uint8_t d[kZip64DescriptorSize];
+    in.seek(dataStart);
+    int c;
+    while ((c = in.get()) >= 0) {
+        if (c != 'P') continue;
+        const std::uint64_t at = in.pos() - 1;
+        d[0] = 'P';
+        if (!in.read(d + 1, length - 1)) break;
+        const std::optional<ZipDescriptor> found = ParseZipSignedDescriptor(std::span(d, length), zip64);
+        if (found && found->compressedSize == at - dataStart) return found;
+        in.seek(at + 1);
+    }
+    return std::nullopt;
 }
 
 void ReadLocal(Walk& w, std::size_t number) {
     ZipRun& run = w.run;
     auto e = std::make_unique<Entry>();
     e->localOffset = w.in.pos() - 4;
-    std::uint8_t h[26];
-    w.need(h, sizeof h);
-    LocalFields lf = DecodeLocal(h);
+    std::uint8_t h[kZipLocalSize];
+    w.fixedPart(kZipLocalSig, h);
+    const ZipLocalHeader lf = *ParseZipLocal(h);
     e->rawName.resize(lf.nameLength);
     w.need(reinterpret_cast<std::uint8_t*>(e->rawName.data()), lf.nameLength);
     e->localExtra.resize(lf.extraLength);
@@ -152,62 +184,59 @@ void ReadLocal(Walk& w, std::size_t number) {
         run.ctx.zipWarning("zero-length name for entry #", std::to_string(number));
         w.bad();
     }
-    if (HasZip64Marks(lf.compressedSize, lf.size, e->localExtra)) w.zip64(e->rawName);
+
+    // A ZIP64 block in a local header is what a writer that could not know
+    // the sizes in advance (zip reading a pipe) puts there, whatever the
+    // sizes turn out to be. Such a member is taken when every value fits the
+    // 32-bit fields; the member is copied as it is, block and all.
+    const bool zip64 = FindZipExtra(e->localExtra, kZipExtraZip64).has_value();
+    Zip64Values v{lf.size, lf.compressedSize, 0, 0};
+    if (!ResolveZip64(e->localExtra, lf.size == kZip64Marker32, lf.compressedSize == kZip64Marker32, false,
+                      false, v))
+        w.zip64(e->rawName);
     e->versionNeeded = lf.versionNeeded;
     e->flags = e->localFlags = lf.flags;
     e->method = lf.method;
     e->dosDateTime = lf.dosDateTime;
     e->crc = lf.crc;
-    e->compressedSize = lf.compressedSize;
-    e->size = lf.size;
 
-    std::uint64_t dataStart = w.in.pos();
-    if (lf.flags & kFlagDescriptor) {
-        std::uint8_t d[16];
-        if (lf.compressedSize != 0) {
-            if (!w.in.skip(lf.compressedSize)) w.shortRead();
-            if (!w.in.read(d, 16) || Le32(d) != kDescriptorSig) {
+    const std::uint64_t dataStart = w.in.pos();
+    if (lf.flags & kZipFlagDescriptor) {
+        std::optional<ZipDescriptor> d;
+        if (v.compressedSize != 0) {
+            if (Needs64Bits(v.compressedSize)) w.zip64(e->rawName);
+            if (!w.in.skip(v.compressedSize)) w.shortRead();
+            std::uint8_t bytes[kZip64DescriptorSize];
+            const std::size_t length = zip64 ? kZip64DescriptorSize : kZipDescriptorSize;
+            if (w.in.read(bytes, length)) d = ParseZipSignedDescriptor(std::span(bytes, length), zip64);
+            if (!d) {
                 run.ctx.zipWarning("extended local header not found for ", e->rawName);
                 w.bad();
             }
         } else {
-            // The sizes are only in the descriptor: look for one whose
-            // compressed size puts it exactly where it was found. A
-            // signature that happens to occur inside the data is passed by.
-            bool found = false;
-            w.in.seek(dataStart);
-            int c;
-            while ((c = w.in.get()) >= 0) {
-                if (c != 'P') continue;
-                std::uint64_t at = w.in.pos() - 1;
-                d[0] = 'P';
-                if (!w.in.read(d + 1, 15)) break;
-                if (Le32(d) == kDescriptorSig && Le32(d + 8) == at - dataStart) {
-                    found = true;
-                    break;
-                }
-                w.in.seek(at + 1);
-            }
-            if (!found) {
+            d = ScanForDescriptor(w.in, dataStart, zip64);
+            if (!d) {
                 run.ctx.zipWarning("bad extended local header for ", e->rawName);
                 w.bad();
             }
         }
-        e->crc = Le32(d + 4);
-        e->compressedSize = Le32(d + 8);
-        e->size = Le32(d + 12);
-        e->descriptorLength = kDescriptorSize;
-    } else if (!w.in.skip(lf.compressedSize)) {
-        w.shortRead();
+        v.compressedSize = d->compressedSize;
+        v.size = d->size;
+        e->crc = d->crc;
+        e->descriptorLength = static_cast<std::uint32_t>(d->length);
     }
+    if (Needs64Bits(v.compressedSize) || Needs64Bits(v.size)) w.zip64(e->rawName);
+    e->compressedSize = static_cast<std::uint32_t>(v.compressedSize);
+    e->size = static_cast<std::uint32_t>(v.size);
+    if (!(lf.flags & kZipFlagDescriptor) && !w.in.skip(v.compressedSize)) w.shortRead();
     run.members.push_back(std::move(e));
 }
 
 void ReadCentral(Walk& w, std::size_t index) {
     ZipRun& run = w.run;
-    std::uint8_t h[42];
-    w.need(h, sizeof h);
-    CentralFields cf = DecodeCentral(h);
+    std::uint8_t h[kZipCentralSize];
+    w.fixedPart(kZipCentralSig, h);
+    const ZipCentralHeader cf = *ParseZipCentral(h);
     std::string name(cf.nameLength, '\0');
     w.need(reinterpret_cast<std::uint8_t*>(name.data()), cf.nameLength);
     std::vector<std::uint8_t> extra(cf.extraLength), comment(cf.commentLength);
@@ -218,17 +247,32 @@ void ReadCentral(Walk& w, std::size_t index) {
         w.bad();
     }
     Entry& e = *run.members[index];
-    if (HasZip64Marks(cf.compressedSize, cf.size, extra) || cf.localOffset == 0xFFFFFFFF ||
-        cf.diskStart == 0xFFFF)
-        w.zip64(name);
+    // The central directory is written again from these fields: one whose
+    // value lives only in a ZIP64 block could not be.
+    if (cf.hasZip64Markers()) w.zip64(name);
 
     // The two headers must describe the same member: the fields they share,
     // the place of the local header, and the name.
+    ZipLocalHeader fromLocal, fromCentral;
+    fromLocal.versionNeeded = e.versionNeeded;
+    fromLocal.flags = e.localFlags & 0x1FFF;
+    fromLocal.method = e.method;
+    fromLocal.dosDateTime = e.dosDateTime;
+    fromLocal.crc = e.crc;
+    fromLocal.compressedSize = e.compressedSize;
+    fromLocal.size = e.size;
+    fromLocal.nameLength = static_cast<std::uint16_t>(e.rawName.size());
+    fromCentral.versionNeeded = cf.versionNeeded;
+    fromCentral.flags = cf.flags & 0x1FFF;
+    fromCentral.method = cf.method;
+    fromCentral.dosDateTime = cf.dosDateTime;
+    fromCentral.crc = cf.crc;
+    fromCentral.compressedSize = cf.compressedSize;
+    fromCentral.size = cf.size;
+    fromCentral.nameLength = cf.nameLength;
     std::uint8_t local[24], central[24];
-    SharedBytes(e.versionNeeded, e.localFlags & 0x1FFF, e.method, e.dosDateTime, e.crc,
-                e.compressedSize, e.size, static_cast<std::uint16_t>(e.rawName.size()), local);
-    SharedBytes(cf.versionNeeded, cf.flags & 0x1FFF, cf.method, cf.dosDateTime, cf.crc,
-                cf.compressedSize, cf.size, cf.nameLength, central);
+    StoreZipSharedFields(fromLocal, local);
+    StoreZipSharedFields(fromCentral, central);
     if (std::memcmp(local, central, 24) != 0) {
         run.ctx.zipWarning("local and central headers differ for ", e.rawName);
         for (int i = 0; i < 24; ++i) {
@@ -308,18 +352,36 @@ void ReadOldArchive(ZipRun& run) {
 
     std::uint32_t s = w.sig();
     std::size_t number = 0;
-    while (s == kLocalSig) {
+    while (s == kZipLocalSig) {
         ReadLocal(w, ++number);
         s = w.sig();
     }
     std::uint64_t centralStart = in.pos() - 4;
     std::size_t centrals = 0;
-    while (s == kCentralSig) {
+    while (s == kZipCentralSig) {
         ReadCentral(w, centrals++);
         s = w.sig();
     }
-    if (s == kZip64EndSig || s == kZip64LocatorSig) w.zip64(path);
-    if (s != kEndSig) {
+    const std::uint64_t directoryEnd = in.pos() - 4;
+    // ZIP64 end records are taken only to check that they repeat what the
+    // end record says; the new archive is written without them.
+    std::optional<Zip64EndRecord> end64;
+    if (s == kZip64EndSig) {
+        std::uint8_t r[kZip64EndSize];
+        w.fixedPart(kZip64EndSig, r);
+        end64 = ParseZip64End(r);
+        if (end64->recordLength < kZip64EndSize || !in.skip(end64->recordLength - kZip64EndSize))
+            w.zip64(path);
+        s = w.sig();
+        if (s != kZip64LocatorSig) w.zip64(path);
+    }
+    if (s == kZip64LocatorSig) {
+        if (!end64) w.zip64(path);
+        std::uint8_t l[kZip64LocatorSize];
+        w.fixedPart(kZip64LocatorSig, l);
+        s = w.sig();
+    }
+    if (s != kZipEndSig) {
         run.ctx.zipWarning("missing end signature--probably not a zip file");
         w.bad();
     }
@@ -327,17 +389,17 @@ void ReadOldArchive(ZipRun& run) {
         run.ctx.zipWarning("central header missing for ", run.members[centrals]->rawName);
         w.bad();
     }
-    std::uint64_t endAt = in.pos() - 4;
-    std::uint8_t h[18];
-    w.need(h, sizeof h);
-    EndFields ef = DecodeEnd(h);
+    std::uint8_t h[kZipEndSize];
+    w.fixedPart(kZipEndSig, h);
+    const ZipEndRecord ef = *ParseZipEnd(h);
+    if (end64 && !Zip64EndAgrees(ef, *end64)) w.zip64(path);
     if (ef.thisDisk != 0 || ef.centralDisk != 0 || ef.entriesOnDisk != ef.entriesTotal)
         run.ctx.zipWarning("multiple disk information ignored");
     if (ef.entriesTotal != run.members.size()) {
         run.ctx.zipWarning("count in end of central directory incorrect");
         w.bad();
     }
-    if (ef.centralSize != endAt - centralStart)
+    if (ef.centralSize != directoryEnd - centralStart)
         run.ctx.zipWarning("central directory size is incorrect (made by stzip?)");
     if (ef.centralOffset != centralStart) {
         run.ctx.zipWarning("central directory start is incorrect");

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/zip/ziprecords.h"
+#include "formats/zip.h"
 
 namespace orvane::zip {
+
+using namespace formats;   // the ZIP records
 
 namespace {
 
@@ -75,45 +77,44 @@ bool OutArchive::patch(std::uint64_t offset, std::span<const std::uint8_t> data)
 }
 
 std::vector<std::uint8_t> LocalHeaderBytes(const Entry& e) {
-    LocalFields f;
-    f.versionNeeded = e.versionNeeded;
-    f.flags = e.localFlags;
-    f.method = e.method;
-    f.dosDateTime = e.dosDateTime;
-    f.crc = e.crc;
-    f.compressedSize = e.compressedSize;
-    f.size = e.size;
-    f.nameLength = static_cast<std::uint16_t>(e.rawName.size());
-    f.extraLength = static_cast<std::uint16_t>(e.localExtra.size());
-    std::vector<std::uint8_t> out(kLocalSize + e.rawName.size() + e.localExtra.size());
-    EncodeLocal(f, out.data());
-    std::memcpy(out.data() + kLocalSize, e.rawName.data(), e.rawName.size());
+    ZipLocalHeader h;
+    h.versionNeeded = e.versionNeeded;
+    h.flags = e.localFlags;
+    h.method = e.method;
+    h.dosDateTime = e.dosDateTime;
+    h.crc = e.crc;
+    h.compressedSize = e.compressedSize;
+    h.size = e.size;
+    h.nameLength = static_cast<std::uint16_t>(e.rawName.size());
+    h.extraLength = static_cast<std::uint16_t>(e.localExtra.size());
+    std::vector<std::uint8_t> out(h.dataStart());
+    StoreZipLocal(h, out.data());
+    std::memcpy(out.data() + kZipLocalSize, e.rawName.data(), e.rawName.size());
     if (!e.localExtra.empty())
-        std::memcpy(out.data() + kLocalSize + e.rawName.size(), e.localExtra.data(), e.localExtra.size());
+        std::memcpy(out.data() + kZipLocalSize + e.rawName.size(), e.localExtra.data(), e.localExtra.size());
     return out;
 }
 
 std::vector<std::uint8_t> CentralHeaderBytes(const Entry& e) {
-    CentralFields f;
-    f.versionMadeBy = e.versionMadeBy;
-    f.versionNeeded = e.versionNeeded;
-    f.flags = e.flags;
-    f.method = e.method;
-    f.dosDateTime = e.dosDateTime;
-    f.crc = e.crc;
-    f.compressedSize = e.compressedSize;
-    f.size = e.size;
-    f.nameLength = static_cast<std::uint16_t>(e.rawName.size());
-    f.extraLength = static_cast<std::uint16_t>(e.centralExtra.size());
-    f.commentLength = static_cast<std::uint16_t>(e.comment.size());
-    f.diskStart = e.diskStart;
-    f.internalAttributes = e.internalAttributes;
-    f.externalAttributes = e.externalAttributes;
-    f.localOffset = static_cast<std::uint32_t>(e.localOffset);
-    std::vector<std::uint8_t> out(kCentralSize + e.rawName.size() + e.centralExtra.size() +
-                                  e.comment.size());
-    EncodeCentral(f, out.data());
-    std::uint8_t* p = out.data() + kCentralSize;
+    ZipCentralHeader h;
+    h.versionMadeBy = e.versionMadeBy;
+    h.versionNeeded = e.versionNeeded;
+    h.flags = e.flags;
+    h.method = e.method;
+    h.dosDateTime = e.dosDateTime;
+    h.crc = e.crc;
+    h.compressedSize = e.compressedSize;
+    h.size = e.size;
+    h.nameLength = static_cast<std::uint16_t>(e.rawName.size());
+    h.extraLength = static_cast<std::uint16_t>(e.centralExtra.size());
+    h.commentLength = static_cast<std::uint16_t>(e.comment.size());
+    h.diskStart = e.diskStart;
+    h.internalAttributes = e.internalAttributes;
+    h.externalAttributes = e.externalAttributes;
+    h.localOffset = static_cast<std::uint32_t>(e.localOffset);
+    std::vector<std::uint8_t> out(h.recordLength());
+    StoreZipCentral(h, out.data());
+    std::uint8_t* p = out.data() + kZipCentralSize;
     std::memcpy(p, e.rawName.data(), e.rawName.size());
     p += e.rawName.size();
     if (!e.centralExtra.empty()) std::memcpy(p, e.centralExtra.data(), e.centralExtra.size());
@@ -125,14 +126,14 @@ std::vector<std::uint8_t> CentralHeaderBytes(const Entry& e) {
 std::vector<std::uint8_t> EndRecordBytes(std::size_t entries, std::uint64_t centralSize,
                                          std::uint64_t centralOffset,
                                          std::span<const std::uint8_t> comment) {
-    EndFields f;
-    f.entriesOnDisk = f.entriesTotal = static_cast<std::uint16_t>(entries);
-    f.centralSize = static_cast<std::uint32_t>(centralSize);
-    f.centralOffset = static_cast<std::uint32_t>(centralOffset);
-    f.commentLength = static_cast<std::uint16_t>(comment.size());
-    std::vector<std::uint8_t> out(kEndSize + comment.size());
-    EncodeEnd(f, out.data());
-    if (!comment.empty()) std::memcpy(out.data() + kEndSize, comment.data(), comment.size());
+    ZipEndRecord r;
+    r.entriesOnDisk = r.entriesTotal = static_cast<std::uint16_t>(entries);
+    r.centralSize = static_cast<std::uint32_t>(centralSize);
+    r.centralOffset = static_cast<std::uint32_t>(centralOffset);
+    r.commentLength = static_cast<std::uint16_t>(comment.size());
+    std::vector<std::uint8_t> out(kZipEndSize + comment.size());
+    StoreZipEnd(r, out.data());
+    if (!comment.empty()) std::memcpy(out.data() + kZipEndSize, comment.data(), comment.size());
     return out;
 }
 
@@ -155,7 +156,7 @@ void CopyOldBytes(ZipRun& run, OutArchive& out, std::uint64_t from, std::uint64_
 }
 
 std::uint64_t MemberSpan(const Entry& e) {
-    return kLocalSize + e.rawName.size() + e.localExtra.size() + e.compressedSize + e.descriptorLength;
+    return kZipLocalSize + e.rawName.size() + e.localExtra.size() + e.compressedSize + e.descriptorLength;
 }
 
 void CopyMember(ZipRun& run, OutArchive& out, Entry& e) {

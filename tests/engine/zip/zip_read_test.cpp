@@ -115,10 +115,10 @@ TEST(ZipRead, DamagedArchivesAreRefusedUntouched) {
     }
 }
 
-// ZIP64 is refused rather than misread: archives made with zip -fz and from
-// a pipe (ZIP64 local headers).
+// ZIP64 is refused rather than misread: archives whose directory needs the
+// ZIP64 records (zip -fz, zip -fz from a pipe).
 TEST(ZipRead, Zip64ArchivesAreRefused) {
-    for (const char* fixture : {"zip/zip64-forced.zip", "zip/stdin-descriptor.zip"}) {
+    for (const char* fixture : {"zip/zip64-forced.zip", "made/zip64-pipe.zip"}) {
         SCOPED_TRACE(fixture);
         TempDir tmp;
         fs::copy_file(DataPath(fixture), tmp / "z.zip");
@@ -127,9 +127,114 @@ TEST(ZipRead, Zip64ArchivesAreRefused) {
         ChangeDir cd(tmp.path());
         ZipOutcome o = RunZip(Job(tmp / "z.zip", ZIP_ACTION_ADD, {"new.txt"}));
         EXPECT_EQ(o.result, ZIP_ERR_FORMAT) << o.host.transcript();
-        EXPECT_TRUE(o.host.hasWarning("ZIP64")) << o.host.transcript();
+        EXPECT_TRUE(o.host.hasWarning("ZIP64 archives cannot be changed")) << o.host.transcript();
         EXPECT_TRUE(ReadFile(tmp / "z.zip") == before);
     }
+}
+
+// A ZIP64 end record that repeats the end record's values adds nothing: the
+// archive is changed and written without it. One that says otherwise keeps
+// the archive refused.
+TEST(ZipRead, Zip64EndRecordsAreCheckedAgainstTheEndRecord) {
+    const std::string bytes = ReadFile(DataPath("made/zip64-locator.zip"));
+    const std::size_t end64 = bytes.rfind(std::string("PK\6\6", 4));
+    ASSERT_NE(end64, std::string::npos);
+    {
+        TempDir tmp;
+        WriteFile(tmp / "z.zip", bytes);
+        WriteFile(tmp / "new.txt", "new");
+        ChangeDir cd(tmp.path());
+        ZipOutcome o = RunZip(Job(tmp / "z.zip", ZIP_ACTION_ADD, {"new.txt"}));
+        ASSERT_EQ(o.result, 0) << o.host.transcript();
+        const std::string after = ReadFile(tmp / "z.zip");
+        EXPECT_EQ(after.find(std::string("PK\6\6", 4)), std::string::npos);
+        EXPECT_EQ(RunTool({"unzip", "-tq", (tmp / "z.zip").string()}).status, 0);
+        EXPECT_EQ(RunTool({"7zz", "t", (tmp / "z.zip").string()}).status, 0);
+    }
+    for (std::size_t field : {24u, 32u, 40u, 48u}) {   // the counts, the size, the offset
+        SCOPED_TRACE(field);
+        TempDir tmp;
+        std::string other = bytes;
+        other[end64 + field + 4] = 1;   // a value past 32 bits
+        WriteFile(tmp / "z.zip", other);
+        WriteFile(tmp / "new.txt", "new");
+        ChangeDir cd(tmp.path());
+        ZipOutcome o = RunZip(Job(tmp / "z.zip", ZIP_ACTION_ADD, {"new.txt"}));
+        EXPECT_EQ(o.result, ZIP_ERR_FORMAT) << o.host.transcript();
+        EXPECT_TRUE(o.host.hasWarning("ZIP64 archives cannot be changed")) << o.host.transcript();
+        EXPECT_TRUE(ReadFile(tmp / "z.zip") == other);
+    }
+}
+
+// zip reading a pipe cannot know the sizes in advance, so it gives every
+// local header a ZIP64 block and a 64-bit data descriptor, however small
+// the member. Nothing in such an archive needs 64 bits: it is changed like
+// any other, the streamed member copied byte for byte.
+TEST(ZipRead, PipeArchivesWithSmallMembersCanBeChanged) {
+    TempDir tmp;
+    const std::string original = ReadFile(DataPath("zip/stdin-descriptor.zip"));
+    RawZip raw = ReadRawZip(DataPath("zip/stdin-descriptor.zip"));
+    ASSERT_TRUE(raw.ok) << raw.error;
+    ASSERT_EQ(raw.members.size(), 1u);
+    // The member as stored: local header with its ZIP64 block, data and the
+    // 24-byte descriptor, all before the central directory.
+    const std::string streamed = original.substr(0, FirstCentral(original));
+    ASSERT_EQ(streamed.size(), 30 + 1 + 20 + raw.members[0].csize + 24);
+
+    const fs::path zip = tmp / "p.zip";
+    WriteFile(zip, original);
+    WriteFile(tmp / "new.txt", "new");
+    ChangeDir cd(tmp.path());
+    auto check = [&](const char* step, std::vector<std::string> names) {
+        SCOPED_TRACE(step);
+        RawZip after = ReadRawZip(zip);
+        ASSERT_TRUE(after.ok) << after.error;
+        std::vector<std::string> got;
+        for (const auto& m : after.members) got.push_back(m.name);
+        EXPECT_EQ(got, names);
+        EXPECT_EQ(RunTool({"unzip", "-tq", zip.string()}).status, 0);
+        EXPECT_EQ(RunTool({"7zz", "t", zip.string()}).status, 0);
+    };
+
+    ZipOutcome o = RunZip(Job(zip, ZIP_ACTION_ADD, {"new.txt"}));
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    check("add", {"-", "new.txt"});
+    EXPECT_TRUE(ReadFile(zip).substr(0, streamed.size()) == streamed);
+
+    o = RunZip(Job(zip, ZIP_ACTION_DELETE, {"new.txt"}));
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    check("delete", {"-"});
+    EXPECT_TRUE(ReadFile(zip).substr(0, streamed.size()) == streamed);
+
+    // Replaced, the member gets a header of its own: no ZIP64 block is left
+    // to promise a 64-bit descriptor the new data does not have.
+    WriteFile(tmp / "-", "fresh content");
+    SetMtime(tmp / "-", LocalSeconds(2031, 1, 1, 0, 0, 0));
+    o = RunZip(Job(zip, ZIP_ACTION_FRESHEN, {"-"}));
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    check("freshen", {"-"});
+    RawZip after = ReadRawZip(zip);
+    ASSERT_TRUE(after.ok);
+    EXPECT_EQ(after.members[0].usize, 13u);
+    EXPECT_EQ(after.members[0].localBytes.find(std::string("\x01\x00\x10\x00", 4)), std::string::npos);
+    EXPECT_EQ(RunTool({"unzip", "-p", zip.string(), "-"}).output, "fresh content");
+}
+
+// The same archive with a descriptor whose size needs the upper 32 bits is
+// ZIP64 for real, and stays refused.
+TEST(ZipRead, PipeArchiveWithALargeDescriptorSizeIsRefused) {
+    TempDir tmp;
+    std::string bytes = ReadFile(DataPath("zip/stdin-descriptor.zip"));
+    const std::size_t descriptor = FirstCentral(bytes) - 24;
+    ASSERT_EQ(bytes.substr(descriptor, 4), std::string("PK\7\10", 4));
+    Put32(bytes, descriptor + 20, 1);   // the high half of the uncompressed size
+    WriteFile(tmp / "z.zip", bytes);
+    WriteFile(tmp / "new.txt", "new");
+    ChangeDir cd(tmp.path());
+    ZipOutcome o = RunZip(Job(tmp / "z.zip", ZIP_ACTION_ADD, {"new.txt"}));
+    EXPECT_EQ(o.result, ZIP_ERR_FORMAT) << o.host.transcript();
+    EXPECT_TRUE(o.host.hasWarning("ZIP64 archives cannot be changed")) << o.host.transcript();
+    EXPECT_TRUE(ReadFile(tmp / "z.zip") == bytes);
 }
 
 // A self-extracting program whose offsets were never adjusted: the central

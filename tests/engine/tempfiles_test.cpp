@@ -2,10 +2,8 @@
 // unnamed files and their naming, and the sweep of what dead runs left.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,33 +18,12 @@ namespace orvane::engine {
 namespace {
 
 namespace fs = std::filesystem;
+using orvane::testing::DeadPid;
+using orvane::testing::LiveProcess;
 using orvane::testing::TempDir;
 
 constexpr TempNaming kHidden{".orvane-", ".tmp"};
 constexpr TempNaming kArchive{"_Z", ""};
-
-// A process id that no process has: a child that has been reaped.
-pid_t DeadPid() {
-    pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return pid;
-}
-
-// A live process other than this one, ended with the object.
-struct LiveChild {
-    pid_t pid = ::fork();
-    LiveChild() {
-        if (pid == 0) {
-            ::pause();
-            ::_exit(0);
-        }
-    }
-    ~LiveChild() {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-};
 
 // A directory of its own (TempDir holds the test's settings directories).
 struct Dir {
@@ -145,9 +122,9 @@ TEST(TempFiles, TheSeamMakesUnnamedFilesUnsupported) {
 TEST(TempFiles, TheSweepRemovesOnlyWhatADeadRunOfOursLeft) {
     Dir d;
     const std::string dead = std::to_string(DeadPid());
-    LiveChild live;
-    ASSERT_GT(live.pid, 0);
-    const std::string alive = std::to_string(live.pid);
+    LiveProcess live;
+    ASSERT_GT(live.pid(), 0);
+    const std::string alive = std::to_string(live.pid());
     const std::string mine = std::to_string(::getpid());
 
     d.file(".orvane-" + dead + "-abc123.tmp");       // goes

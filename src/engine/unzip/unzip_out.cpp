@@ -39,6 +39,9 @@ OutputTree::Status Classify(int dirfd, const std::string& name) {
 // The hidden name of an output file between its completion and its rename.
 constexpr TempNaming kOutputTemp{".orvane-", ".tmp"};
 
+// Replacements of at least this size are written out before they are named.
+constexpr off_t kWriteOutFirst = 1 << 20;
+
 }  // namespace
 
 void SetNameMaxProbe(NameMaxProbe probe) { g_nameMax = probe ? probe : &RealNameMax; }
@@ -241,7 +244,23 @@ OutputFile::Commit OutputFile::commit(std::uint32_t dosDateTime) {
             }
             return Commit::Ok;
         }
-        if ((!replacing_ && errno != EEXIST) || !LinkUnnamedTemp(fd_, dirfd_, kOutputTemp, temp_)) {
+        if (!replacing_ && errno != EEXIST) {
+            error_ = errno;
+            ::close(fd_);
+            fd_ = -1;
+            anonymous_ = false;
+            return Commit::WriteFailed;
+        }
+        // A rename over another file makes ext4 write out the renamed file's
+        // data first, which for a large file takes long enough for a kill to
+        // land in it and leave the file under its hidden name. A large file
+        // is therefore written out while it is still unnamed; small ones
+        // (where that wait would cost more than it saves) are not.
+        struct stat st;
+        if (::fstat(fd_, &st) == 0 && st.st_size >= kWriteOutFirst)
+            (void)::sync_file_range(fd_, 0, 0,
+                                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        if (!LinkUnnamedTemp(fd_, dirfd_, kOutputTemp, temp_)) {
             error_ = errno;
             ::close(fd_);
             fd_ = -1;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -254,6 +255,29 @@ pid_t Spawn(const std::vector<std::string>& args, const fs::path& cwd) {
     return pid;
 }
 
+// The names in `dir` other than `expected`, sorted.
+std::vector<std::string> OthersThan(const fs::path& dir, const std::vector<std::string>& expected) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (std::find(expected.begin(), expected.end(), name) == expected.end()) out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// `name` is a temporary name "<stem><pid>-<six characters><suffix>" of one
+// of these processes.
+bool NamedByOneOf(const std::string& name, const std::string& stem, const std::string& suffix,
+                  const std::vector<pid_t>& pids) {
+    for (pid_t pid : pids) {
+        std::string head = stem + std::to_string(pid) + "-";
+        if (name.size() == head.size() + 6 + suffix.size() && name.starts_with(head) && name.ends_with(suffix))
+            return true;
+    }
+    return false;
+}
+
 // The process is killed (SIGKILL, no clean-up at all) at random moments of
 // an update of a large archive. Afterwards the archive's name must hold
 // either the old archive, byte for byte, or the complete new one.
@@ -282,7 +306,8 @@ TEST(ZipCli, KilledAtAnyMomentTheArchiveIsOldOrNew) {
     ASSERT_NE(updated, original);
 
     std::mt19937 rng(12345);
-    int sawOld = 0, sawNew = 0;
+    std::vector<pid_t> killed;
+    int sawOld = 0, sawNew = 0, leftovers = 0;
     for (int round = 0; round < 40; ++round) {
         WriteFile(zip, original);
         SetMtime(tmp / "tree/f3.txt", LocalSeconds(2032, 1, 1, 0, 0, 0));
@@ -302,12 +327,81 @@ TEST(ZipCli, KilledAtAnyMomentTheArchiveIsOldOrNew) {
         RawZip z = ReadRawZip(zip);
         ASSERT_TRUE(z.ok) << z.error;
         EXPECT_EQ(z.members.size(), members);
-        // What a kill leaves behind is only a temporary file beside it.
-        for (const std::string& left : TempLeftovers(tmp.path())) fs::remove(left);
+        // The new archive has no name until the moment of its rename: at
+        // most a kill in that moment leaves it under a temporary name that
+        // carries the killed process's id, for the next run to remove.
+        killed.push_back(pid);
+        for (const std::string& left : OthersThan(tmp.path(), {"tree", "big.zip", "config", "data"})) {
+            EXPECT_TRUE(NamedByOneOf(left, "_Z", "", killed)) << "round " << round << " left " << left;
+            ++leftovers;
+        }
     }
     EXPECT_EQ(RunTool({"unzip", "-tq", zip.string()}).status, 0);
-    std::printf("kills: %d left the old archive, %d the new one\n", sawOld, sawNew);
+    std::printf("kills: %d left the old archive, %d the new one, %d a temporary\n", sawOld, sawNew, leftovers);
     EXPECT_GT(sawOld, 0);
+    // A run that is not killed sweeps what the killed ones left.
+    WriteFile(zip, original);
+    SetMtime(tmp / "tree/f3.txt", LocalSeconds(2032, 1, 1, 0, 0, 0));
+    r = Cli({"update", "-r", "-p", "-q", zip.string(), "tree"}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(OthersThan(tmp.path(), {"tree", "big.zip", "config", "data"}), std::vector<std::string>{});
+}
+
+// The same for extract --overwrite of a large member over an existing file:
+// the file is the old one or the complete new one, and no hidden temporary
+// of the size of the member stays beside it.
+TEST(ZipCli, KilledWhileReplacingAFileLeavesTheOldOrTheNewFileAndNoTemporary) {
+    TempDir tmp;
+    const std::string big = TextOfSize(32 << 20, 11);
+    WriteFile(tmp / "big.txt", big);
+    fs::path zip = tmp / "one.zip";
+    ToolResult r = Cli({"add", "-q", "-1", zip.string(), "big.txt"}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.output;
+    fs::remove(tmp / "big.txt");
+    const fs::path out = tmp / "out";
+    const std::string old = "the user's own file of that name";
+    const std::vector<std::string> extract = {kCli, "extract", zip.string(), out.string(), "--overwrite", "--quiet"};
+
+    WriteFile(out / "big.txt", old);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = Spawn(extract, tmp.path());
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto full = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    ASSERT_TRUE(ReadFile(out / "big.txt") == big);
+
+    std::mt19937 rng(54321);
+    std::vector<pid_t> killed;
+    int sawOld = 0, sawNew = 0, leftovers = 0;
+    for (int round = 0; round < 20; ++round) {
+        WriteFile(out / "big.txt", old);
+        auto delay = std::chrono::microseconds(rng() % (full.count() * 11 / 10 + 1));
+        pid = Spawn(extract, tmp.path());
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        killed.push_back(pid);
+        const std::string now = ReadFile(out / "big.txt");
+        if (now == old) {
+            ++sawOld;
+        } else {
+            ++sawNew;
+            ASSERT_TRUE(now == big) << "round " << round << ": the file is neither old nor new";
+        }
+        for (const std::string& left : OthersThan(out, {"big.txt"})) {
+            EXPECT_TRUE(NamedByOneOf(left, ".orvane-", ".tmp", killed)) << "round " << round << " left " << left;
+            ++leftovers;
+        }
+    }
+    std::printf("kills: %d left the old file, %d the new one, %d a temporary\n", sawOld, sawNew, leftovers);
+    EXPECT_GT(sawOld, 0);
+    WriteFile(out / "big.txt", old);
+    ASSERT_EQ(Cli({"extract", zip.string(), out.string(), "--overwrite", "--quiet"}, tmp.path()).status, 0);
+    EXPECT_TRUE(ReadFile(out / "big.txt") == big);
+    EXPECT_EQ(OthersThan(out, {"big.txt"}), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Paths of the test data and a private temporary directory per test.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -46,6 +48,21 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Process ids for tests of what a dead or a live process left: one that no
+// process has (a reaped child), and a live child ended with the object.
+pid_t DeadPid();
+class LiveProcess {
+public:
+    LiveProcess();
+    ~LiveProcess();
+    LiveProcess(const LiveProcess&) = delete;
+    LiveProcess& operator=(const LiveProcess&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_;
 };
 
 }  // namespace orvane::testing

@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <chrono>
 #include <limits>
 
+#include "engine/tempfiles.h"
 #include "formats/dostime.h"
 
 namespace orvane::engine {
@@ -37,28 +36,11 @@ OutputTree::Status Classify(int dirfd, const std::string& name) {
     return OutputTree::Status::CannotCreate;
 }
 
-// Temporary names need only be unlikely to collide: O_EXCL settles the rest.
-std::uint64_t NextTempNumber() {
-    static std::uint64_t state = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
-                                 static_cast<std::uint64_t>(
-                                     std::chrono::steady_clock::now().time_since_epoch().count());
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-}
+// The hidden name of an output file between its completion and its rename.
+constexpr TempNaming kOutputTemp{".orvane-", ".tmp"};
 
-// A hidden name beside the member's for the file being written, retried
-// with a fresh number while it is taken.
-constexpr int kTempNameAttempts = 100;
-std::string TemporaryName() {
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::uint64_t n = NextTempNumber();
-    std::string temp = ".orvane-";
-    for (int i = 0; i < 10; ++i, n /= 36) temp += kDigits[n % 36];
-    temp += ".tmp";
-    return temp;
-}
+// Replacements of at least this size are written out before they are named.
+constexpr off_t kWriteOutFirst = 1 << 20;
 
 }  // namespace
 
@@ -144,7 +126,16 @@ OutputTree::Result OutputTree::parentOf(std::string_view relPath, int& dirfd) {
         chain_.push_back({std::move(name), fd});
     }
     dirfd = parts.empty() ? root_ : chain_.back().fd;
+    sweepOnce(dirfd);
     return {};
+}
+
+void OutputTree::sweepOnce(int dirfd) {
+    // What a killed run left in a directory this run writes to goes the
+    // first time the run comes there.
+    struct stat st;
+    if (::fstat(dirfd, &st) != 0 || !swept_.insert({st.st_dev, st.st_ino}).second) return;
+    SweepStaleTemps(dirfd, kOutputTemp);
 }
 
 Existing ProbeOutput(int dirfd, const std::string& name) {
@@ -160,20 +151,6 @@ Existing ProbeOutput(int dirfd, const std::string& name) {
     return e;
 }
 
-// Unnamed files (O_TMPFILE) are named by linking their /proc descriptor
-// path, which needs no privilege; without /proc the named temporary file is
-// used instead.
-static bool AnonymousFilesWork() {
-    static const bool works = ::access("/proc/self/fd", X_OK) == 0;
-    return works;
-}
-
-static bool LinkAnonymous(int fd, int dirfd, const std::string& name) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    return ::linkat(AT_FDCWD, path, dirfd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
 // ---------------------------------------------------------------- OutputFile
 
 OutputFile::~OutputFile() { abandon(); }
@@ -184,34 +161,27 @@ bool OutputFile::create(int dirfd, std::string_view name, bool replacing) {
     name_ = std::string(name);
     temp_.clear();
     anonymous_ = false;
+    replacing_ = replacing;
     error_ = 0;
-    if (!replacing && AnonymousFilesWork()) {
-        // An unnamed file in the target directory: a failed, aborted or
-        // killed member leaves nothing behind, and success gives it its name
-        // in one step without the cost of a rename.
-        fd_ = ::openat(dirfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            anonymous_ = true;
-            return true;
-        }
-        // Not every file system has unnamed files (vfat, some network ones).
+    // An unnamed file in the target directory: a failed, aborted or killed
+    // member leaves nothing behind, and success gives it its name in one
+    // step (a free name) or a hidden name that is renamed over the old file.
+    fd_ = OpenUnnamed(dirfd, O_WRONLY, 0666);
+    if (fd_ >= 0) {
+        anonymous_ = true;
+        return true;
     }
-    return createTemporary(dirfd);
-}
-
-bool OutputFile::createTemporary(int dirfd) {
-    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-        std::string temp = TemporaryName();
-        int fd = ::openat(dirfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            fd_ = fd;
-            temp_ = std::move(temp);
-            return true;
-        }
-        if (errno != EEXIST) break;
+    if (!NoUnnamedFiles(errno)) {
+        error_ = errno;
+        return false;
     }
-    error_ = errno;
-    return false;
+    // Not every file system has unnamed files (vfat, some network ones).
+    fd_ = CreateNamedTemp(dirfd, kOutputTemp, O_WRONLY, 0666, temp_);
+    if (fd_ < 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
 }
 
 bool OutputFile::write(const std::uint8_t* data, std::size_t n) {
@@ -257,18 +227,11 @@ OutputFile::Commit OutputFile::commit(std::uint32_t dosDateTime) {
     times[1].tv_nsec = 0;
     ::futimens(fd_, times);   // a file system without times still gets the data
     if (anonymous_) {
-        // Name the unnamed file. When the name was taken meanwhile the file
-        // gets a temporary name and the rename below replaces it, as for a
-        // replacement the user agreed to.
-        if (!LinkAnonymous(fd_, dirfd_, name_)) {
-            if (errno != EEXIST || !linkTemporary()) {
-                error_ = errno;
-                ::close(fd_);
-                fd_ = -1;
-                anonymous_ = false;
-                return Commit::WriteFailed;
-            }
-        } else {
+        // Name the unnamed file: a free name at once; an existing file (the
+        // replacement the user agreed to, or a file that took the free name
+        // meanwhile) through a hidden name renamed over it below.
+        bool named = !replacing_ && LinkUnnamed(fd_, dirfd_, name_);
+        if (named) {
             int fd = fd_;
             fd_ = -1;
             anonymous_ = false;
@@ -280,6 +243,29 @@ OutputFile::Commit OutputFile::commit(std::uint32_t dosDateTime) {
                 return Commit::WriteFailed;
             }
             return Commit::Ok;
+        }
+        if (!replacing_ && errno != EEXIST) {
+            error_ = errno;
+            ::close(fd_);
+            fd_ = -1;
+            anonymous_ = false;
+            return Commit::WriteFailed;
+        }
+        // A rename over another file makes ext4 write out the renamed file's
+        // data first, which for a large file takes long enough for a kill to
+        // land in it and leave the file under its hidden name. A large file
+        // is therefore written out while it is still unnamed; small ones
+        // (where that wait would cost more than it saves) are not.
+        struct stat st;
+        if (::fstat(fd_, &st) == 0 && st.st_size >= kWriteOutFirst)
+            (void)::sync_file_range(fd_, 0, 0,
+                                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        if (!LinkUnnamedTemp(fd_, dirfd_, kOutputTemp, temp_)) {
+            error_ = errno;
+            ::close(fd_);
+            fd_ = -1;
+            anonymous_ = false;
+            return Commit::WriteFailed;
         }
         anonymous_ = false;
     }
@@ -311,18 +297,6 @@ void OutputFile::abandon() {
     } else if (known) {
         removeOwn(st);
     }
-}
-
-bool OutputFile::linkTemporary() {
-    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-        std::string temp = TemporaryName();
-        if (LinkAnonymous(fd_, dirfd_, temp)) {
-            temp_ = std::move(temp);
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
 }
 
 void OutputFile::removeOwn(const struct stat& own) {

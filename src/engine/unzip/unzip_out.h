@@ -4,13 +4,15 @@
 // Everything below the target is reached through directory descriptors
 // (openat and friends) with O_NOFOLLOW, so a symbolic link placed in the
 // target, by an earlier member or by anyone else, can never redirect a write
-// outside it. A member that replaces an existing file is decoded into a
-// temporary file created with O_EXCL in the same directory and renamed over
-// the old one only when it decoded cleanly; until then the old file is
-// untouched. A member whose name is free is created under that name with
-// O_EXCL (so it can only be a new file of ours) and removed again if it
-// fails: there is nothing to protect, and a rename per file would cost about
-// a quarter of the time of extracting many small files.
+// outside it. Every member is decoded into an unnamed file (O_TMPFILE) in
+// its directory, which a failed, aborted or killed member takes with it. A
+// member whose name is free is linked under that name when it decoded
+// cleanly; one that replaces an existing file is linked under a hidden
+// temporary name and renamed over the old file, which stays untouched until
+// that moment. Where the file system has no unnamed files the member is
+// written under the hidden name from the start; such names carry the
+// process id, and the first visit of a run to a directory removes those
+// that a dead process left.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +20,10 @@
 #include <ctime>
 
 #include <sys/stat.h>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvane::engine {
@@ -74,7 +78,9 @@ private:
     std::vector<Level> chain_;   // the directories of the last parentOf, outermost first
     std::string prefix_;
     bool shortNames_ = false;
+    std::set<std::pair<dev_t, ino_t>> swept_;   // directories already swept of stale temporaries
     void closeChain(std::size_t keep);
+    void sweepOnce(int dirfd);
 };
 
 // What is at an output name before the member is written there.
@@ -92,9 +98,10 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the output for `name` in dirfd: a temporary file beside it
-    // when `replacing`, else an unnamed file in dirfd that commit() names
-    // (a named temporary file where the file system has no unnamed ones).
+    // Creates the output for `name` in dirfd: an unnamed file that commit()
+    // names (a named temporary file where the file system has no unnamed
+    // ones). `replacing`: a file stands under the name and is replaced by a
+    // rename.
     // Nothing of a member that fails ever stands under its final name.
     // False with error() set when no file can be made.
     bool create(int dirfd, std::string_view name, bool replacing);
@@ -121,8 +128,7 @@ private:
     std::string temp_;        // the named temporary file, when one is used
     std::string name_;
     bool anonymous_ = false;  // an unnamed file, named only on success
-    bool createTemporary(int dirfd);
-    bool linkTemporary();
+    bool replacing_ = false;  // an existing file is replaced: never link the final name
     void removeOwn(const struct stat& own);
 };
 

@@ -50,7 +50,8 @@ bool HasStoredSuffix(std::string_view name) {
 // why it stopped.
 class FileSource final : public codecs::ByteSource {
 public:
-    FileSource(ZipRun& run, int fd, bool keepCrc) : run_(run), fd_(fd), keepCrc_(keepCrc) {}
+    FileSource(ZipRun& run, int fd, bool keepCrc, std::string_view diskName)
+        : run_(run), fd_(fd), keepCrc_(keepCrc), diskName_(diskName) {}
 
     std::size_t read(std::uint8_t* buf, std::size_t n) override {
         if (stopped()) return 0;
@@ -69,6 +70,7 @@ public:
             return 0;
         }
         if (keepCrc_) crc = codecs::Crc32(crc, {buf, got});
+        if (count == got && got > 0 && Hooks().duringRead) Hooks().duringRead(diskName_);
         run_.ctx.progress(got);
         return got;
     }
@@ -84,6 +86,7 @@ private:
     ZipRun& run_;
     int fd_;
     bool keepCrc_;
+    std::string_view diskName_;
 };
 
 struct Input {
@@ -115,6 +118,7 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
     if (directory != info.directory) return ZIP_ERR_NOT_FOUND;
 
     Input input;
+    struct stat beforeRead {};
     if (!directory) {
         input.fd = ::open(e.diskName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (input.fd < 0) return ZIP_ERR_NOT_FOUND;
@@ -122,6 +126,7 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
         // Only a regular file is read: what was found may have been swapped
         // for a FIFO or a device since.
         if (::fstat(input.fd, &st) != 0 || !S_ISREG(st.st_mode)) return ZIP_ERR_NOT_FOUND;
+        beforeRead = st;
         ::fcntl(input.fd, F_SETFL, ::fcntl(input.fd, F_GETFL) & ~O_NONBLOCK);
         info.size = static_cast<std::uint64_t>(st.st_size);
         if (info.size > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, e.diskName + " is 4 GiB or more");
@@ -179,7 +184,7 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
     std::uint64_t dataStart = out.pos();
 
     if (!directory) {
-        FileSource src(run, input.fd, stored);
+        FileSource src(run, input.fd, stored, e.diskName);
         if (stored) {
             std::vector<std::uint8_t> buf(1 << 18);
             while (true) {
@@ -201,7 +206,14 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
         // A file that cannot be read to its end is not stored cut short.
         if (src.readError) run.ctx.failZip(ZIP_ERR_READ, zipping);
         if (src.tooBig) run.ctx.failZip(ZIP_ERR_REQUEST, e.diskName + " is 4 GiB or more");
-        if (::fstat(input.fd, &e.zipped) != 0) e.zipped = {};
+        // The file as it was when the read began must be the file as it is
+        // when it ended: else the member may hold a mix of old and new
+        // parts, and a move must not delete the file.
+        struct stat afterRead;
+        e.changedWhileRead = ::fstat(input.fd, &afterRead) != 0 || !SameFileState(beforeRead, afterRead) ||
+                             src.count != static_cast<std::uint64_t>(beforeRead.st_size);
+        e.zipped = beforeRead;
+        if (e.changedWhileRead) e.zipped = {};
         e.crc = src.crc;
         e.size = static_cast<std::uint32_t>(src.count);
         std::uint64_t csize = out.pos() - dataStart;
@@ -223,6 +235,10 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
         run.ctx.failZip(ZIP_ERR_LOGIC, "incorrect compressed size");
     }
     e.wrote = true;
+    if (e.changedWhileRead) {
+        run.ctx.zipWarning("file changed while it was read: ", e.diskName);
+        run.warned = true;
+    }
     target = std::move(e);
     return ZIP_OK;
 }

@@ -63,9 +63,11 @@ struct Entry {
     bool dosNames = false;
     bool isNew = false;   // a found file, not an old member
     bool wrote = false;   // this run wrote the disk file's content into the archive
-    // The file as it was when its content had been read (device, inode,
-    // size and modification time): a move deletes it only if it is still so.
+    // The file as it was when its read began (device, inode, size,
+    // modification and change times), when it was the same at the read's
+    // end: a move deletes it only if it is still so.
     struct stat zipped {};
+    bool changedWhileRead = false;   // the member may hold a mix of old and new parts
     std::uint64_t diskSize = 0;   // the disk file's size when the run decided
 
     bool isDirectory() const { return !name.empty() && name.back() == '/'; }
@@ -92,6 +94,8 @@ struct ZipHooks {
     std::function<void()> afterDecide;
     std::function<void(std::string_view archiveName)> beforeCompress;
     std::function<void()> beforeReplace;
+    // After the first block of a disk file was read for compressing.
+    std::function<void(std::string_view diskName)> duringRead;
 };
 ZipHooks& Hooks();
 void ResetZipHooks();
@@ -164,5 +168,9 @@ void DeleteMovedFiles(ZipRun& run, const std::vector<Entry*>& written);
 // zipfile.cpp
 bool TakeFileInfo(std::string_view path, FileInfo& info, bool allowDirectory);
 bool SameFile(const struct stat& a, const struct stat& b);
+// Same file and, as far as its status tells, the same content: size and the
+// modification and change times to the nanosecond (a write that restores the
+// modification time still moves the change time).
+bool SameFileState(const struct stat& a, const struct stat& b);
 
 }  // namespace orvane::zip

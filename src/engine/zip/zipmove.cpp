@@ -1,11 +1,13 @@
 // The end of a move: the files that are now in the archive are deleted.
 //
 // A file goes only when its content is certainly in the new archive: this
-// run wrote it there and the file has not changed since (same inode, size
-// and modification time), or (a member found up to date) the file's size
-// and CRC-32 equal the member's. A DOS time, with its two-second steps, is no
-// proof that a file is the member. Directories go last, deepest first, and
-// only when they are empty.
+// run wrote it there, the file did not change while it was read, and it is
+// still the same file in the same state (inode, size, modification and
+// change times) just before the unlink; or (a member found up to date) the
+// file's size and CRC-32 equal the member's, read from a file that did not
+// change during that read nor since. A DOS time, with its two-second steps,
+// is no proof that a file is the member. Directories go last, deepest first,
+// and only when they are empty.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,12 +25,21 @@ namespace {
 
 constexpr std::string_view kDeleting = "was deleting moved files and directories";
 
-bool SameContent(const Entry& e) {
+// The state of what the name holds now. A symbolic link is judged by its
+// file (that is what was read); the unlink then removes only the link.
+bool StateNow(const std::string& path, struct stat& st) {
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) return false;
+    return S_ISREG(st.st_mode);
+}
+
+// Reads the file and compares it with the member; `seen` is its state when
+// the read began, the same as when it ended.
+bool SameContent(const Entry& e, struct stat& seen) {
     int fd = ::open(e.diskName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
-    struct stat st;
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                static_cast<std::uint64_t>(st.st_size) == e.size;
+    bool same = ::fstat(fd, &seen) == 0 && S_ISREG(seen.st_mode) &&
+                static_cast<std::uint64_t>(seen.st_size) == e.size;
     std::uint32_t crc = 0;
     std::vector<std::uint8_t> buf(1 << 18);
     while (same) {
@@ -38,19 +49,25 @@ bool SameContent(const Entry& e) {
         if (n <= 0) break;
         crc = codecs::Crc32(crc, {buf.data(), static_cast<std::size_t>(n)});
     }
+    struct stat after;
+    same = same && ::fstat(fd, &after) == 0 && SameFileState(seen, after);
     ::close(fd);
     return same && crc == e.crc;
 }
 
-// The file is still the one whose content went into the archive: same file,
-// same size, same modification time (to the nanosecond).
-bool Unchanged(const Entry& e) {
-    struct stat st;
-    if (::stat(e.diskName.c_str(), &st) != 0) return false;
-    const struct stat& z = e.zipped;
-    return st.st_dev == z.st_dev && st.st_ino == z.st_ino && st.st_size == z.st_size &&
-           static_cast<std::uint64_t>(st.st_size) == e.size && st.st_mtim.tv_sec == z.st_mtim.tv_sec &&
-           st.st_mtim.tv_nsec == z.st_mtim.tv_nsec;
+// Whether the file may go: its content is the member's, and the name still
+// holds that file in that state.
+bool SafeToDelete(const Entry& e) {
+    struct stat seen {};
+    if (e.wrote) {
+        if (e.changedWhileRead) return false;
+        seen = e.zipped;
+        if (static_cast<std::uint64_t>(seen.st_size) != e.size) return false;
+    } else if (!SameContent(e, seen)) {
+        return false;
+    }
+    struct stat now;
+    return StateNow(e.diskName, now) && SameFileState(seen, now);
 }
 
 }  // namespace
@@ -64,7 +81,7 @@ void DeleteMovedFiles(ZipRun& run, const std::vector<Entry*>& written) {
             directories.push_back(e);
             continue;
         }
-        if (e->wrote ? !Unchanged(*e) : !SameContent(*e)) {
+        if (!SafeToDelete(*e)) {
             run.ctx.zipWarning("not deleted, differs from its member: ", e->diskName);
             continue;
         }

@@ -11,11 +11,16 @@
 #include <cerrno>
 #include <vector>
 
+#include "engine/tempfiles.h"
+
 namespace orvane::zip {
 
 namespace {
 
 ReplaceHooks g_hooks;
+
+// The temporary archive's names: "_Z", the process id, "-", six characters.
+constexpr engine::TempNaming kArchiveTemp{"_Z", ""};
 
 void SyncDirectory(const std::string& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -76,6 +81,7 @@ int CopyBeside(ZipRun& run, const std::string& from, const std::string& target) 
         }
     }
     if (result == ZIP_OK && ::fsync(beside.fd()) != 0) result = ZIP_ERR_WRITE;
+    if (result == ZIP_OK && !beside.name()) result = ZIP_ERR_CREATE;
     if (result == ZIP_OK && !beside.close()) result = ZIP_ERR_WRITE;
     if (result != ZIP_OK) return result;   // the partial copy goes with `beside`
     if (::rename(beside.path().c_str(), target.c_str()) != 0) return ZIP_ERR_CREATE;
@@ -90,22 +96,26 @@ ReplaceHooks& ReplaceTestHooks() { return g_hooks; }
 
 TempFile::~TempFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!name_.empty()) ::unlinkat(dirfd_, name_.c_str(), 0);
+    if (dirfd_ >= 0) ::close(dirfd_);
 }
 
 bool TempFile::create(const std::string& dir) {
-    std::string pattern = dir;
-    if (pattern.empty()) pattern = ".";
-    if (pattern.back() != '/') pattern += '/';
-    pattern += "_ZXXXXXX";
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        path_.clear();
-        return false;
-    }
-    fd_ = fd;
-    path_ = pattern;
-    return true;
+    dir_ = dir.empty() ? std::string(".") : dir;
+    if (dir_.size() > 1 && dir_.back() == '/') dir_.pop_back();
+    dirfd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd_ < 0) return false;
+    engine::SweepStaleTemps(dirfd_, kArchiveTemp);
+    fd_ = engine::OpenUnnamed(dirfd_, O_RDWR, 0600);
+    if (fd_ >= 0) return true;
+    if (!engine::NoUnnamedFiles(errno)) return false;
+    fd_ = engine::CreateNamedTemp(dirfd_, kArchiveTemp, O_RDWR, 0600, name_);
+    return fd_ >= 0;
+}
+
+bool TempFile::name() {
+    if (!name_.empty()) return true;
+    return fd_ >= 0 && engine::LinkUnnamedTemp(fd_, dirfd_, kArchiveTemp, name_);
 }
 
 bool TempFile::close() {
@@ -113,6 +123,11 @@ bool TempFile::close() {
     int rc = ::close(fd_);
     fd_ = -1;
     return rc == 0;
+}
+
+std::string TempFile::path() const {
+    if (name_.empty()) return dir_;
+    return dir_ == "/" ? "/" + name_ : dir_ + "/" + name_;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -140,7 +155,9 @@ mode_t ArchiveMode(const ZipRun& run) {
 }
 
 void ReplaceArchive(ZipRun& run, TempFile& temp) {
-    if (::fsync(temp.fd()) != 0 || !temp.close()) run.ctx.failZip(ZIP_ERR_TEMP, temp.path());
+    // The complete archive gets a name only now: until here a killed run
+    // leaves nothing behind.
+    if (::fsync(temp.fd()) != 0 || !temp.name() || !temp.close()) run.ctx.failZip(ZIP_ERR_TEMP, temp.path());
     const std::string& target = run.realArchive;
     int result = ZIP_OK;
     if (!g_hooks.forceCopy) {
@@ -167,11 +184,15 @@ void ReplaceArchive(ZipRun& run, TempFile& temp) {
     }
     // The old archive is still in place; the new one is kept for the user
     // under the archive's name in the temporary directory, if that name is
-    // free, else under its temporary name.
+    // free, else under its temporary name with ".zip" added: a name a later
+    // run's sweep of stale temporaries leaves alone.
     std::string left = temp.path();
     std::string wanted = DirectoryOf(temp.path()) + "/" + BaseOf(run.job.archive);
+    std::string marked = temp.path() + ".zip";
     if (::renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, wanted.c_str(), RENAME_NOREPLACE) == 0)
         left = wanted;
+    else if (::renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, marked.c_str(), RENAME_NOREPLACE) == 0)
+        left = marked;
     temp.release();
     std::string text = "Could NOT create/update ZIP file.\nProbable cause: disk full.\nNew ZIP file left on disk as ";
     text += left;

@@ -15,8 +15,11 @@
 
 namespace orvane::zip {
 
-// A temporary file created exclusively (mode 0600 until it is given the
-// archive's mode), removed when it goes out of scope unless released.
+// The new archive while it is written: an unnamed file in the directory
+// (so a killed run leaves nothing), or where the file system has none a
+// file created exclusively under "_Z<pid>-" and six characters. Mode 0600
+// until it is given the archive's mode. A named file is removed when the
+// object goes out of scope unless released.
 class TempFile {
 public:
     TempFile() = default;
@@ -24,19 +27,26 @@ public:
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    // "<dir>/_Z" and six unique characters. False with errno set.
+    // Removes what killed runs left in `dir`, then makes the file. False
+    // with errno set.
     bool create(const std::string& dir);
     int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
+    // Gives an unnamed file its temporary name beside it (a named one has
+    // it already): the step before the rename. False with errno set.
+    bool name();
+    // The file's path once it has a name; until then its directory, for
+    // messages.
+    std::string path() const;
     // Closes the descriptor (false when the close reports an error).
     bool close();
     // The file now lives on under another name or is wanted: keep it.
-    void release() { path_.clear(); }
-    void renamed(const std::string& to) { path_ = to; }
+    void release() { name_.clear(); }
 
 private:
     int fd_ = -1;
-    std::string path_;
+    int dirfd_ = -1;
+    std::string dir_;
+    std::string name_;   // empty while unnamed
 };
 
 // Where the archive really lives: the real path of the file, or of its

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "engine/tempfiles.h"
 #include "engine/zip/zipreplace.h"
 #include "support/testdata.h"
 #include "zipsupport.h"
@@ -150,14 +152,75 @@ TEST(ZipReplace, FailedCopyLeavesTheOldArchiveAndTheNewOneAside) {
     EXPECT_EQ(RunTool({"unzip", "-tq", left.string()}).status, 0);
 
     // Once more: now the archive's name is taken in the work directory, so
-    // the new archive keeps its temporary name.
+    // the new archive keeps its temporary name, marked with ".zip" so that
+    // no later sweep takes it for a stale temporary.
     o = RunZip(job);
     EXPECT_EQ(o.result, ZIP_ERR_TEMP);
     auto leftovers = TempLeftovers(tmp / "work");
     ASSERT_EQ(leftovers.size(), 1u);
+    EXPECT_TRUE(leftovers[0].ends_with(".zip")) << leftovers[0];
     EXPECT_NE(o.host.of(HostMessage::Error)[0].find(leftovers[0]), std::string::npos);
     EXPECT_TRUE(ReadFile(tmp / "y.zip") == before);
     EXPECT_EQ(ReadRawZip(left).members.size(), 2u);
+    // A later run leaves the rescued archive where it is.
+    ReplaceTestHooks() = ReplaceHooks{};
+    WriteFile(tmp / "c.txt", "c");
+    auto later = Job(tmp / "y.zip", ZIP_ACTION_ADD, {"c.txt"});
+    later.tempDir = job.tempDir;
+    ASSERT_EQ(RunZip(later).result, 0);
+    EXPECT_EQ(TempLeftovers(tmp / "work"), leftovers);
+}
+
+// The new archive has no name until it is complete; where the file system
+// has no unnamed files it is written under "_Z<pid>-" and six characters
+// instead. Either way a run first removes what dead runs left there, and
+// nothing else.
+TEST(ZipReplace, TheNewArchiveIsNamedOnlyWhenCompleteAndStaleOnesAreSwept) {
+    LiveProcess live;
+    ASSERT_GT(live.pid(), 0);
+    const std::string dead = std::to_string(DeadPid());
+    const std::string me = std::to_string(::getpid());
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "named temporary files");
+        TempDir tmp;
+        ChangeDir cd(tmp.path());
+        WriteFile(tmp / "a.txt", TextOfSize(50000, 1));
+        ASSERT_EQ(RunZip(Job(tmp / "s.zip", ZIP_ACTION_ADD, {"a.txt"})).result, 0);
+        const std::vector<std::string> kept = {"_Z" + std::to_string(live.pid()) + "-abcdef", "_Zforeign",
+                                               "_Z" + dead + "-abcdef.zip"};
+        for (const std::string& name : kept) WriteFile(tmp / name, "not ours to remove");
+        WriteFile(tmp / ("_Z" + dead + "-abcdef"), "what a killed run left");
+
+        orvane::engine::TempFileTestHooks().noUnnamedFiles = !unnamed;
+        std::vector<std::string> during;
+        Hooks().beforeReplace = [&] {
+            for (const std::string& left : TempLeftovers(tmp.path()))
+                during.push_back(fs::path(left).filename().string());
+        };
+        WriteFile(tmp / "b.txt", "b");
+        ZipOutcome o = RunZip(Job(tmp / "s.zip", ZIP_ACTION_ADD, {"b.txt"}));
+        ResetZipHooks();
+        orvane::engine::TempFileTestHooks() = {};
+        ASSERT_EQ(o.result, 0) << o.host.transcript();
+        EXPECT_EQ(ReadRawZip(tmp / "s.zip").members.size(), 2u);
+
+        std::vector<std::string> named;
+        for (const std::string& name : during)
+            if (std::find(kept.begin(), kept.end(), name) == kept.end()) named.push_back(name);
+        if (unnamed) {
+            EXPECT_TRUE(named.empty()) << named[0];
+        } else {
+            ASSERT_EQ(named.size(), 1u);
+            EXPECT_EQ(orvane::engine::TempNamePid(named[0], {"_Z", ""}), ::getpid()) << named[0];
+            EXPECT_TRUE(named[0].starts_with("_Z" + me + "-"));
+        }
+        std::vector<std::string> after;
+        for (const std::string& left : TempLeftovers(tmp.path())) after.push_back(fs::path(left).filename().string());
+        std::sort(after.begin(), after.end());
+        std::vector<std::string> expected = kept;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(after, expected);
+    }
 }
 
 TEST(ZipReplace, ModeAndLinksOfTheArchiveAreKept) {

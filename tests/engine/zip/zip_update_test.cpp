@@ -1,9 +1,12 @@
 // Changing existing archives: what is not touched stays byte for byte, and
 // the decisions (update, freshen, delete, move) follow the disk files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "formats/cp437.h"
 #include "formats/utf8.h"
@@ -272,6 +275,95 @@ TEST(ZipUpdate, MoveKeepsAFileChangedAfterItWasRead) {
     EXPECT_EQ(ReadFile(tmp / "busy.log"), "first lines\na line written meanwhile\n");
     EXPECT_TRUE(o.host.hasWarning("not deleted, differs from its member: busy.log"));
     EXPECT_EQ(ReadRawZip(tmp / "m.zip").find("busy.log")->usize, 12u);
+}
+
+// A move deletes a file only when the file the run read is, at the moment of
+// the unlink, in the state it had when the read began: a change during the
+// read (the member may then hold a mix of old and new parts) or after it
+// keeps the file, whatever the change leaves of its size and times.
+TEST(ZipUpdate, MoveDeletesOnlyAFileUnchangedFromTheStartOfItsRead) {
+    using Action = std::function<void(const fs::path&)>;
+    // Same size, new bytes over the start, which the compressor has read.
+    const Action overwriteStart = [](const fs::path& p) {
+        int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "CHANGED", 7, 0), 7);
+        ::close(fd);
+    };
+    const Action touch = [](const fs::path& p) { ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), nullptr, 0), 0); };
+    // New bytes of the same size, and the old modification time put back:
+    // only the change time tells.
+    const Action overwriteKeepingTime = [&](const fs::path& p) {
+        struct stat st;
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        overwriteStart(p);
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    };
+    // Another file under the name, with the same bytes and times.
+    const Action swap = [](const fs::path& p) {
+        struct stat st;
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        fs::path other = p.string() + ".new";
+        fs::copy_file(p, other);
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+        fs::rename(other, p);
+    };
+    struct Case {
+        const char* what;
+        Action duringRead, afterRead;
+        bool deleted;
+        const char* warning;
+        int result;
+    };
+    const Case cases[] = {
+        {"unchanged", nullptr, nullptr, true, nullptr, 0},
+        {"rewritten during the read", overwriteStart, nullptr, false, "file changed while it was read: f.txt",
+         ZIP_ERR_NOT_FOUND},
+        {"touched after the read", nullptr, touch, false, "not deleted, differs from its member: f.txt", 0},
+        {"rewritten after the read, time put back", nullptr, overwriteKeepingTime, false,
+         "not deleted, differs from its member: f.txt", 0},
+        {"replaced by a copy", nullptr, swap, false, "not deleted, differs from its member: f.txt", 0},
+    };
+    const std::string content = TextOfSize(300000, 5);   // more than one read block
+    for (int method : {-1, 0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (method ? ", deflated" : ", stored"));
+            TempDir tmp;
+            ChangeDir cd(tmp.path());
+            WriteFile(tmp / "f.txt", content);
+            WriteFile(tmp / "g.txt", "another file, left alone\n");
+            int reads = 0;
+            Hooks().duringRead = [&](std::string_view disk) {
+                if (disk == "f.txt" && c.duringRead && reads++ == 0) c.duringRead(tmp / "f.txt");
+            };
+            Hooks().beforeReplace = [&] {
+                if (c.afterRead) c.afterRead(tmp / "f.txt");
+            };
+            auto job = Job(tmp / "m.zip", ZIP_ACTION_ADD, {"f.txt", "g.txt"});
+            job.move = true;
+            job.method = method;
+            job.level = method ? 5 : 0;
+            ZipOutcome o = RunZip(job);
+            ResetZipHooks();
+            EXPECT_EQ(o.result, c.result) << o.host.transcript();
+            EXPECT_EQ(fs::exists(tmp / "f.txt"), !c.deleted) << o.host.transcript();
+            EXPECT_FALSE(fs::exists(tmp / "g.txt"));
+            if (c.warning) {
+                EXPECT_TRUE(o.host.hasWarning(c.warning)) << o.host.transcript();
+            } else {
+                EXPECT_TRUE(o.host.of(HostMessage::Warning).empty()) << o.host.transcript();
+            }
+            if (c.duringRead) {
+                EXPECT_TRUE(o.host.hasWarning("not deleted, differs from its member: f.txt"));
+            }
+            RawZip z = ReadRawZip(tmp / "m.zip");
+            ASSERT_TRUE(z.ok) << z.error;
+            ASSERT_NE(z.find("f.txt"), nullptr);
+            EXPECT_EQ(z.find("f.txt")->usize, content.size());
+        }
+    }
 }
 
 TEST(ZipUpdate, FreshenReplacesOnlyNewerMembersAndNeverAdds) {

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "engine/zip/ziplock.h"
+
 namespace orvane::zip {
 
 namespace {
@@ -122,16 +124,6 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string RealArchivePath(const std::string& archive) {
-    char buf[PATH_MAX];
-    if (::realpath(archive.c_str(), buf)) return buf;
-    std::string dir = DirectoryOf(archive);
-    if (!::realpath(dir.c_str(), buf)) return {};
-    std::string out = buf;
-    if (out.back() != '/') out += '/';
-    return out + BaseOf(archive);
-}
-
 mode_t ArchiveMode(const ZipRun& run) {
     if (run.archiveExists) return run.archiveStat.st_mode & 0777;
     mode_t mask = ::umask(0);
@@ -141,6 +133,17 @@ mode_t ArchiveMode(const ZipRun& run) {
 
 void ReplaceArchive(ZipRun& run, TempFile& temp) {
     if (::fsync(temp.fd()) != 0 || !temp.close()) run.ctx.failZip(ZIP_ERR_TEMP, temp.path());
+    // A program that does not take the archive's lock may have replaced or
+    // changed the archive since this run read it: renaming over it would
+    // throw that away. The new archive stays under its temporary name.
+    if (!ArchiveIsAsRead(run)) {
+        const std::string left = temp.path();
+        temp.release();
+        run.ctx.zipWarning("replace: the archive changed after it was read: ", run.job.archive);
+        run.ctx.fail(ZIP_ERR_CREATE, ERR_CLASS_UPDATE_FAILED,
+                     "Could NOT create/update ZIP file.\nProbable cause: the archive was changed by another "
+                     "program.\nNew ZIP file left on disk as " + left);
+    }
     const std::string& target = run.realArchive;
     int result = ZIP_OK;
     if (!g_hooks.forceCopy) {

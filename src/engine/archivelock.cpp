@@ -36,13 +36,14 @@ std::string_view BasePart(std::string_view path) {
 
 bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The lock file's mode: who may change the archive may take its lock.
+// The lock file's mode: who may change the archive may take its lock (and
+// its owner always may, even when a stale file of a read-only archive is
+// left behind). Without an archive, what a new file gets (the umask's say).
+// 0: no mode to set after creating.
 mode_t LockMode(const std::string& archive) {
     struct stat st;
-    if (::stat(archive.c_str(), &st) == 0) return st.st_mode & 0666;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    if (::stat(archive.c_str(), &st) == 0) return (st.st_mode & 0666) | 0600;
+    return 0;
 }
 
 void Pause() {
@@ -114,7 +115,8 @@ ArchiveLock::State ArchiveLock::tryAcquire(std::string_view archive) {
     const mode_t mode = LockMode(archive_);
     for (int round = 0; round < kNameRaces; ++round) {
         bool created = true;
-        int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode);
+        int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
+                        mode ? mode : 0666);
         if (fd < 0 && errno == EEXIST) {
             created = false;
             fd = ::open(lockPath_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
@@ -139,7 +141,7 @@ ArchiveLock::State ArchiveLock::tryAcquire(std::string_view archive) {
             return State::Failed;
         }
         // The umask narrowed the mode of a file we made.
-        if (created) (void)::fchmod(fd, mode);
+        if (created && mode) (void)::fchmod(fd, mode);
         struct flock fl{};
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;

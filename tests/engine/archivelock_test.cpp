@@ -181,15 +181,51 @@ TEST(ArchiveLock, MissingDirectoriesNeedNoLockAndLinksAreNoLockFiles) {
     EXPECT_EQ(ReadFile(tmp / "target"), "keep");
 }
 
-TEST(ArchiveLock, ADirectoryThatCannotBeWrittenNeedsNoLock) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+// Another user's try, from a child that gives up root (the tests run as
+// root here, which may write everywhere).
+State TryAsAnotherUser(const fs::path& archive) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        ArchiveLock lock;
+        State s = lock.tryAcquire(archive.string());
+        lock.release();
+        ::_exit(static_cast<int>(s));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? static_cast<State>(WEXITSTATUS(status)) : State::Failed;
+}
+
+// Where the user may not write, nothing can replace the archive: there is
+// nothing to guard, and the run fails later with its own message. A lock
+// file the user cannot open in a directory the user may write is another
+// matter: it may be held, so that is no lock.
+TEST(ArchiveLock, PermissionsDecideBetweenNoLockNeededAndNoLock) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     TempDir tmp;
+    fs::permissions(tmp.path(), fs::perms(0755));
     fs::create_directories(tmp / "ro");
     WriteFile(tmp / "ro/x.zip", "x");
-    fs::permissions(tmp / "ro", fs::perms(0555));
-    ArchiveLock lock;
-    EXPECT_EQ(lock.tryAcquire((tmp / "ro/x.zip").string()), State::NotNeeded);
     fs::permissions(tmp / "ro", fs::perms(0755));
+    EXPECT_EQ(TryAsAnotherUser(tmp / "ro/x.zip"), State::NotNeeded);
+    EXPECT_FALSE(fs::exists(tmp / "ro/.x.zip.orvane-lock"));
+
+    fs::create_directories(tmp / "shared");
+    fs::permissions(tmp / "shared", fs::perms(0777));
+    WriteFile(tmp / "shared/.y.zip.orvane-lock", "");
+    fs::permissions(tmp / "shared/.y.zip.orvane-lock", fs::perms(0600));
+    EXPECT_EQ(TryAsAnotherUser(tmp / "shared/y.zip"), State::Failed);
+    // With the archive's permissions it can.
+    fs::remove(tmp / "shared/.y.zip.orvane-lock");
+    WriteFile(tmp / "shared/y.zip", "y");
+    fs::permissions(tmp / "shared/y.zip", fs::perms(0666));
+    {
+        ArchiveLock mine;
+        ASSERT_EQ(mine.tryAcquire((tmp / "shared/y.zip").string()), State::Held);
+        EXPECT_EQ(TryAsAnotherUser(tmp / "shared/y.zip"), State::Busy);
+    }
+    EXPECT_EQ(TryAsAnotherUser(tmp / "shared/y.zip"), State::Held);
 }
 
 // The lock file may be opened by whoever may change the archive.

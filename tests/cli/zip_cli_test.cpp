@@ -298,11 +298,15 @@ std::string BusyText(const fs::path& zip) {
 // work until finish() reads its output.
 class StalledRun {
 public:
-    StalledRun(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& errFile) {
+    StalledRun(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& errFile)
+        : errFile_(errFile) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
-        ::fcntl(fds[0], F_SETPIPE_SZ, 4096);
         out_ = fds[0];
+        if (::fcntl(fds[0], F_SETPIPE_SZ, 4096) < 0) {
+            ::close(fds[1]);
+            return;
+        }
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
@@ -316,11 +320,11 @@ public:
         if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
         ::close(fds[1]);
-        errFile_ = errFile;
     }
     ~StalledRun() {
-        if (pid_ > 0) finish();
+        if (out_ >= 0) finish();
     }
+    bool started() const { return pid_ > 0; }
 
     // Returns once the run holds the archive's lock (false if it ended
     // first). Probing takes the lock for an instant when it is free; the run
@@ -343,13 +347,13 @@ public:
     int finish() {
         char buf[4096];
         ssize_t n;
-        while ((n = ::read(out_, buf, sizeof buf)) > 0) output.append(buf, static_cast<std::size_t>(n));
-        ::close(out_);
+        while (out_ >= 0 && (n = ::read(out_, buf, sizeof buf)) > 0) output.append(buf, static_cast<std::size_t>(n));
+        if (out_ >= 0) ::close(out_);
         out_ = -1;
         int status = 0;
         if (pid_ > 0) ::waitpid(pid_, &status, 0);
         pid_ = -1;
-        errors = ReadFile(errFile_);
+        if (fs::exists(errFile_)) errors = ReadFile(errFile_);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
@@ -427,6 +431,7 @@ TEST_P(ZipCliTwoRuns, TheSecondRunWaitsThenGivesUpAndTheFirstCompletes) {
     std::vector<std::string> slowArgs = WithArchive(runs.slow, s.zip);
     slowArgs.insert(slowArgs.begin(), kCli);
     StalledRun first(slowArgs, s.work, s.tmp / "first.err");
+    ASSERT_TRUE(first.started());
     ASSERT_TRUE(first.waitUntilItHolds(s.zip)) << first.errors;
     ToolResult second = Cli(WithArchive(runs.quick, s.zip), s.work);
     EXPECT_EQ(second.status, 1) << second.output;

@@ -32,8 +32,6 @@
 // library and the program can both link it.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <functional>
 #include <string>

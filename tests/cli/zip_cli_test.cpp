@@ -7,13 +7,19 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
+#include "engine/archivelock.h"
 #include "support/testdata.h"
 #include "support/zip_builder.h"
 #include "support/ziptools.h"
@@ -402,6 +408,262 @@ TEST(ZipCli, KilledWhileReplacingAFileLeavesTheOldOrTheNewFileAndNoTemporary) {
     ASSERT_EQ(Cli({"extract", zip.string(), out.string(), "--overwrite", "--quiet"}, tmp.path()).status, 0);
     EXPECT_TRUE(ReadFile(out / "big.txt") == big);
     EXPECT_EQ(OthersThan(out, {"big.txt"}), std::vector<std::string>{});
+}
+
+// ---- Two programs on one archive ----
+
+std::string BusyText(const fs::path& zip) {
+    return "The archive " + zip.string() + " is being changed by another program; try again when it has finished";
+}
+
+// A run of orvane-cli stopped half-way, by construction rather than by
+// timing: its standard output is a pipe of one page that nobody reads, and
+// it has many pages of lines to write (one per member) before it can replace
+// the archive. Once it holds the archive's lock it stays in the middle of its
+// work until finish() reads its output.
+class StalledRun {
+public:
+    StalledRun(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& errFile)
+        : errFile_(errFile) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        out_ = fds[0];
+        if (::fcntl(fds[0], F_SETPIPE_SZ, 4096) < 0) {
+            ::close(fds[1]);
+            return;
+        }
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+        posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+        std::vector<std::string> copy = args;
+        std::vector<char*> argv;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(fds[1]);
+    }
+    ~StalledRun() {
+        if (out_ >= 0) finish();
+    }
+    bool started() const { return pid_ > 0; }
+
+    // Returns once the run holds the archive's lock (false if it ended
+    // first). Probing takes the lock for an instant when it is free; the run
+    // then simply tries again.
+    bool waitUntilItHolds(const fs::path& archive) {
+        for (int i = 0; i < 60000 && pid_ > 0; ++i) {
+            orvane::ArchiveLock probe;
+            if (probe.tryAcquire(archive.string()) == orvane::ArchiveLock::State::Busy) return true;
+            probe.release();
+            int status;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return false;
+            }
+            ::usleep(1000);
+        }
+        return false;
+    }
+
+    int finish() {
+        char buf[4096];
+        ssize_t n;
+        while (out_ >= 0 && (n = ::read(out_, buf, sizeof buf)) > 0) output.append(buf, static_cast<std::size_t>(n));
+        if (out_ >= 0) ::close(out_);
+        out_ = -1;
+        int status = 0;
+        if (pid_ > 0) ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        if (fs::exists(errFile_)) errors = ReadFile(errFile_);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::string output, errors;
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    fs::path errFile_;
+};
+
+// The archive w/t.zip holds keep.txt and old.txt; w/slow holds many files
+// with long names (a run over them writes far more than a page of lines);
+// w/b.txt is the quick run's file.
+struct TwoRunScene {
+    TempDir tmp;
+    fs::path work = tmp / "w";
+    fs::path zip = work / "t.zip";
+    std::vector<std::string> slow;   // archive names of the slow files
+    TwoRunScene() {
+        for (const char* f : {"keep.txt", "old.txt", "b.txt"}) WriteFile(work / f, std::string(f) + " data");
+        for (int i = 0; i < 300; ++i) {
+            std::string name = "slow/" + std::string(110, 'n') + "_" + std::to_string(i) + ".txt";
+            WriteFile(work / name, "slow " + std::to_string(i));
+            slow.push_back(name);
+        }
+        std::sort(slow.begin(), slow.end());
+        ToolResult r = Cli({"add", "-q", zip.string(), "keep.txt", "old.txt"}, work);
+        EXPECT_EQ(r.status, 0) << r.output;
+    }
+    std::set<std::string> members() const {
+        std::set<std::string> out;
+        for (const auto& m : ReadRawZip(zip).members) out.insert(m.name);
+        return out;
+    }
+};
+
+struct TwoRuns {
+    const char* what;
+    std::vector<std::string> slow;   // command and names; the archive goes after the command
+    std::vector<std::string> quick;
+};
+
+const TwoRuns kTwoRuns[] = {
+    {"add, then add", {"add", "-r", "-p", "slow"}, {"add", "b.txt"}},
+    {"add, then move", {"add", "-r", "-p", "slow"}, {"move", "b.txt"}},
+    {"move, then add", {"move", "-r", "-p", "slow"}, {"add", "b.txt"}},
+    {"move, then move", {"move", "-r", "-p", "slow"}, {"move", "b.txt"}},
+    {"add, then delete", {"add", "-r", "-p", "slow"}, {"delete", "old.txt"}},
+    {"delete, then add", {"delete", "slow/*.*"}, {"add", "b.txt"}},
+    {"delete, then move", {"delete", "slow/*.*"}, {"move", "b.txt"}},
+};
+
+// orvane-cli's arguments: the command, the archive, the rest.
+std::vector<std::string> WithArchive(const std::vector<std::string>& command, const fs::path& zip) {
+    std::vector<std::string> args = {command[0], zip.string()};
+    args.insert(args.end(), command.begin() + 1, command.end());
+    return args;
+}
+
+class ZipCliTwoRuns : public ::testing::TestWithParam<int> {};
+
+// The slow run holds the lock while the quick one starts: the quick one
+// waits, gives up with its message and changes nothing; the slow one
+// completes. Nothing is lost from both the disk and the archive.
+TEST_P(ZipCliTwoRuns, TheSecondRunWaitsThenGivesUpAndTheFirstCompletes) {
+    const TwoRuns& runs = kTwoRuns[GetParam()];
+    SCOPED_TRACE(runs.what);
+    TwoRunScene s;
+    const bool slowDeletes = runs.slow[0] == "delete";
+    if (slowDeletes) {
+        ASSERT_EQ(Cli({"add", "-q", "-r", "-p", s.zip.string(), "slow"}, s.work).status, 0);
+    }
+
+    std::vector<std::string> slowArgs = WithArchive(runs.slow, s.zip);
+    slowArgs.insert(slowArgs.begin(), kCli);
+    StalledRun first(slowArgs, s.work, s.tmp / "first.err");
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.waitUntilItHolds(s.zip)) << first.errors;
+    ToolResult second = Cli(WithArchive(runs.quick, s.zip), s.work);
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_NE(second.output.find(BusyText(s.zip)), std::string::npos) << second.output;
+    EXPECT_EQ(first.finish(), 0) << first.errors;
+
+    std::set<std::string> expected = {"keep.txt", "old.txt"};
+    if (!slowDeletes) expected.insert(s.slow.begin(), s.slow.end());
+    if (!slowDeletes) expected.insert("slow/");
+    EXPECT_EQ(s.members(), expected);
+    EXPECT_EQ(fs::exists(s.work / "slow"), runs.slow[0] != "move");
+    EXPECT_TRUE(fs::exists(s.work / "b.txt"));
+    ToolResult t = RunTool({"unzip", "-tq", s.zip.string()});
+    EXPECT_EQ(t.status, 0) << t.output;
+    EXPECT_TRUE(TempLeftovers(s.work).empty());
+    EXPECT_FALSE(fs::exists(s.work / ".t.zip.orvane-lock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ZipCliTwoRuns, ::testing::Range(0, static_cast<int>(std::size(kTwoRuns))));
+
+// Several programs make many small changes to one archive at once (add,
+// move, freshen, delete; each program its own files). Every run either makes
+// its change or gives up with its message; after every step the archive
+// tests clean, and each program finds its own members exactly as its runs
+// left them: a run that built on a stale copy of the archive would drop
+// another program's change and be seen here.
+TEST(ZipCli, ManyProgramsChangingOneArchiveLoseNothing) {
+    TempDir tmp;
+    const fs::path zip = tmp / "shared.zip";
+    constexpr int kPrograms = 4;
+    constexpr int kRounds = 6;
+    std::mutex faultsMutex;
+    std::vector<std::string> faults;
+    std::atomic<int> busy{0};
+    WriteFile(tmp / "start.txt", "start");
+    ASSERT_EQ(Cli({"add", "-q", zip.string(), "start.txt"}, tmp.path()).status, 0);
+
+    auto program = [&](int p) {
+        auto fault = [&](const std::string& what) {
+            std::lock_guard<std::mutex> g(faultsMutex);
+            faults.push_back("program " + std::to_string(p) + ": " + what);
+        };
+        std::map<std::string, std::uint32_t> mine;   // member name -> CRC-32 it must have
+        std::set<std::string> everMade;
+        auto crcOf = [](const std::string& text) {
+            return static_cast<std::uint32_t>(
+                ::crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+        };
+        // Runs one command; true when it made its change, false when it gave
+        // up because another program held the archive.
+        auto run = [&](std::vector<std::string> args) {
+            args.insert(args.begin() + 1, zip.string());
+            args.insert(args.begin() + 1, "-q");
+            ToolResult r = Cli(args, tmp.path());
+            if (r.status == 0) return true;
+            if (r.status == 1 && r.output.find(BusyText(zip)) != std::string::npos) {
+                ++busy;
+                return false;
+            }
+            fault(args[0] + " failed: " + r.output);
+            return false;
+        };
+        auto check = [&](const std::string& step) {
+            ToolResult t = RunTool({"unzip", "-tq", zip.string()});
+            if (t.status != 0) fault(step + ": unzip -t: " + t.output);
+            RawZip z = ReadRawZip(zip);
+            std::map<std::string, std::uint32_t> seen;
+            const std::string prefix = "p" + std::to_string(p) + "_";
+            for (const auto& m : z.members)
+                if (m.name.rfind(prefix, 0) == 0) seen[m.name] = m.crc;
+            if (seen != mine) fault(step + ": its members are not as its runs left them");
+            for (const std::string& f : everMade)
+                if (!fs::exists(tmp / f) && !z.find(f)) fault(step + ": " + f + " is neither on disk nor in the archive");
+        };
+        for (int round = 0; round < kRounds; ++round) {
+            const std::string tag = "p" + std::to_string(p) + "_" + std::to_string(round);
+            const std::string added = tag + "_added.txt", moved = tag + "_moved.txt";
+            std::string text = "added by " + tag;
+            WriteFile(tmp / added, text);
+            SetMtime(tmp / added, LocalSeconds(2024, 1, 1, 0, 0, 0));
+            everMade.insert(added);
+            if (run({"add", added})) mine[added] = crcOf(text);
+            check("add " + added);
+
+            WriteFile(tmp / moved, "moved by " + tag);
+            everMade.insert(moved);
+            if (run({"move", moved})) mine[moved] = crcOf("moved by " + tag);
+            check("move " + moved);
+
+            if (mine.count(added)) {
+                text = "freshened by " + tag;
+                WriteFile(tmp / added, text);
+                SetMtime(tmp / added, LocalSeconds(2025, 1, 1, 0, 0, 0));
+                if (run({"freshen", added})) mine[added] = crcOf(text);
+                check("freshen " + added);
+                if (run({"delete", added})) mine.erase(added);
+                check("delete " + added);
+            }
+        }
+    };
+    std::vector<std::thread> programs;
+    for (int p = 0; p < kPrograms; ++p) programs.emplace_back(program, p);
+    for (auto& t : programs) t.join();
+    for (const std::string& f : faults) ADD_FAILURE() << f;
+    EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
+    EXPECT_FALSE(fs::exists(tmp / ".shared.zip.orvane-lock"));
+    std::printf("runs that gave up on a busy archive: %d\n", busy.load());
 }
 
 }  // namespace

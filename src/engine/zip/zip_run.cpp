@@ -16,6 +16,7 @@
 
 #include "codecs/deflate.h"
 #include "engine/zip/zipcompress.h"
+#include "engine/zip/ziplock.h"
 #include "formats/zip.h"
 #include "engine/zip/zipreplace.h"
 #include "engine/zip/zipwrite.h"
@@ -32,7 +33,7 @@ void Decide(ZipRun& run) {
     const ZipJob& job = run.job;
     if (run.members.empty() && job.action != ZIP_ACTION_ADD) run.ctx.zipWarning(job.archive, " not found or empty");
 
-    run.realArchive = RealArchivePath(job.archive);
+    // The real path was found when the archive was locked.
     if (run.realArchive.empty()) run.ctx.failZip(ZIP_ERR_CREATE, job.archive);
     run.tempDirectory = job.tempDir.empty() ? DirectoryOf(run.realArchive) : job.tempDir;
 
@@ -143,6 +144,7 @@ void Texts(ZipRun& run, std::string_view verb, std::string_view name) {
 
 void Execute(ZipRun& run) {
     const ZipJob& job = run.job;
+    LockArchive(run);
     ReadOldArchive(run);
     CollectFiles(run);
     Decide(run);

@@ -91,6 +91,11 @@ void Candidate(ZipRun& run, const std::string& diskName, std::uint64_t size) {
         return;
     }
     CountStep(run);
+    // Lock files beside archives (this run's own among them) belong to the
+    // runs that hold them: never archived, never deleted by a move.
+    std::string_view base = diskName;
+    if (std::size_t slash = base.rfind('/'); slash != std::string_view::npos) base.remove_prefix(slash + 1);
+    if (IsArchiveLockName(base)) return;
     if (Entry* m = FindMember(run, name)) {
         m->diskName = diskName;
         m->mark = true;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codecs/codecs.h"
+#include "engine/archivelock.h"
 #include "engine/zip/zipctx.h"
 
 namespace orvane::codecs {
@@ -104,6 +105,9 @@ struct ZipRun {
     explicit ZipRun(ZipContext& c);
     ZipContext& ctx;
     ZipJob job;
+    // The archive's lock: held from before the old archive is read until
+    // the run has ended (ziplock.h).
+    ArchiveLock lock;
 
     // The old archive.
     bool archiveExists = false;     // a file of that name exists (maybe empty)

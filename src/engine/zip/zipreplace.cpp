@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/tempfiles.h"
+#include "engine/zip/ziplock.h"
 
 namespace orvane::zip {
 
@@ -137,16 +138,6 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string RealArchivePath(const std::string& archive) {
-    char buf[PATH_MAX];
-    if (::realpath(archive.c_str(), buf)) return buf;
-    std::string dir = DirectoryOf(archive);
-    if (!::realpath(dir.c_str(), buf)) return {};
-    std::string out = buf;
-    if (out.back() != '/') out += '/';
-    return out + BaseOf(archive);
-}
-
 mode_t ArchiveMode(const ZipRun& run) {
     if (run.archiveExists) return run.archiveStat.st_mode & 0777;
     mode_t mask = ::umask(0);
@@ -158,6 +149,21 @@ void ReplaceArchive(ZipRun& run, TempFile& temp) {
     // The complete archive gets a name only now: until here a killed run
     // leaves nothing behind.
     if (::fsync(temp.fd()) != 0 || !temp.name() || !temp.close()) run.ctx.failZip(ZIP_ERR_TEMP, temp.path());
+    // A program that does not take the archive's lock may have replaced or
+    // changed the archive since this run read it: renaming over it would
+    // throw that away. The new archive stays under its temporary name.
+    if (!ArchiveIsAsRead(run)) {
+        // ".zip" added: a name that a later run's sweep of stale temporaries
+        // leaves alone.
+        std::string left = temp.path();
+        const std::string marked = left + ".zip";
+        if (::renameat2(AT_FDCWD, left.c_str(), AT_FDCWD, marked.c_str(), RENAME_NOREPLACE) == 0) left = marked;
+        temp.release();
+        run.ctx.zipWarning("replace: the archive changed after it was read: ", run.job.archive);
+        run.ctx.fail(ZIP_ERR_CREATE, ERR_CLASS_UPDATE_FAILED,
+                     "Could NOT create/update ZIP file.\nProbable cause: the archive was changed by another "
+                     "program.\nNew ZIP file left on disk as " + left);
+    }
     const std::string& target = run.realArchive;
     int result = ZIP_OK;
     if (!g_hooks.forceCopy) {

@@ -49,10 +49,6 @@ private:
     std::string name_;   // empty while unnamed
 };
 
-// Where the archive really lives: the real path of the file, or of its
-// directory when the file does not exist yet. Empty when that directory
-// does not exist.
-std::string RealArchivePath(const std::string& archive);
 std::string DirectoryOf(const std::string& path);
 
 // The mode the new archive gets: the old one's, or what a new file gets.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ public:
     void meterPosition(std::uint64_t) override {}
     bool pump() override {
         ++pumps;
+        if (onPump) onPump();
         return abortAfter >= 0 && pumps > abortAfter;
     }
     bool cancelQuery() override { return true; }
@@ -49,6 +51,7 @@ public:
     std::vector<HostMessage> log;
     int pumps = 0;
     int abortAfter = -1;   // answer "abort" at the pump after this many calls
+    std::function<void()> onPump;   // runs at every pump (another program's turn)
 };
 
 // Runs the engine with the given options; names are file names or patterns.

@@ -335,9 +335,11 @@ TEST(ZipCli, KilledAtAnyMomentTheArchiveIsOldOrNew) {
         EXPECT_EQ(z.members.size(), members);
         // The new archive has no name until the moment of its rename: at
         // most a kill in that moment leaves it under a temporary name that
-        // carries the killed process's id, for the next run to remove.
+        // carries the killed process's id, for the next run to remove. The
+        // killed run's lock file may stay too; the next run takes it over.
         killed.push_back(pid);
         for (const std::string& left : OthersThan(tmp.path(), {"tree", "big.zip", "config", "data"})) {
+            if (left == ".big.zip.orvane-lock") continue;
             EXPECT_TRUE(NamedByOneOf(left, "_Z", "", killed)) << "round " << round << " left " << left;
             ++leftovers;
         }

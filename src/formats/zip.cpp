@@ -225,6 +225,29 @@ std::optional<ZipDescriptor> ParseZipSignedDescriptor(std::span<const std::uint8
     return d;
 }
 
+ZipExtent ZipLeastExtent(std::uint64_t localOffset, std::uint16_t nameLength, std::uint64_t compressedSize) {
+    const std::uint64_t header = kZipLocalSize + std::uint64_t{nameLength};
+    constexpr std::uint64_t kLast = UINT64_MAX;
+    ZipExtent e;
+    e.start = localOffset;
+    e.end = localOffset > kLast - header || compressedSize > kLast - header - localOffset
+                ? kLast
+                : localOffset + header + compressedSize;
+    return e;
+}
+
+bool ZipExtentsApart(std::span<ZipExtent> extents, std::uint64_t archiveStart, std::uint64_t directoryStart) {
+    std::sort(extents.begin(), extents.end(), [](const ZipExtent& a, const ZipExtent& b) {
+        return a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
+    std::uint64_t nextFree = archiveStart;   // where the next member may begin
+    for (const ZipExtent& e : extents) {
+        if (e.start < nextFree || e.end <= e.start) return false;
+        nextFree = e.end;
+    }
+    return nextFree <= directoryStart;
+}
+
 std::optional<std::span<const std::uint8_t>> FindZipExtra(std::span<const std::uint8_t> extra,
                                                           std::uint16_t tag) {
     ZipExtraBlocks blocks(extra);

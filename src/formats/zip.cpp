@@ -236,16 +236,22 @@ ZipExtent ZipLeastExtent(std::uint64_t localOffset, std::uint16_t nameLength, st
     return e;
 }
 
-bool ZipExtentsApart(std::span<ZipExtent> extents, std::uint64_t archiveStart, std::uint64_t directoryStart) {
+bool ZipExtentsApart(std::span<ZipExtent> extents, std::uint64_t archiveStart, std::uint64_t directoryStart,
+                     std::uint64_t fileSize) {
     std::sort(extents.begin(), extents.end(), [](const ZipExtent& a, const ZipExtent& b) {
         return a.start != b.start ? a.start < b.start : a.end < b.end;
     });
-    std::uint64_t nextFree = archiveStart;   // where the next member may begin
-    for (const ZipExtent& e : extents) {
-        if (e.start < nextFree || e.end <= e.start) return false;
-        nextFree = e.end;
+    for (std::size_t i = 0; i < extents.size(); ++i) {
+        const ZipExtent& e = extents[i];
+        if (e.end <= e.start || e.start < archiveStart || e.start >= directoryStart) return false;
+        const bool last = i + 1 == extents.size();
+        if (!ZipExtentClear(e, last ? directoryStart : extents[i + 1].start, last, fileSize)) return false;
     }
-    return nextFree <= directoryStart;
+    return true;
+}
+
+bool ZipExtentClear(const ZipExtent& e, std::uint64_t next, bool last, std::uint64_t fileSize) {
+    return e.end <= next || (last && e.end > fileSize);
 }
 
 std::optional<std::span<const std::uint8_t>> FindZipExtra(std::span<const std::uint8_t> extra,

@@ -240,8 +240,17 @@ ZipExtent ZipLeastExtent(std::uint64_t localOffset, std::uint16_t nameLength, st
 // [archiveStart, directoryStart). Sorts `extents` by start: each then needs
 // comparing with its neighbour only, and the caller can read off where the
 // next member begins. An extent that is empty (end not after start) comes
-// from no header and is refused.
-bool ZipExtentsApart(std::span<ZipExtent> extents, std::uint64_t archiveStart, std::uint64_t directoryStart);
+// from no header and is refused. The last member may run on past
+// `fileSize`: that archive is cut short, not overlapping, and reading the
+// member fails at the end of the file, which says so.
+bool ZipExtentsApart(std::span<ZipExtent> extents, std::uint64_t archiveStart, std::uint64_t directoryStart,
+                     std::uint64_t fileSize);
+
+// The rule between neighbours: the member at `e` keeps clear of what
+// follows it at `next` (the next member, or for the last member the central
+// directory) when it ends by then, or when it is the last and runs on past
+// the end of the file.
+bool ZipExtentClear(const ZipExtent& e, std::uint64_t next, bool last, std::uint64_t fileSize);
 
 // ---------------------------------------------------------------------------
 // Extra fields: a run of blocks, each a 2-byte tag, a 2-byte length and the

@@ -31,6 +31,17 @@ struct BuildMember {
 // the end record.
 std::string BuildZip(const std::vector<BuildMember>& members, const std::string& prefix = {});
 
+// Zip bombs of a few kilobytes: every member unpacks one shared compressed
+// kernel of `kernelSize` letters, so the archive unpacks into about
+// `members` times that. CRCs and sizes are true; only the overlap is wrong.
+// Overlapped: one local header, and `members` central headers that all
+// point at it under its name.
+std::string BuildOverlappedBomb(int members, std::size_t kernelSize);
+// Quoted: member k's data begins with a stored deflate block holding member
+// k+1's local header, so it runs on through every later member and ends in
+// the kernel, which is the last member's data.
+std::string BuildQuotedBomb(int members, std::size_t kernelSize);
+
 // Raw deflate of `data` (zlib, level 6).
 std::string Deflate(const std::string& data);
 

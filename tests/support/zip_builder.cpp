@@ -231,4 +231,45 @@ std::string BuildZip(const std::vector<BuildMember>& members, const std::string&
     return out;
 }
 
+namespace {
+
+void Patch32(std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+
+std::uint32_t Read32(const std::string& s, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+}  // namespace
+
+std::string BuildIntoTheDirectory() {
+    std::string zip = BuildZip({{.name = "a.txt", .data = std::string(100, 'a')}});
+    const std::size_t cd = zip.find("PK\x01\x02");
+    Patch32(zip, 18, 110);        // the local compressed size
+    Patch32(zip, cd + 20, 110);   // the central one
+    return zip;
+}
+
+std::string BuildLongerLocalHeader() {
+    const std::string extra = "\x99\x99\x24" + std::string(37, '\0');   // tag 0x9999, 36 bytes
+    std::string zip = BuildZip({{.name = "a", .data = std::string(100, 'a'), .extra = extra},
+                                {.name = "b", .data = std::string(100, 'b')}});
+    const std::size_t cd = zip.find("PK\x01\x02");
+    // Both headers claim 140 bytes of data, in both sizes.
+    Patch32(zip, 18, 140);
+    Patch32(zip, 22, 140);
+    Patch32(zip, cd + 20, 140);
+    Patch32(zip, cd + 24, 140);
+    // The first central header loses its extra field; the end record's
+    // directory size follows.
+    zip[cd + 30] = zip[cd + 31] = '\0';
+    zip.erase(cd + 46 + 1, extra.size());
+    const std::size_t end = zip.find("PK\x05\x06");
+    Patch32(zip, end + 12, Read32(zip, end + 12) - static_cast<std::uint32_t>(extra.size()));
+    return zip;
+}
+
 }  // namespace orvane::testing

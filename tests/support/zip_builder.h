@@ -42,6 +42,15 @@ std::string BuildOverlappedBomb(int members, std::size_t kernelSize);
 // the kernel, which is the last member's data.
 std::string BuildQuotedBomb(int members, std::size_t kernelSize);
 
+// A stored member whose compressed size, in both headers, runs 10 bytes on
+// into the central directory that follows it.
+std::string BuildIntoTheDirectory();
+// Two stored members whose central headers say they touch, but the first
+// one's local header carries a 40-byte extra field its central header does
+// not: its data, by the sizes 40 bytes longer than it is, runs into the
+// second member. Only its local header shows it.
+std::string BuildLongerLocalHeader();
+
 // Raw deflate of `data` (zlib, level 6).
 std::string Deflate(const std::string& data);
 

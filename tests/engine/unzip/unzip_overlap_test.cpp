@@ -7,7 +7,6 @@
 
 #include <functional>
 
-#include "formats/littleendian.h"
 #include "formats/zip.h"
 #include "support/testdata.h"
 #include "support/zip_builder.h"
@@ -28,14 +27,6 @@ bool NothingUnder(const fs::path& target) { return !fs::exists(target) || Entrie
 
 std::span<const std::uint8_t> Bytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-void Patch32(std::string& s, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
-}
-void Patch16(std::string& s, std::size_t at, std::uint16_t v) {
-    s[at] = static_cast<char>(v);
-    s[at + 1] = static_cast<char>(v >> 8);
 }
 
 // Raw inflate of `packed`, at most `limit` bytes out.
@@ -105,47 +96,13 @@ bool DirectoryShowsOverlap(const std::string& zip) {
     return !formats::ZipExtentsApart(extents, prefix, prefix + end.centralOffset, zip.size());
 }
 
-// A stored member whose compressed size, in both headers, runs 10 bytes on
-// into the central directory that follows it.
-std::string IntoTheDirectory() {
-    std::string zip = BuildZip({{.name = "a.txt", .data = std::string(100, 'a')}});
-    const std::size_t cd = zip.find("PK\x01\x02");
-    Patch32(zip, 18, 110);
-    Patch32(zip, cd + 20, 110);
-    return zip;
-}
-
-// Two members whose central headers touch, but the first one's local
-// header carries a 40-byte extra field that its central header does not:
-// its data, 40 bytes longer than it really is, runs into the second
-// member. Only reading the local header shows it.
-std::string LongerLocalHeader() {
-    const std::string extra = "\x99\x99\x24" + std::string(37, '\0');   // tag 0x9999, 36 bytes
-    std::string zip = BuildZip({{.name = "a", .data = std::string(100, 'a'), .extra = extra},
-                                {.name = "b", .data = std::string(100, 'b')}});
-    const std::size_t cd = zip.find("PK\x01\x02");
-    // Both headers claim 140 bytes of data.
-    Patch32(zip, 18, 140);
-    Patch32(zip, 22, 140);
-    Patch32(zip, cd + 20, 140);
-    Patch32(zip, cd + 24, 140);
-    // The first central header loses its extra field; the end record's
-    // directory size follows.
-    Patch16(zip, cd + 30, 0);
-    zip.erase(cd + formats::kZipCentralSize + 1, extra.size());
-    const std::size_t endAt = zip.find("PK\x05\x06");
-    Patch32(zip, endAt + 12, Le32(reinterpret_cast<const std::uint8_t*>(zip.data()) + endAt + 12) -
-                                 static_cast<std::uint32_t>(extra.size()));
-    return zip;
-}
-
 const Case kCases[] = {
     {"fifty central headers for one local header", [] { return BuildOverlappedBomb(50, 1 << 20); }, true},
     {"each member's data quotes the next local header", [] { return BuildQuotedBomb(50, 1 << 20); }, true},
     {"the quoted bomb behind a self-extractor's program",
      [] { return "MZ" + std::string(3000, 'x') + BuildQuotedBomb(50, 1 << 20); }, true},
-    {"a member's data runs into the central directory", IntoTheDirectory, true},
-    {"a local extra field the directory does not show", LongerLocalHeader, false},
+    {"a member's data runs into the central directory", BuildIntoTheDirectory, true},
+    {"a local extra field the directory does not show", BuildLongerLocalHeader, false},
 };
 
 TEST(UnzipOverlap, TestAndExtractRefuseTheArchiveAndWriteNothing) {

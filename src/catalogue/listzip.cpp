@@ -12,7 +12,6 @@
 #include "catalogue/readutil.h"
 #include "formats/zip.h"
 #include "platform/msgbox.h"
-#include "platform/texts.h"
 
 namespace orvane {
 namespace {

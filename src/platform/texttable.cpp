@@ -371,7 +371,7 @@ constexpr TextEntry kTexts[] = {
      "members before it"},
     {654,
      "The archive %s is damaged: its members overlap one another or the central directory, the mark of a "
-     "ZIP bomb.  It is not opened"},
+     "zip bomb.  It is not opened"},
     {1003,
      "Drive %c: contains %ldK of free disk space.\n"
      "Setup requires a minimum of %ldK.\n"

@@ -1,6 +1,7 @@
 // The ZIP directory reader: finds the end record, reads the whole central
 // directory in one block and turns each central header into an entry.
-// Local headers and member data are never read here.
+// Local headers and member data are never read here; what the directory
+// says of where the members lie is enough to refuse members that overlap.
 #include <algorithm>
 #include <new>
 #include <span>
@@ -32,12 +33,16 @@ constexpr int kTextInvalidDirectoryFix = 416;
 constexpr int kTextInvalidDirectory = 502;
 constexpr int kTextNotMsCompress = 622;
 constexpr int kTextZip64 = 650;
+// "The archive %s is damaged: its members overlap one another or the
+// central directory..."
+constexpr int kTextOverlapping = 654;
 
 constexpr int kHelpGeneral = 1;
 constexpr int kHelpOutOfMemory = 62;
 constexpr int kHelpBackupSet = 93;
 constexpr int kHelpSpansDisks = 95;
 constexpr int kHelpNotMsCompress = 176;
+constexpr int kHelpOverlapping = 177;
 
 bool Fail(int textNumber, int helpTopic = kHelpGeneral) {
     ShowError(helpTopic, nullptr, textNumber);
@@ -130,6 +135,10 @@ bool ReadZipDirectory(File& file) {
     std::uint32_t lowestOffset = 0;
     std::uint16_t largestStartDisk = 0;
     bool allStartOnDisk1 = true;
+    // What the directory says each member takes at least. The members in
+    // this file are all of them, unless it is the last disk of a set: then
+    // those that start on this disk.
+    std::vector<formats::ZipExtent> extents;
 
     const bool ok = ReadMembers([&]() -> bool {
         // Decoded names are made here; plain ones are passed as views of the block.
@@ -145,6 +154,9 @@ bool ReadZipDirectory(File& file) {
             if (i == 0 || h->localOffset < lowestOffset) lowestOffset = h->localOffset;
             largestStartDisk = std::max(largestStartDisk, h->diskStart);
             if (h->diskStart != 1) allStartOnDisk1 = false;
+            if (thisDisk == 0 || h->diskStart == thisDisk)
+                extents.push_back(formats::ZipLeastExtent(h->localOffset + static_cast<std::uint64_t>(prefix),
+                                                          h->nameLength, h->compressedSize));
 
             const std::string_view field(reinterpret_cast<const char*>(rest.data()) + kZipCentralSize,
                                          h->nameLength);
@@ -164,6 +176,16 @@ bool ReadZipDirectory(File& file) {
             if (h->method > 6) archive.zip.method_above_6 = true;
             if (h->method == 7 || h->method > 8) archive.zip.method_not_built_in = true;
             pos += h->recordLength();
+        }
+        // Members that share bytes unpack the same compressed data again
+        // for each of them, which makes a few kilobytes into gigabytes: no
+        // command could be carried out on them, so the archive is not opened.
+        if (!formats::ZipExtentsApart(extents, static_cast<std::uint64_t>(prefix), directoryPosition,
+                                      static_cast<std::uint64_t>(length))) {
+            ShowFormatted(kHelpOverlapping, nullptr, MsgIcon::Error, MsgButtons::Ok, kTextOverlapping,
+                          {std::string_view(archive.display_path)});
+            CloseArchive();
+            return false;
         }
         return true;
     });

@@ -225,6 +225,35 @@ std::optional<ZipDescriptor> ParseZipSignedDescriptor(std::span<const std::uint8
     return d;
 }
 
+ZipExtent ZipLeastExtent(std::uint64_t localOffset, std::uint16_t nameLength, std::uint64_t compressedSize) {
+    const std::uint64_t header = kZipLocalSize + std::uint64_t{nameLength};
+    constexpr std::uint64_t kLast = UINT64_MAX;
+    ZipExtent e;
+    e.start = localOffset;
+    e.end = localOffset > kLast - header || compressedSize > kLast - header - localOffset
+                ? kLast
+                : localOffset + header + compressedSize;
+    return e;
+}
+
+bool ZipExtentsApart(std::span<ZipExtent> extents, std::uint64_t archiveStart, std::uint64_t directoryStart,
+                     std::uint64_t fileSize) {
+    std::sort(extents.begin(), extents.end(), [](const ZipExtent& a, const ZipExtent& b) {
+        return a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
+    for (std::size_t i = 0; i < extents.size(); ++i) {
+        const ZipExtent& e = extents[i];
+        if (e.end <= e.start || e.start < archiveStart || e.start >= directoryStart) return false;
+        const bool last = i + 1 == extents.size();
+        if (!ZipExtentClear(e, last ? directoryStart : extents[i + 1].start, last, fileSize)) return false;
+    }
+    return true;
+}
+
+bool ZipExtentClear(const ZipExtent& e, std::uint64_t next, bool last, std::uint64_t fileSize) {
+    return e.end <= next || (last && e.end > fileSize);
+}
+
 std::optional<std::span<const std::uint8_t>> FindZipExtra(std::span<const std::uint8_t> extra,
                                                           std::uint16_t tag) {
     ZipExtraBlocks blocks(extra);

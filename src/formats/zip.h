@@ -213,6 +213,46 @@ inline constexpr std::size_t kZip64DescriptorSize = 24;  // signed, 64-bit sizes
 std::optional<ZipDescriptor> ParseZipSignedDescriptor(std::span<const std::uint8_t> bytes, bool zip64);
 
 // ---------------------------------------------------------------------------
+// Where the members lie.
+//
+// Each member owns the bytes from its local header to the end of its data,
+// and no two members share any: a member whose data holds another member's
+// header, or several directory entries for the one header, lets a tiny
+// archive unpack into any amount of output (a zip bomb), since the same
+// compressed bytes are decoded once for every member that points at them.
+// Nor may a member reach into the central directory, or start in front of
+// the archive proper (in a self-extractor's program).
+
+struct ZipExtent {
+    std::uint64_t start = 0;   // the file offset of the local header
+    std::uint64_t end = 0;     // one past the last byte of the data
+    std::size_t member = 0;    // the caller's number for the member, carried through the sort
+};
+
+// The least a member can take, known from its central header alone: a
+// local header repeats the member's name, so it holds the fixed part and
+// the name before the data; its extra field can only add to that. A sum
+// that does not fit 64 bits ends at the largest offset, which nothing fits
+// before.
+ZipExtent ZipLeastExtent(std::uint64_t localOffset, std::uint16_t nameLength, std::uint64_t compressedSize);
+
+// True when no two extents share a byte (touching is fine) and all lie in
+// [archiveStart, directoryStart). Sorts `extents` by start: each then needs
+// comparing with its neighbour only, and the caller can read off where the
+// next member begins. An extent that is empty (end not after start) comes
+// from no header and is refused. The last member may run on past
+// `fileSize`: that archive is cut short, not overlapping, and reading the
+// member fails at the end of the file, which says so.
+bool ZipExtentsApart(std::span<ZipExtent> extents, std::uint64_t archiveStart, std::uint64_t directoryStart,
+                     std::uint64_t fileSize);
+
+// The rule between neighbours: the member at `e` keeps clear of what
+// follows it at `next` (the next member, or for the last member the central
+// directory) when it ends by then, or when it is the last and runs on past
+// the end of the file.
+bool ZipExtentClear(const ZipExtent& e, std::uint64_t next, bool last, std::uint64_t fileSize);
+
+// ---------------------------------------------------------------------------
 // Extra fields: a run of blocks, each a 2-byte tag, a 2-byte length and the
 // data. A block that runs past the field's end ends the walk: what follows
 // it cannot be told apart from noise.

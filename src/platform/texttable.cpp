@@ -369,6 +369,9 @@ constexpr TextEntry kTexts[] = {
     {653,
      "The archive %s is cut short: it ends inside the member header at offset %s.  The list shows the %s "
      "members before it"},
+    {654,
+     "The archive %s is damaged: its members overlap one another or the central directory, the mark of a "
+     "zip bomb.  It is not opened"},
     {1003,
      "Drive %c: contains %ldK of free disk space.\n"
      "Setup requires a minimum of %ldK.\n"

@@ -256,6 +256,56 @@ TEST(CliTest, GoodAndBadArchives) {
     EXPECT_FALSE(Contains(bad.out, "No errors detected")) << bad.out;
 }
 
+// Archives of a few kilobytes whose members share one compressed kernel
+// would unpack into gigabytes: list, test and extract all refuse them and
+// write nothing. Most show it in the central directory, which the list
+// reads; the one that shows it only in a local header lists, and the
+// engine refuses it.
+TEST(CliExtract, ArchivesWithOverlappingMembersAreRefused) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool lists;
+    };
+    const Case cases[] = {
+        {"fifty central headers for one local header", testing::BuildOverlappedBomb(50, 1 << 20), false},
+        {"each member's data quotes the next local header", testing::BuildQuotedBomb(50, 1 << 20), false},
+        {"a member's data runs into the central directory", testing::BuildIntoTheDirectory(), false},
+        {"a local extra field the directory does not show", testing::BuildLongerLocalHeader(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path zip = dir / "bomb.zip";
+        {
+            std::ofstream(zip, std::ios::binary) << c.bytes;
+        }
+        const std::string listText = "The archive " + zip.string() +
+                                     " is damaged: its members overlap one another or the central directory";
+        const std::string engineText = "ZIP damaged: its members overlap one another or the central directory";
+
+        CliRun list = Cli({"list", zip.string()}, dir.path());
+        if (c.lists) {
+            EXPECT_EQ(list.status, 0) << list.err;
+        } else {
+            EXPECT_EQ(list.status, 1);
+            EXPECT_TRUE(Contains(list.err, listText)) << list.err;
+            EXPECT_TRUE(list.out.empty()) << list.out;
+        }
+        const std::string& refusal = c.lists ? engineText : listText;
+        CliRun test = Cli({"test", zip.string()}, dir.path());
+        EXPECT_EQ(test.status, 1);
+        EXPECT_TRUE(Contains(test.err, refusal)) << test.err;
+        EXPECT_FALSE(Contains(test.out, "No errors detected")) << test.out;
+
+        CliRun extract = Cli({"extract", zip.string(), "out", "--paths", "--overwrite"}, dir.path());
+        EXPECT_EQ(extract.status, 1);
+        EXPECT_TRUE(Contains(extract.err, refusal)) << extract.err;
+        EXPECT_TRUE(!fs::exists(dir / "out") || fs::is_empty(dir / "out"));
+        EXPECT_EQ(Slurp(zip), c.bytes);
+    }
+}
+
 TEST(CliExtract, ControlCharactersInNamesReachTheTerminalEscaped) {
     TempDir dir;
     std::string name = "red\x1b[31mtext.txt";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,71 @@ TEST(ZipHeaders, DataDescriptorsInBothWidths) {
     EXPECT_FALSE(ParseZipSignedDescriptor(d64, true)) << "no signature";
     EXPECT_EQ(ZipSignature(d32), kZipDescriptorSig);
     EXPECT_EQ(ZipSignature(std::span(d32).first(3)), 0u);
+}
+
+TEST(ZipExtents, MembersMustLieApartAndBeforeTheDirectory) {
+    // Extents as [start, end); the archive proper starts at 100 (a prefix
+    // before it), its central directory at 1000, and the file ends at 2000.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;
+        bool apart;
+    };
+    const Case cases[] = {
+        {"no members", {}, true},
+        {"one member", {{100, 400}}, true},
+        {"members that touch, listed out of order", {{400, 1000}, {100, 300}, {300, 400}}, true},
+        {"a gap between members", {{100, 200}, {500, 600}}, true},
+        {"identical starts", {{100, 300}, {100, 300}}, false},
+        {"identical starts, different lengths", {{500, 520}, {500, 900}}, false},
+        {"fifty entries for one header", std::vector<std::pair<std::uint64_t, std::uint64_t>>(50, {100, 900}),
+         false},
+        {"partial overlap", {{100, 301}, {300, 500}}, false},
+        {"one member's data holds the next header", {{100, 900}, {200, 900}}, false},
+        {"one member holds another whole", {{100, 900}, {300, 400}}, false},
+        {"data running into the central directory", {{100, 500}, {500, 1001}}, false},
+        {"a member after the central directory", {{1000, 1100}}, false},
+        {"a member starting in the prefix", {{99, 200}}, false},
+        {"the last member cut short by the end of the file", {{100, 300}, {300, 2001}}, true},
+        {"the last member ending inside the directory's bytes", {{100, 300}, {300, 2000}}, false},
+        {"a cut-short member that starts after the directory", {{1500, 3000}}, false},
+        {"a cut-short member over the next one", {{100, 3000}, {300, 400}}, false},
+        {"an empty extent", {{100, 100}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ZipExtent> extents;
+        for (std::size_t i = 0; i < c.extents.size(); ++i)
+            extents.push_back({c.extents[i].first, c.extents[i].second, i});
+        EXPECT_EQ(ZipExtentsApart(extents, 100, 1000, 2000), c.apart);
+        // The sort keeps each extent with its member.
+        for (const ZipExtent& e : extents) {
+            EXPECT_EQ(e.start, c.extents[e.member].first);
+            EXPECT_EQ(e.end, c.extents[e.member].second);
+        }
+        EXPECT_TRUE(std::is_sorted(extents.begin(), extents.end(),
+                                   [](const ZipExtent& a, const ZipExtent& b) { return a.start < b.start; }));
+    }
+}
+
+TEST(ZipExtents, TheLeastExtentCountsTheHeaderAndTheName) {
+    const ZipExtent e = ZipLeastExtent(1000, 5, 200);
+    EXPECT_EQ(e.start, 1000u);
+    EXPECT_EQ(e.end, 1000u + kZipLocalSize + 5 + 200);
+    // An empty member still has its header.
+    EXPECT_EQ(ZipLeastExtent(0, 0, 0).end, kZipLocalSize);
+    // Sizes that overflow end at the last offset: no directory lies beyond it.
+    EXPECT_EQ(ZipLeastExtent(UINT64_MAX - 10, 5, 0).end, UINT64_MAX);
+    EXPECT_EQ(ZipLeastExtent(10, 5, UINT64_MAX - 20).end, UINT64_MAX);
+    // Such a member covers every one after it.
+    std::vector<ZipExtent> huge{ZipLeastExtent(10, 5, UINT64_MAX - 20), ZipLeastExtent(100, 1, 10)};
+    EXPECT_FALSE(ZipExtentsApart(huge, 0, 1000, 2000));
+    // A member's real extent, once its local header is read, against what follows it.
+    EXPECT_TRUE(ZipExtentClear({100, 200, 0}, 200, false, 2000));
+    EXPECT_FALSE(ZipExtentClear({100, 201, 0}, 200, false, 2000));
+    EXPECT_FALSE(ZipExtentClear({100, 3000, 0}, 200, false, 2000)) << "only the last may be cut short";
+    EXPECT_TRUE(ZipExtentClear({100, 3000, 0}, 1000, true, 2000));
+    EXPECT_FALSE(ZipExtentClear({100, 2000, 0}, 1000, true, 2000)) << "ends inside the file, past the directory";
 }
 
 }  // namespace

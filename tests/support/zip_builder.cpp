@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace orvane::testing {
 
@@ -21,7 +23,129 @@ void Put64(std::string& s, std::uint64_t v) {
     Put32(s, static_cast<std::uint32_t>(v >> 32));
 }
 
+// The fields a bomb's headers need: one deflated member without flags.
+struct Header {
+    std::string name;
+    std::uint32_t crc = 0;
+    std::uint32_t packedSize = 0;
+    std::uint32_t size = 0;
+    std::uint32_t offset = 0;   // of the local header, for the central one
+};
+
+constexpr std::uint32_t kDosDateTime = 0x52A37A4Du;
+
+std::string LocalHeader(const Header& h) {
+    std::string out;
+    Put32(out, 0x04034b50);
+    Put16(out, 20);
+    Put16(out, 0);
+    Put16(out, 8);
+    Put32(out, kDosDateTime);
+    Put32(out, h.crc);
+    Put32(out, h.packedSize);
+    Put32(out, h.size);
+    Put16(out, static_cast<std::uint32_t>(h.name.size()));
+    Put16(out, 0);
+    return out + h.name;
+}
+
+void PutCentral(std::string& out, const Header& h) {
+    Put32(out, 0x02014b50);
+    Put16(out, 0x031E);
+    Put16(out, 20);
+    Put16(out, 0);
+    Put16(out, 8);
+    Put32(out, kDosDateTime);
+    Put32(out, h.crc);
+    Put32(out, h.packedSize);
+    Put32(out, h.size);
+    Put16(out, static_cast<std::uint32_t>(h.name.size()));
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put32(out, 0);
+    Put32(out, h.offset);
+    out += h.name;
+}
+
+// The end record after a central directory of `count` headers and `size`
+// bytes at `offset`.
+void PutEnd(std::string& out, std::size_t count, std::size_t size, std::size_t offset) {
+    Put32(out, 0x06054b50);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, static_cast<std::uint32_t>(count));
+    Put16(out, static_cast<std::uint32_t>(count));
+    Put32(out, static_cast<std::uint32_t>(size));
+    Put32(out, static_cast<std::uint32_t>(offset));
+    Put16(out, 0);
+}
+
+std::uint32_t Crc(const std::string& s) {
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+}
+
 }  // namespace
+
+std::string BuildOverlappedBomb(int members, std::size_t kernelSize) {
+    const std::string kernel(kernelSize, 'a');
+    const std::string packed = Deflate(kernel);
+    Header h{"kernel.txt", Crc(kernel), static_cast<std::uint32_t>(packed.size()),
+             static_cast<std::uint32_t>(kernel.size()), 0};
+    std::string out = LocalHeader(h) + packed;
+    const std::size_t cdOffset = out.size();
+    std::string central;
+    for (int i = 0; i < members; ++i) PutCentral(central, h);
+    out += central;
+    PutEnd(out, static_cast<std::size_t>(members), central.size(), cdOffset);
+    return out;
+}
+
+std::string BuildQuotedBomb(int members, std::size_t kernelSize) {
+    const std::string kernel(kernelSize, 'a');
+    const std::string kernelPacked = Deflate(kernel);
+    const auto n = static_cast<std::size_t>(members);
+    std::vector<Header> h(n);
+    for (std::size_t k = 0; k < n; ++k) h[k].name = "m" + std::to_string(k);
+
+    // From the last member back: each one's output is the next member's
+    // local header, quoted by a stored block, and then the next one's output.
+    std::vector<std::string> local(n);
+    h[n - 1].crc = Crc(kernel);
+    h[n - 1].size = static_cast<std::uint32_t>(kernel.size());
+    h[n - 1].packedSize = static_cast<std::uint32_t>(kernelPacked.size());
+    local[n - 1] = LocalHeader(h[n - 1]);
+    constexpr std::uint32_t kStoredBlockHeader = 5;
+    for (std::size_t k = n - 1; k-- > 0;) {
+        const std::string& quoted = local[k + 1];
+        h[k].crc = static_cast<std::uint32_t>(
+            crc32_combine(Crc(quoted), h[k + 1].crc, static_cast<z_off_t>(h[k + 1].size)));
+        h[k].size = static_cast<std::uint32_t>(quoted.size()) + h[k + 1].size;
+        h[k].packedSize = kStoredBlockHeader + static_cast<std::uint32_t>(quoted.size()) + h[k + 1].packedSize;
+        local[k] = LocalHeader(h[k]);
+    }
+
+    std::string out;
+    for (std::size_t k = 0; k < n; ++k) {
+        h[k].offset = static_cast<std::uint32_t>(out.size());
+        out += local[k];
+        if (k + 1 == n) break;
+        // A stored block that is not the last, holding the next local header.
+        const auto length = static_cast<std::uint32_t>(local[k + 1].size());
+        out += '\0';
+        Put16(out, length);
+        Put16(out, ~length & 0xFFFF);
+    }
+    out += kernelPacked;
+    const std::size_t cdOffset = out.size();
+    std::string central;
+    for (const Header& m : h) PutCentral(central, m);
+    out += central;
+    PutEnd(out, n, central.size(), cdOffset);
+    return out;
+}
 
 std::string Deflate(const std::string& data) {
     z_stream z{};
@@ -101,17 +225,51 @@ std::string BuildZip(const std::vector<BuildMember>& members, const std::string&
         central += m.name;
         central += m.extra;
     }
-    std::uint32_t cdOffset = static_cast<std::uint32_t>(out.size() - prefix.size());
+    const std::size_t cdOffset = out.size() - prefix.size();
     out += central;
-    Put32(out, 0x06054b50);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, static_cast<std::uint32_t>(members.size()));
-    Put16(out, static_cast<std::uint32_t>(members.size()));
-    Put32(out, static_cast<std::uint32_t>(central.size()));
-    Put32(out, cdOffset);
-    Put16(out, 0);
+    PutEnd(out, members.size(), central.size(), cdOffset);
     return out;
+}
+
+namespace {
+
+void Patch32(std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+
+std::uint32_t Read32(const std::string& s, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+}  // namespace
+
+std::string BuildIntoTheDirectory() {
+    std::string zip = BuildZip({{.name = "a.txt", .data = std::string(100, 'a')}});
+    const std::size_t cd = zip.find("PK\x01\x02");
+    Patch32(zip, 18, 110);        // the local compressed size
+    Patch32(zip, cd + 20, 110);   // the central one
+    return zip;
+}
+
+std::string BuildLongerLocalHeader() {
+    const std::string extra = "\x99\x99\x24" + std::string(37, '\0');   // tag 0x9999, 36 bytes
+    std::string zip = BuildZip({{.name = "a", .data = std::string(100, 'a'), .extra = extra},
+                                {.name = "b", .data = std::string(100, 'b')}});
+    const std::size_t cd = zip.find("PK\x01\x02");
+    // Both headers claim 140 bytes of data, in both sizes.
+    Patch32(zip, 18, 140);
+    Patch32(zip, 22, 140);
+    Patch32(zip, cd + 20, 140);
+    Patch32(zip, cd + 24, 140);
+    // The first central header loses its extra field; the end record's
+    // directory size follows.
+    zip[cd + 30] = zip[cd + 31] = '\0';
+    zip.erase(cd + 46 + 1, extra.size());
+    const std::size_t end = zip.find("PK\x05\x06");
+    Patch32(zip, end + 12, Read32(zip, end + 12) - static_cast<std::uint32_t>(extra.size()));
+    return zip;
 }
 
 }  // namespace orvane::testing

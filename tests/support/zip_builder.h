@@ -31,6 +31,26 @@ struct BuildMember {
 // the end record.
 std::string BuildZip(const std::vector<BuildMember>& members, const std::string& prefix = {});
 
+// Zip bombs of a few kilobytes: every member unpacks one shared compressed
+// kernel of `kernelSize` letters, so the archive unpacks into about
+// `members` times that. CRCs and sizes are true; only the overlap is wrong.
+// Overlapped: one local header, and `members` central headers that all
+// point at it under its name.
+std::string BuildOverlappedBomb(int members, std::size_t kernelSize);
+// Quoted: member k's data begins with a stored deflate block holding member
+// k+1's local header, so it runs on through every later member and ends in
+// the kernel, which is the last member's data.
+std::string BuildQuotedBomb(int members, std::size_t kernelSize);
+
+// A stored member whose compressed size, in both headers, runs 10 bytes on
+// into the central directory that follows it.
+std::string BuildIntoTheDirectory();
+// Two stored members whose central headers say they touch, but the first
+// one's local header carries a 40-byte extra field its central header does
+// not: its data, by the sizes 40 bytes longer than it is, runs into the
+// second member. Only its local header shows it.
+std::string BuildLongerLocalHeader();
+
 // Raw deflate of `data` (zlib, level 6).
 std::string Deflate(const std::string& data);
 

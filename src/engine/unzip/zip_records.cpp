@@ -129,6 +129,23 @@ ZipReadError ReadZipDirectory(int fd, std::uint64_t fileSize, ZipDirectory& out)
         out.members.push_back(z);
         pos += h->recordLength();
     }
+
+    // Members that share bytes are refused before anything is decoded. The
+    // directory gives each member's least extent; the walk checks the real
+    // one against the limit found here when it reads the local header.
+    std::vector<formats::ZipExtent> extents;
+    extents.reserve(out.members.size());
+    for (std::size_t i = 0; i < out.members.size(); ++i) {
+        const ZipMember& m = out.members[i];
+        extents.push_back(formats::ZipLeastExtent(m.localOffset, m.nameLength, m.packedSize));
+        extents.back().member = i;
+    }
+    if (!formats::ZipExtentsApart(extents, out.prefix, cdPos, fileSize)) return ZipReadError::Overlapping;
+    for (std::size_t k = 0; k < extents.size(); ++k) {
+        ZipMember& m = out.members[extents[k].member];
+        m.last = k + 1 == extents.size();
+        m.limit = m.last ? cdPos : extents[k + 1].start;
+    }
     return ZipReadError::None;
 }
 

@@ -11,7 +11,9 @@
 // whatever form their data descriptors take.
 //
 // Every length taken from the file is checked against the bytes really
-// there before it is used.
+// there before it is used, and no two members may share bytes: the
+// directory alone shows most such archives, and each local header, once
+// read, must leave its data room before the next member.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,10 @@ struct ZipMember {
     std::uint16_t nameLength = 0;
     std::uint32_t extraOffset = 0;   // the central extra field, inside the block
     std::uint16_t extraLength = 0;
+    // Where the next member, or the central directory, begins: the member's
+    // data, however long its local header turns out to be, must end by then.
+    std::uint64_t limit = 0;
+    bool last = false;               // the last member in the file: the central directory follows it
 
     bool encrypted() const { return (flags & 0x0001) != 0; }
 };
@@ -57,9 +63,12 @@ enum class ZipReadError {
     ReadFailed,    // the file could not be read where it should hold data
     NoEndRecord,   // no end of central directory record: not a (complete) ZIP archive
     Damaged,       // records that contradict each other or the file's size
+    Overlapping,   // members that share bytes or reach into the central directory (a zip bomb)
 };
 
-// Reads the end record and the whole central directory of the open file.
+// Reads the end record and the whole central directory of the open file,
+// and refuses an archive whose members, by what the directory says of them,
+// cannot all have bytes of their own (formats::ZipExtentsApart).
 ZipReadError ReadZipDirectory(int fd, std::uint64_t fileSize, ZipDirectory& out);
 
 // Two member names agree byte for byte, "/" and "\" counting as the same:

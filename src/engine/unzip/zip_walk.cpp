@@ -5,6 +5,9 @@
 // local header is read only to find the start of its data and to check
 // that it names the same member; a crafted archive must not list one name
 // and write another. Members that are not wanted cost no reading at all.
+// Members that share bytes are refused: decoding the same compressed bytes
+// once for each member that points at them is how a few kilobytes unpack
+// into gigabytes.
 //
 // Every member is decoded with its announced size as the output limit, its
 // CRC is checked, and only then does its file take its final name.
@@ -20,6 +23,18 @@
 namespace orvane::engine {
 
 namespace {
+
+// The help topic of the error box for members that overlap, sent in place
+// of an error class (the host takes any other value as the topic itself).
+constexpr int kHelpOverlapping = 177;
+
+int Overlapping(UnzipSession& run) {
+    return run.fail(kUnzipFailed, kHelpOverlapping,
+                    "ZIP damaged: its members overlap one another or the central directory, the mark of a "
+                    "zip bomb");
+}
+
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
 int DecodeOne(UnzipSession& run, MemberDecoder& decoder, const ZipMember& m, std::uint64_t dataOffset,
               const std::string& name, const OutputPlace& place) {
@@ -69,6 +84,8 @@ int ExtractZip(UnzipSession& run) {
     case ZipReadError::NoEndRecord:
     case ZipReadError::Damaged:
         return run.fail(kUnzipFailed, kClassIo, "Invalid Zipfile Header");
+    case ZipReadError::Overlapping:
+        return Overlapping(run);
     }
 
     MemberDecoder decoder;
@@ -92,6 +109,10 @@ int ExtractZip(UnzipSession& run) {
         if (stored.size() < lh->nameLength) return run.fail(kUnzipFailed, kClassIo, "Invalid Zipfile Header");
         const std::string_view localName(reinterpret_cast<const char*>(stored.data()), stored.size());
         const std::uint64_t dataOffset = m.localOffset + lh->dataStart();
+        // The local extra field may be longer than the directory let on: the
+        // data must still end before the next member begins.
+        const formats::ZipExtent real{m.localOffset, SaturatingAdd(dataOffset, m.packedSize), 0};
+        if (!formats::ZipExtentClear(real, m.limit, m.last, run.archiveSize())) return Overlapping(run);
         if (!SameStoredName(localName, dir.rawName(m))) {
             run.refuse(FormatText("Skipped %s: its local header names another member", {name}));
             continue;

@@ -5,10 +5,15 @@
 // agree with the local headers byte for byte, then the end record. Anything
 // that does not add up stops the run before a byte is written: the new
 // archive is built from these records, and copying a member whose extent we
-// misread would damage it. The new archive has 32-bit fields only, so an
-// archive with a value that needs ZIP64 is refused rather than misread; the
-// ZIP64 records that zip writes when reading a pipe, whatever the sizes,
-// are taken when every value they hold fits.
+// misread would damage it. The walk also keeps members from sharing bytes:
+// each local header starts where the member before it ended and the
+// central directory after the last, so an archive whose directory points
+// several members at one header, or into another member's data (a zip
+// bomb), fails the agreement and is never copied into a new archive. The
+// new archive has 32-bit fields only, so an archive with a value that needs
+// ZIP64 is refused rather than misread; the ZIP64 records that zip writes
+// when reading a pipe, whatever the sizes, are taken when every value they
+// hold fits.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

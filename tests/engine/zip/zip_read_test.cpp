@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "support/testdata.h"
+#include "support/zip_builder.h"
 #include "zipsupport.h"
 
 namespace fs = std::filesystem;
@@ -112,6 +113,50 @@ TEST(ZipRead, DamagedArchivesAreRefusedUntouched) {
             EXPECT_TRUE(ReadFile(tmp / "d.zip") == bytes);
         }
         EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
+    }
+}
+
+// Members that share bytes (zip bombs, data running into the directory)
+// cannot pass the walk from the front: each local header must begin where
+// the member before it ended, and the central directory must follow the
+// last and name the same headers in order. Every Add, Delete or Freshen on
+// such an archive stops before a byte is written, so the overlap is never
+// copied into a new archive.
+TEST(ZipRead, OverlappingMembersAreRefusedUntouched) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"fifty central headers for one local header", BuildOverlappedBomb(50, 1 << 16),
+         "extraneous central header signature"},
+        {"each member's data quotes the next local header", BuildQuotedBomb(50, 1 << 16),
+         "extraneous central header signature"},
+        {"the quoted bomb behind a self-extractor's program",
+         "MZ" + std::string(3000, 'x') + BuildQuotedBomb(50, 1 << 16), "local offset in central header incorrect"},
+        {"a member's data runs into the central directory", BuildIntoTheDirectory(),
+         "missing end signature--probably not a zip file"},
+        {"a local extra field the directory does not show", BuildLongerLocalHeader(),
+         "missing end signature--probably not a zip file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int action : {ZIP_ACTION_ADD, ZIP_ACTION_DELETE}) {
+            SCOPED_TRACE(action);
+            TempDir tmp;
+            WriteFile(tmp / "bomb.zip", c.bytes);
+            WriteFile(tmp / "new.txt", "new");
+            ChangeDir cd(tmp.path());
+            ZipOutcome o = RunZip(Job(tmp / "bomb.zip", action, {action == ZIP_ACTION_ADD ? "new.txt" : "m1"}));
+            EXPECT_EQ(o.result, ZIP_ERR_FORMAT) << o.host.transcript();
+            EXPECT_TRUE(o.host.hasWarning(c.warning)) << o.host.transcript();
+            const auto errors = o.host.of(HostMessage::Error);
+            ASSERT_EQ(errors.size(), 1u) << o.host.transcript();
+            EXPECT_EQ(errors[0], "Error: Zip file structure invalid (" + (tmp / "bomb.zip").string() + ")");
+            EXPECT_TRUE(ReadFile(tmp / "bomb.zip") == c.bytes);
+            EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
+        }
     }
 }
 

@@ -89,8 +89,10 @@ until [ -S "$socket" ] && xdotool search --all --pid "$window_pid" --onlyvisible
   sleep 0.1
 done
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$window_pid/status"; }
+peak_rss() { awk '/^VmHWM:/ { print $2 }' "/proc/$window_pid/status"; }
+descriptors() { ls "/proc/$window_pid/fd" | wc -l; }
 title() { xdotool getwindowname "$(xdotool search --all --pid "$window_pid" --onlyvisible --name . | head -n 1)"; }
-echo "window up: $(rss) kB resident, title \"$(title)\""
+echo "window up: $(rss) kB resident, $(descriptors) descriptors, title \"$(title)\""
 
 # Hands `archive` to the window as a second instance; waits for the title.
 hand_over() {
@@ -121,12 +123,20 @@ until grep -q '^held' "$scratch/flood.out"; do
   [ $tries -le 300 ] || fail "the flooder did not finish connecting"
   sleep 0.1
 done
-sleep 1   # the window reads what it is sent
-peak=$(rss)
-echo "flood: $(cat "$scratch/flood.out"), window $peak kB resident"
+# The window reads what it is sent; its resident size is sampled meanwhile,
+# and the kernel's high-water mark catches any peak between the samples.
+most=0
+for i in 1 2 3 4 5 6 7 8 9 10; do
+  now=$(rss)
+  [ "$now" -gt "$most" ] && most=$now
+  sleep 0.1
+done
+echo "flood: $(cat "$scratch/flood.out"), window $most kB resident at most, high-water mark $(peak_rss) kB," \
+  "$(descriptors) descriptors"
 kill -0 "$window_pid" 2>/dev/null || fail "the window ended under the flood"
 [ -S "$socket" ] || fail "the socket disappeared under the flood"
-[ "$peak" -lt "$limit_kb" ] || fail "the window holds $peak kB under the flood (limit $limit_kb)"
+[ "$most" -lt "$limit_kb" ] || fail "the window holds $most kB under the flood (limit $limit_kb)"
+[ "$(peak_rss)" -lt "$limit_kb" ] || fail "the window reached $(peak_rss) kB under the flood (limit $limit_kb)"
 
 hand_over during.zip
 echo "handed over during the flood: \"$(title)\", $(rss) kB resident"

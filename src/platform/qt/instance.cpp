@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QVariant>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -93,7 +92,7 @@ InstanceServer::InstanceServer(InstanceHandler& handler, InstanceLimits limits)
 
 InstanceServer::~InstanceServer() {
     dropAll();
-    listener_.reset();
+    if (listener_) listener_->setEnabled(false);
     if (listenFd_ >= 0) {
         ::close(listenFd_);
         ::unlink(path_.c_str());
@@ -179,12 +178,11 @@ bool InstanceServer::shedOnePending() {
 }
 
 void InstanceServer::pauseAccepting() {
+    // The queued connections wait in the kernel meanwhile.
     listener_->setEnabled(false);
-    QPointer<InstanceServer> self(this);
-    QTimer::singleShot(limits_.acceptPauseMilliseconds, this, [self] {
-        if (!self || !self->listener_) return;
-        if (self->spareFd_ < 0) self->spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        self->listener_->setEnabled(true);
+    QTimer::singleShot(limits_.acceptPauseMilliseconds, this, [this] {
+        if (spareFd_ < 0) spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        listener_->setEnabled(true);
     });
 }
 

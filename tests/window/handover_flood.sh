@@ -3,11 +3,11 @@
 # runs with the usual soft limit of 1024 descriptors; a hostile client holds
 # CONNECTIONS connections on its socket, each announcing a 1 MiB frame and
 # sending part of it. Meanwhile the window must stay below LIMIT_KB of
-# resident memory, its socket must stay in place, and a second orvanent must
+# resident memory and grow by less than GROWTH_KB, its socket must stay in place, and a second orvanent must
 # still hand its archive over (exit 0) and the window show it in its title,
 # both while the flood is held and after it ends. Exit 77 (ctest's skip) only
 # when Xvfb is not installed.
-#   handover_flood.sh ORVANENT FLOODER ARCHIVE [CONNECTIONS] [BYTES] [LIMIT_KB]
+#   handover_flood.sh ORVANENT FLOODER ARCHIVE [CONNECTIONS] [BYTES] [LIMIT_KB] [GROWTH_KB]
 set -u
 program=$1
 flooder=$2
@@ -15,6 +15,7 @@ archive=$3
 connections=${4:-1100}
 bytes=${5:-262144}
 limit_kb=${6:-102400}
+growth_kb=${7:-32768}
 
 if ! command -v Xvfb >/dev/null 2>&1; then
   echo "Xvfb is not installed: skipped"
@@ -65,8 +66,11 @@ done
 display=":$(cat "$scratch/display")"
 export DISPLAY="$display"   # for xdotool
 
-# Under the address sanitizer, leak checking stays with the offscreen tests.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# Under the address sanitizer, leak checking stays with the offscreen tests,
+# and its quarantine of freed blocks is kept small: it would otherwise hold
+# every evicted connection's buffer, and the size measured here is the
+# program's own.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:quarantine_size_mb=4"
 export ASAN_OPTIONS
 
 # The program's own environment: only this display, settings of its own.
@@ -92,7 +96,8 @@ rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$window_pid/status"; }
 peak_rss() { awk '/^VmHWM:/ { print $2 }' "/proc/$window_pid/status"; }
 descriptors() { ls "/proc/$window_pid/fd" | wc -l; }
 title() { xdotool getwindowname "$(xdotool search --all --pid "$window_pid" --onlyvisible --name . | head -n 1)"; }
-echo "window up: $(rss) kB resident, $(descriptors) descriptors, title \"$(title)\""
+base=$(rss)
+echo "window up: $base kB resident, $(descriptors) descriptors, title \"$(title)\""
 
 # Hands `archive` to the window as a second instance; waits for the title.
 hand_over() {
@@ -137,6 +142,7 @@ kill -0 "$window_pid" 2>/dev/null || fail "the window ended under the flood"
 [ -S "$socket" ] || fail "the socket disappeared under the flood"
 [ "$most" -lt "$limit_kb" ] || fail "the window holds $most kB under the flood (limit $limit_kb)"
 [ "$(peak_rss)" -lt "$limit_kb" ] || fail "the window reached $(peak_rss) kB under the flood (limit $limit_kb)"
+[ $((most - base)) -lt "$growth_kb" ] || fail "the window grew by $((most - base)) kB under the flood (limit $growth_kb)"
 
 hand_over during.zip
 echo "handed over during the flood: \"$(title)\", $(rss) kB resident"

@@ -158,8 +158,17 @@ void InstanceServer::acceptPending() {
         case ENFILE:
             // No descriptor for the one waiting: end it with the spare, or
             // it would wake the notifier again at once. Listening goes on.
-            if (shedOnePending()) continue;
-            pauseAccepting();
+            // (The kernel says so before it looks at the queue, so the
+            // queue may turn out empty.)
+            switch (shedOnePending()) {
+            case Shed::One:
+                continue;
+            case Shed::QueueEmpty:
+                return;
+            case Shed::NoSpare:
+                pauseAccepting();
+                return;
+            }
             return;
         default:   // ENOBUFS, ENOMEM: short of memory for a moment
             pauseAccepting();
@@ -168,13 +177,15 @@ void InstanceServer::acceptPending() {
     }
 }
 
-bool InstanceServer::shedOnePending() {
-    if (spareFd_ < 0) return false;
+InstanceServer::Shed InstanceServer::shedOnePending() {
+    if (spareFd_ < 0) return Shed::NoSpare;
     ::close(spareFd_);
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int error = errno;
     if (fd >= 0) ::close(fd);
     spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    return fd >= 0;
+    if (fd >= 0) return Shed::One;
+    return error == EAGAIN || error == EWOULDBLOCK ? Shed::QueueEmpty : Shed::NoSpare;
 }
 
 void InstanceServer::pauseAccepting() {

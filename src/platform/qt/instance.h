@@ -113,7 +113,8 @@ private:
     };
 
     void acceptPending();
-    bool shedOnePending();
+    enum class Shed { One, QueueEmpty, NoSpare };
+    Shed shedOnePending();
     void pauseAccepting();
     void admit(int fd);
     void receive(std::uint64_t id);

@@ -767,6 +767,42 @@ TEST_F(InstanceLimitsTest, ListeningOutlastsRunningOutOfDescriptors) {
     EXPECT_TRUE(answersQuery());
 }
 
+TEST_F(InstanceLimitsTest, AWindowWithAFullQueueIsNotTakenForAGoneOne) {
+    // A window that does not get to its socket for a while (a long
+    // operation) while connections pile up refuses new ones for the moment;
+    // a second instance must not remove its socket as a stale one.
+    serve(Patient());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit roomy = saved;
+    roomy.rlim_cur = std::max<rlim_t>(saved.rlim_cur, std::min<rlim_t>(saved.rlim_max, 16384));
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &roomy), 0);
+    std::vector<int> queued;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
+    bool full = false;
+    while (!full && queued.size() < 16000) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) break;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+            queued.push_back(fd);
+        } else {
+            full = errno == EAGAIN;
+            ::close(fd);
+        }
+    }
+    const bool fileKept = [&] {
+        FindRunningWindows();
+        return fs::is_socket(path_);
+    }();
+    for (int fd : queued) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    if (!full) GTEST_SKIP() << "the descriptor limit ran out after " << queued.size() << " connections, before the queue";
+    EXPECT_TRUE(fileKept);
+    EXPECT_TRUE(WaitFor([&] { return FindRunningWindows().size() == 1; }));
+}
+
 TEST_F(InstanceTest, AFloodedWindowStillTakesAHandOver) {
     // More held connections, with more held bytes, than the window keeps.
     std::vector<std::unique_ptr<RawClient>> held;

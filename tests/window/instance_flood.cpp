@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::uint8_t> frame(5 + bytes, 'x');
     frame[0] = kDropVerb;
-    for (int i = 0; i < 4; ++i) frame[1 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(kAnnounced >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) frame[1 + i] = static_cast<std::uint8_t>(kAnnounced >> (8 * i));
 
     std::vector<int> held;
     held.reserve(count);

@@ -567,13 +567,14 @@ public:
     void announce(InstanceVerb verb, std::uint32_t length, std::size_t sent = 0) {
         std::vector<std::uint8_t> bytes(5 + sent, 'x');
         bytes[0] = static_cast<std::uint8_t>(verb);
-        for (int i = 0; i < 4; ++i) bytes[1 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+        for (std::size_t i = 0; i < 4; ++i) bytes[1 + i] = static_cast<std::uint8_t>(length >> (8 * i));
         send(bytes);
     }
     void send(std::span<const std::uint8_t> bytes) {
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+            const ssize_t n =
+                ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n <= 0) break;   // the socket buffer is full, or the window closed it
             done += static_cast<std::size_t>(n);
         }
@@ -631,7 +632,8 @@ protected:
     // Whether a fresh Query is answered "idle, no dialog".
     bool answersQuery() {
         std::vector<std::uint8_t> reply;
-        return SendInstanceRequest(path_, InstanceVerb::Query, {}, &reply) && reply == std::vector<std::uint8_t>{2, 0};
+        return SendInstanceRequest(path_, InstanceVerb::Query, {}, &reply) &&
+               reply == std::vector<std::uint8_t>{2, 0};
     }
 
     void TearDown() override {
@@ -747,7 +749,8 @@ TEST_F(InstanceLimitsTest, ListeningOutlastsRunningOutOfDescriptors) {
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     int highest = 0;
-    for (const auto& e : fs::directory_iterator("/proc/self/fd")) highest = std::max(highest, std::stoi(e.path().filename()));
+    for (const auto& e : fs::directory_iterator("/proc/self/fd"))
+        highest = std::max(highest, std::stoi(e.path().filename()));
     rlimit tight = saved;
     tight.rlim_cur = static_cast<rlim_t>(highest + 8);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
@@ -798,7 +801,9 @@ TEST_F(InstanceLimitsTest, AWindowWithAFullQueueIsNotTakenForAGoneOne) {
     }();
     for (int fd : queued) ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &saved);
-    if (!full) GTEST_SKIP() << "the descriptor limit ran out after " << queued.size() << " connections, before the queue";
+    if (!full)
+        GTEST_SKIP() << "the descriptor limit ran out after " << queued.size()
+                     << " connections, before the queue";
     EXPECT_TRUE(fileKept);
     EXPECT_TRUE(WaitFor([&] { return FindRunningWindows().size() == 1; }));
 }

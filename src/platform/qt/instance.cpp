@@ -46,7 +46,7 @@ std::vector<std::uint8_t> Frame(std::uint8_t head, const std::vector<std::uint8_
 
 std::uint32_t PayloadLength(std::span<const std::uint8_t> frame) {
     std::uint32_t n = 0;
-    for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(frame[1 + static_cast<std::size_t>(i)]) << (8 * i);
+    for (std::size_t i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(frame[1 + i]) << (8 * i);
     return n;
 }
 
@@ -104,7 +104,9 @@ void InstanceServer::LaterDeleter::operator()(QObject* object) const {
     if (object) object->deleteLater();
 }
 
-QString InstanceServer::socketPath() const { return listenFd_ >= 0 ? QString::fromStdString(path_) : QString(); }
+QString InstanceServer::socketPath() const {
+    return listenFd_ >= 0 ? QString::fromStdString(path_) : QString();
+}
 
 bool InstanceServer::listen() {
     const std::string dir = InstanceDirectory();
@@ -121,8 +123,8 @@ bool InstanceServer::listen() {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     ::unlink(path.c_str());   // a socket of an earlier process with our pid
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(path.c_str(), 0600) != 0 ||
-        ::listen(fd, SOMAXCONN) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         ::close(fd);
         ::unlink(path.c_str());
         return false;
@@ -221,7 +223,8 @@ InstanceServer::Connection* InstanceServer::find(std::uint64_t id) {
 }
 
 void InstanceServer::drop(std::uint64_t id) {
-    const auto it = std::find_if(connections_.begin(), connections_.end(), [id](const auto& c) { return c->id == id; });
+    const auto it =
+        std::find_if(connections_.begin(), connections_.end(), [id](const auto& c) { return c->id == id; });
     if (it == connections_.end()) return;
     Connection& c = **it;
     c.notifier->setEnabled(false);
@@ -271,9 +274,9 @@ bool InstanceServer::makeRoom(std::uint64_t id, std::size_t bytes) {
     // the one asking: a genuine request is a few hundred bytes, so it gets
     // through while someone sits on megabytes.
     while (buffered_ + bytes > limits_.bufferedBytes) {
-        const auto largest = std::max_element(connections_.begin(), connections_.end(), [](const auto& a, const auto& b) {
-            return a->frame.size() < b->frame.size();
-        });
+        const auto largest = std::max_element(
+            connections_.begin(), connections_.end(),
+            [](const auto& a, const auto& b) { return a->frame.size() < b->frame.size(); });
         const Connection* asking = find(id);
         if ((*largest)->frame.size() <= asking->frame.size()) {
             drop(id);
@@ -299,7 +302,8 @@ bool InstanceServer::answer(Connection& c) {
     const std::vector<std::uint8_t> out = Frame(status, body);
     // A few bytes into an empty socket buffer; a client that leaves its
     // answers unread until even these do not fit is dropped.
-    if (::send(now->fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(out.size())) {
+    const ssize_t sent = ::send(now->fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent != static_cast<ssize_t>(out.size())) {
         drop(id);
         return false;
     }
@@ -308,10 +312,10 @@ bool InstanceServer::answer(Connection& c) {
 }
 
 std::uint8_t InstanceServer::handle(std::uint8_t verb, std::span<const std::uint8_t> payload,
-                                    std::vector<std::uint8_t>& answer) {
+                                    std::vector<std::uint8_t>& reply) {
     switch (static_cast<InstanceVerb>(verb)) {
     case InstanceVerb::Query:
-        answer = {static_cast<std::uint8_t>(handler_.instanceBusy() ? 1 : 2),
+        reply = {static_cast<std::uint8_t>(handler_.instanceBusy() ? 1 : 2),
                   static_cast<std::uint8_t>(handler_.instanceHasActiveDialog() ? 1 : 0)};
         return 1;
     case InstanceVerb::Foreground:

@@ -123,7 +123,8 @@ private:
     bool makeRoom(std::uint64_t id, std::size_t bytes);
     // Serves the whole frame the connection holds; false when it was closed.
     bool answer(Connection& c);
-    std::uint8_t handle(std::uint8_t verb, std::span<const std::uint8_t> payload, std::vector<std::uint8_t>& answer);
+    std::uint8_t handle(std::uint8_t verb, std::span<const std::uint8_t> payload,
+                        std::vector<std::uint8_t>& reply);
     Connection* find(std::uint64_t id);
     void drop(std::uint64_t id);
     void dropAll();

@@ -316,7 +316,7 @@ std::uint8_t InstanceServer::handle(std::uint8_t verb, std::span<const std::uint
     switch (static_cast<InstanceVerb>(verb)) {
     case InstanceVerb::Query:
         reply = {static_cast<std::uint8_t>(handler_.instanceBusy() ? 1 : 2),
-                  static_cast<std::uint8_t>(handler_.instanceHasActiveDialog() ? 1 : 0)};
+                 static_cast<std::uint8_t>(handler_.instanceHasActiveDialog() ? 1 : 0)};
         return 1;
     case InstanceVerb::Foreground:
         handler_.instanceForeground();

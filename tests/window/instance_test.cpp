@@ -1,9 +1,11 @@
 // Start-up and the hand-over between instances: the switches, the companion
 // files, a second orvanent handing its archive to the running window, "/NI",
-// the busy window's question, and the dropped-files blocks that travel.
+// the busy window's question, the dropped-files blocks that travel, and what
+// the window's socket spends on clients that hold it.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -540,6 +542,287 @@ TEST_F(InstanceTest, CloseIfIdleClosesOnlyAWindowWithoutArchive) {
     window().dispatch(CMD_CLOSE_ARCHIVE);
     EXPECT_TRUE(SendInstanceRequest(socket, InstanceVerb::CloseIfIdle));
     EXPECT_TRUE(WaitFor([&] { return !window().isVisible(); }));
+}
+
+// ---- The socket's limits -----------------------------------------------------------
+
+// A client that speaks the frame format by hand and can stop half-way.
+class RawClient {
+public:
+    explicit RawClient(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~RawClient() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool connected() const { return connected_; }
+
+    // A frame header announcing `length` payload bytes, then `sent` of them.
+    void announce(InstanceVerb verb, std::uint32_t length, std::size_t sent = 0) {
+        std::vector<std::uint8_t> bytes(5 + sent, 'x');
+        bytes[0] = static_cast<std::uint8_t>(verb);
+        for (std::size_t i = 0; i < 4; ++i) bytes[1 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+        send(bytes);
+    }
+    void send(std::span<const std::uint8_t> bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n =
+                ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n <= 0) break;   // the socket buffer is full, or the window closed it
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    // The window ended this connection (an answer waiting counts as open).
+    bool closedByWindow() const {
+        char c;
+        const ssize_t n = ::recv(fd_, &c, 1, MSG_DONTWAIT | MSG_PEEK);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+    // The bytes of one answer, once there.
+    std::vector<std::uint8_t> answer() const {
+        std::vector<std::uint8_t> bytes(16);
+        const ssize_t n = ::recv(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT);
+        bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return bytes;
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+std::size_t ClosedCount(const std::vector<std::unique_ptr<RawClient>>& clients) {
+    return static_cast<std::size_t>(
+        std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->closedByWindow(); }));
+}
+
+class QuietHandler : public InstanceHandler {
+public:
+    bool instanceBusy() const override { return false; }
+    bool instanceHasActiveDialog() const override { return false; }
+    void instanceForeground() override {}
+    void instanceRestore() override {}
+    void instanceDrop(int, const DropBlock& block) override { dropped.push_back(block.names); }
+    void instanceCloseIfIdle() override {}
+    std::vector<std::vector<std::string>> dropped;
+};
+
+class InstanceLimitsTest : public WindowEnvironment {
+protected:
+    // A server of its own with the given limits; frames are given a minute
+    // unless a test says otherwise, so that nothing ends by the clock alone.
+    InstanceServer& serve(InstanceLimits limits) {
+        server_ = std::make_unique<InstanceServer>(handler_, limits);
+        EXPECT_TRUE(server_->listen());
+        path_ = server_->socketPath().toStdString();
+        return *server_;
+    }
+    std::unique_ptr<RawClient> connect() {
+        auto c = std::make_unique<RawClient>(path_);
+        EXPECT_TRUE(c->connected());
+        return c;
+    }
+    // Whether a fresh Query is answered "idle, no dialog".
+    bool answersQuery() {
+        std::vector<std::uint8_t> reply;
+        return SendInstanceRequest(path_, InstanceVerb::Query, {}, &reply) &&
+               reply == std::vector<std::uint8_t>{2, 0};
+    }
+
+    void TearDown() override {
+        server_.reset();
+        WindowEnvironment::TearDown();
+    }
+
+    static InstanceLimits Patient() {
+        InstanceLimits l;
+        l.frameMilliseconds = 60000;
+        return l;
+    }
+
+    QuietHandler handler_;
+    std::unique_ptr<InstanceServer> server_;
+    std::string path_;
+};
+
+TEST_F(InstanceLimitsTest, HeldConnectionsAreCappedAndTheOldestGoFirst) {
+    InstanceLimits limits = Patient();
+    limits.connections = 4;
+    InstanceServer& server = serve(limits);
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 10; ++i) {
+        held.push_back(connect());
+        held.back()->announce(InstanceVerb::Drop, 100, 3);
+    }
+    std::size_t most = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        most = std::max(most, server.connectionCount());
+        return ClosedCount(held) == 6;
+    }));
+    EXPECT_LE(most, 4u);
+    EXPECT_EQ(server.connectionCount(), 4u);
+    for (std::size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i]->closedByWindow(), i < 6) << i;
+    // A genuine request still gets through while the slots are held.
+    EXPECT_TRUE(answersQuery());
+    EXPECT_LE(server.connectionCount(), 4u);
+}
+
+TEST_F(InstanceLimitsTest, AFrameThatDoesNotArriveInTimeEndsItsConnection) {
+    InstanceLimits limits;
+    limits.frameMilliseconds = 100;
+    InstanceServer& server = serve(limits);
+    auto silent = connect();                 // never says anything
+    auto slow = connect();                   // starts a frame and stalls
+    slow->announce(InstanceVerb::Drop, 1000, 10);
+    auto prompt = connect();                 // says what it wants at once
+    prompt->announce(InstanceVerb::Query, 0);
+    EXPECT_TRUE(WaitFor([&] { return silent->closedByWindow() && slow->closedByWindow(); }));
+    EXPECT_EQ(server.bufferedBytes(), 0u);
+    // The prompt one was answered before its time ran out.
+    EXPECT_EQ(prompt->answer(), (std::vector<std::uint8_t>{1, 2, 0, 0, 0, 2, 0}));
+    EXPECT_TRUE(WaitFor([&] { return server.connectionCount() == 0; }));
+}
+
+TEST_F(InstanceLimitsTest, ALengthBeyondTheLimitEndsTheConnectionAtOnce) {
+    InstanceServer& server = serve(Patient());
+    struct Case {
+        const char* what;
+        std::uint32_t length;
+        bool refused;
+    } cases[] = {
+        {"one byte over", (1u << 20) + 1, true},
+        {"the largest 32-bit length", 0xFFFFFFFFu, true},
+        {"exactly the limit", 1u << 20, false},
+    };
+    for (const Case& c : cases) {
+        auto client = connect();
+        client->announce(InstanceVerb::Drop, c.length, 16);
+        auto probe = connect();   // answered only after the window read the first
+        probe->announce(InstanceVerb::Query, 0);
+        ASSERT_TRUE(WaitFor([&] { return !probe->answer().empty(); })) << c.what;
+        EXPECT_EQ(client->closedByWindow(), c.refused) << c.what;
+        EXPECT_EQ(server.bufferedBytes(), c.refused ? 0u : 21u) << c.what;
+    }
+}
+
+TEST_F(InstanceLimitsTest, TheBytesHeldAcrossConnectionsAreBounded) {
+    InstanceLimits limits = Patient();
+    limits.bufferedBytes = 200 * 1024;
+    InstanceServer& server = serve(limits);
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 6; ++i) {
+        held.push_back(connect());
+        held.back()->announce(InstanceVerb::Drop, 1u << 20, 100 * 1024 - 5);
+    }
+    // 600 KiB offered, 200 KiB kept: the window ends connections to stay
+    // within the bound and never holds more; two stay, filling it.
+    std::size_t most = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        most = std::max(most, server.bufferedBytes());
+        return ClosedCount(held) == 4 && server.bufferedBytes() == limits.bufferedBytes;
+    })) << server.bufferedBytes();
+    EXPECT_LE(most, limits.bufferedBytes);
+    EXPECT_EQ(server.connectionCount(), 2u);
+    // A small genuine request is served from the room of the largest holder.
+    EXPECT_TRUE(answersQuery());
+    const auto block = BuildFileDrop("/tmp/a.zip");
+    ASSERT_TRUE(block);
+    EXPECT_TRUE(SendInstanceRequest(path_, InstanceVerb::OpenDropped, *block));
+    EXPECT_TRUE(WaitFor([&] { return handler_.dropped.size() == 1; }));
+    EXPECT_LE(server.bufferedBytes(), limits.bufferedBytes);
+}
+
+TEST_F(InstanceLimitsTest, ListeningOutlastsRunningOutOfDescriptors) {
+    serve(Patient());
+    const std::string socketFile = path_;
+    // Connections queued before the process runs out of descriptors.
+    std::vector<std::unique_ptr<RawClient>> queued;
+    for (int i = 0; i < 3; ++i) queued.push_back(connect());
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int highest = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd"))
+        highest = std::max(highest, std::stoi(e.path().filename()));
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(highest + 8);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+    const int openError = errno;
+
+    // With no descriptor to spare the window cannot serve them, but it
+    // ends them rather than spin on them, and keeps listening.
+    const bool shed = WaitFor([&] { return ClosedCount(queued) == queued.size(); });
+    const bool fileKept = fs::is_socket(socketFile);
+    for (int fd : fillers) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(openError, EMFILE);
+    EXPECT_TRUE(shed);
+    EXPECT_TRUE(fileKept);
+    EXPECT_TRUE(answersQuery());
+}
+
+TEST_F(InstanceLimitsTest, AWindowWithAFullQueueIsNotTakenForAGoneOne) {
+    // A window that does not get to its socket for a while (a long
+    // operation) while connections pile up refuses new ones for the moment;
+    // a second instance must not remove its socket as a stale one.
+    serve(Patient());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit roomy = saved;
+    roomy.rlim_cur = std::max<rlim_t>(saved.rlim_cur, std::min<rlim_t>(saved.rlim_max, 16384));
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &roomy), 0);
+    std::vector<int> queued;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
+    bool full = false;
+    while (!full && queued.size() < 16000) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) break;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+            queued.push_back(fd);
+        } else {
+            full = errno == EAGAIN;
+            ::close(fd);
+        }
+    }
+    const bool fileKept = [&] {
+        FindRunningWindows();
+        return fs::is_socket(path_);
+    }();
+    for (int fd : queued) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    if (!full)
+        GTEST_SKIP() << "the descriptor limit ran out after " << queued.size()
+                     << " connections, before the queue";
+    EXPECT_TRUE(fileKept);
+    EXPECT_TRUE(WaitFor([&] { return FindRunningWindows().size() == 1; }));
+}
+
+TEST_F(InstanceTest, AFloodedWindowStillTakesAHandOver) {
+    // More held connections, with more held bytes, than the window keeps.
+    std::vector<std::unique_ptr<RawClient>> held;
+    const std::string socket = window().instanceSocket().toStdString();
+    for (int i = 0; i < 100; ++i) {
+        held.push_back(std::make_unique<RawClient>(socket));
+        ASSERT_TRUE(held.back()->connected());
+        held.back()->announce(InstanceVerb::Drop, 1u << 20, 64 * 1024);
+    }
+    ASSERT_TRUE(WaitFor([&] { return ClosedCount(held) >= 68; }));
+    const std::string path = DataPath(kZip).string();
+    EXPECT_TRUE(ReuseRunningWindow({path}, StartupFlags{}));
+    EXPECT_TRUE(WaitFor([&] { return Open().path == path; }));
+    EXPECT_EQ(list().count(), 8u);
+    EXPECT_TRUE(ui().messages().empty()) << ui().transcript();
 }
 
 }  // namespace

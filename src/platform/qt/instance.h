@@ -8,20 +8,29 @@
 // the payload. Every request is answered with a status byte, a length and a
 // payload. Payloads are bounded; a frame that breaks the rules closes the
 // connection.
+//
+// Any process of the user can connect, so the window guards itself: it
+// serves a bounded number of connections (a new one ends the oldest), keeps a
+// bounded number of unanswered bytes across all of them, gives each frame a
+// few seconds to arrive, and goes on listening when it runs out of
+// descriptors. A flood therefore costs a few megabytes and delays a genuine
+// hand-over by no more than its own round trip.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/qt/dropblock.h"
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
+class QTimer;
 
 namespace orvane {
 
@@ -61,21 +70,75 @@ public:
 // exists but is a link, belongs to someone else or is open to others.
 std::string InstanceDirectory();
 
+// What one window spends on its socket at most.
+struct InstanceLimits {
+    // Connections served at once; one more ends the oldest, so that a
+    // flood of held connections cannot lock the others out.
+    std::size_t connections = 32;
+    // Bytes of unanswered frames across all connections. A frame that would
+    // go beyond ends the connection holding the most.
+    std::size_t bufferedBytes = 4u << 20;
+    // Each frame must arrive whole within this time after the connection
+    // was made or its previous frame answered.
+    int frameMilliseconds = 5000;
+    // How long accepting rests when the process has no descriptor to spare.
+    int acceptPauseMilliseconds = 100;
+};
+
 class InstanceServer final : public QObject {
 public:
-    explicit InstanceServer(InstanceHandler& handler);
+    explicit InstanceServer(InstanceHandler& handler, InstanceLimits limits = {});
     ~InstanceServer() override;
     // Starts listening; false when the socket cannot be made (the window
     // then runs without being reusable).
     bool listen();
     QString socketPath() const;
 
+    // What the socket holds now.
+    std::size_t connectionCount() const { return connections_.size(); }
+    std::size_t bufferedBytes() const { return buffered_; }
+
 private:
-    void accept();
-    void serve(QLocalSocket* socket);
+    // Deleted from the event loop: a notifier may be the one whose signal
+    // is being delivered when its connection ends.
+    struct LaterDeleter {
+        void operator()(QObject* object) const;
+    };
+    struct Connection {
+        std::uint64_t id = 0;
+        int fd = -1;
+        std::unique_ptr<QSocketNotifier, LaterDeleter> notifier;
+        std::unique_ptr<QTimer, LaterDeleter> deadline;
+        std::vector<std::uint8_t> frame;   // the unanswered frame so far
+    };
+
+    void acceptPending();
+    enum class Shed { One, QueueEmpty, NoSpare };
+    Shed shedOnePending();
+    void pauseAccepting();
+    void admit(int fd);
+    void receive(std::uint64_t id);
+    // Makes room for `bytes` more of connection `id`'s frame; false when
+    // that connection itself had to go.
+    bool makeRoom(std::uint64_t id, std::size_t bytes);
+    // Serves the whole frame the connection holds; false when it was closed.
+    bool answer(Connection& c);
+    std::uint8_t handle(std::uint8_t verb, std::span<const std::uint8_t> payload,
+                        std::vector<std::uint8_t>& reply);
+    Connection* find(std::uint64_t id);
+    void drop(std::uint64_t id);
+    void dropAll();
 
     InstanceHandler& handler_;
-    std::unique_ptr<QLocalServer> server_;
+    InstanceLimits limits_;
+    std::string path_;
+    int listenFd_ = -1;
+    int spareFd_ = -1;   // given up to take a connection off the queue when descriptors run out
+    std::unique_ptr<QSocketNotifier, LaterDeleter> listener_;
+    std::vector<std::unique_ptr<Connection>> connections_;   // oldest first
+    std::uint64_t nextId_ = 1;
+    std::size_t buffered_ = 0;
+    std::vector<std::uint8_t> scratch_;
 };
 
 // A running window as a second instance sees it.

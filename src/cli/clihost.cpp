@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/fileid.h"
+#include "cli/cliui.h"
 #include "formats/dostime.h"
 #include "platform/misc.h"
 #include "platform/outlog.h"
@@ -56,13 +57,9 @@ void CliEngineHost::warning(std::string_view text) {
     MarkOutputWarnings();
     TraceLine(text);
     AppendOutputLine(text);
-    const std::string shown = EscapeControls(text);
+    const std::string shown = TerminalText(text);
     std::fflush(stdout);
     std::fprintf(stderr, "orvane: %s\n", shown.c_str());
-}
-
-void CliEngineHost::error(int errorClass, std::string_view text) {
-    StandardEngineHost::error(errorClass, EscapeControls(text));
 }
 
 void CliEngineHost::statusLine(std::string_view text) {

@@ -14,6 +14,8 @@
 #include <new>
 #include <utility>
 
+#include "formats/textformat.h"
+
 namespace orvane::engine {
 namespace {
 
@@ -115,9 +117,10 @@ void EngineContext::warning(std::string_view text) {
 }
 
 void EngineContext::zipWarning(std::string_view what, std::string_view detail) {
+    // The detail is a name, a path or a number: quoted as names are.
     std::string line = "Warning: ";
     line += what;
-    line += detail;
+    line += MessageName(detail);
     post(MSG_ENGINE_WARNING, 0, TextParam(line));
 }
 
@@ -211,7 +214,7 @@ void EngineContext::failZip(int code, std::string_view detail) {
             std::string line = "Error: ";
             line += ZipErrorText(code);
             line += " (";
-            line += detail;
+            line += MessageName(detail);
             line += ")";
             error(ZipErrorClass(code), line);
         }

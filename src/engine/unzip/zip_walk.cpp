@@ -37,7 +37,7 @@ int DecodeOne(UnzipSession& run, MemberDecoder& decoder, const ZipMember& m, con
     if (sink.overLimit() || st == codecs::Status::OutputLimit)
         return run.fail(kUnzipFailed, kClassIo,
                         FormatText("ZIP damaged: file %s: more data than the %s bytes its header announces",
-                                   {shown, std::to_string(m.size)}));
+                                   {MessageName(shown), std::to_string(m.size)}));
     if (st == codecs::Status::NoMemory) return run.fail(kUnzipFailed, kClassMemory, "Insufficient memory");
     if (!sink.flush()) return run.sinkFailure(sink, shown);
 
@@ -45,11 +45,11 @@ int DecodeOne(UnzipSession& run, MemberDecoder& decoder, const ZipMember& m, con
     if (sink.crc() != m.crc)
         return run.fail(kUnzipFailed, kClassIo,
                         FormatText("ZIP damaged: file %s: Bad CRC %08lx (should be %08lx)",
-                                   {shown, std::int64_t(sink.crc()), std::int64_t(m.crc)}));
+                                   {MessageName(shown), std::int64_t(sink.crc()), std::int64_t(m.crc)}));
     if (sink.produced() != m.size)
         return run.fail(kUnzipFailed, kClassIo,
                         FormatText("ZIP damaged: file %s: %s bytes (should be %s)",
-                                   {shown, std::to_string(sink.produced()), std::to_string(m.size)}));
+                                   {MessageName(shown), std::to_string(sink.produced()), std::to_string(m.size)}));
     return run.commitOutput(place, file, sink, m.dosDateTime);
 }
 
@@ -93,11 +93,11 @@ int ExtractZip(UnzipSession& run) {
         lh.name.assign(reinterpret_cast<const char*>(stored.data()), stored.size());
         lh.dataOffset = m.localOffset + kLocalHeaderSize + nameLength + extraLength;
         if (!SameStoredName(lh.name, dir.rawName(m))) {
-            run.refuse(FormatText("Skipped %s: its local header names another member", {name}));
+            run.refuse(FormatText("Skipped %s: its local header names another member", {MessageName(name)}));
             continue;
         }
         if (m.encrypted()) {
-            run.refuse(FormatText("Skipped %s: the member is encrypted", {name}));
+            run.refuse(FormatText("Skipped %s: the member is encrypted", {MessageName(name)}));
             continue;
         }
         if (!MethodBuiltIn(m.method)) return run.fail(kUnzipFailed, kClassLogic, "unknown compression");

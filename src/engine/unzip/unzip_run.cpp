@@ -199,6 +199,11 @@ void UnzipSession::refuse(std::string_view text) {
     host_.warning(text);
 }
 
+void UnzipSession::damaged(std::string_view text) {
+    if (damaged_++ == 0) host_.error(kClassIo, text);
+    else host_.warning(text);
+}
+
 int UnzipSession::openArchive() {
     archiveName_ = job_.archive;
     // A name without any "." that does not exist names a ZIP archive whose
@@ -263,11 +268,13 @@ int UnzipSession::run() {
     case kKindMsCompress: code = ExtractMsCompress(*this); break;
     default: code = ExtractZip(*this); break;
     }
-    if (code == 0 && refused_ > 0)
+    // One damaged member has had its error; anything more is told once.
+    if (code == 0 && (refused_ > 0 || damaged_ > 1))
         code = fail(kUnzipFailed, kClassIo,
                     FormatText(testMode() ? "%d member(s) not tested; the reasons are in the output log"
                                           : "%d member(s) not extracted; the reasons are in the output log",
-                               {std::int64_t(refused_)}));
+                               {std::int64_t(refused_ + damaged_)}));
+    if (code == 0 && damaged_ > 0) code = kUnzipFailed;
     return code;
 }
 

@@ -7,7 +7,8 @@
 // and write another. Members that are not wanted cost no reading at all.
 //
 // Every member is decoded with its announced size as the output limit, its
-// CRC is checked, and only then does its file take its final name.
+// CRC is checked, and only then does its file take its final name. A
+// damaged member costs only itself: the walk goes on with the next.
 #include <cinttypes>
 
 #include "engine/unzip/unzip_decode.h"
@@ -34,22 +35,27 @@ int DecodeOne(UnzipSession& run, MemberDecoder& decoder, const ZipMember& m, con
     const std::string& shown = run.testMode() ? name : place.displayPath;
     if (int code = run.sinkFailure(sink, shown)) return code;
     if (src.readFailed()) return run.readFailure();
-    if (sink.overLimit() || st == codecs::Status::OutputLimit)
-        return run.fail(kUnzipFailed, kClassIo,
-                        FormatText("ZIP damaged: file %s: more data than the %s bytes its header announces",
-                                   {MessageName(shown), std::to_string(m.size)}));
+    // Damage ends this member only: its output is dropped (the file is
+    // abandoned with `file`) and the walk goes on with the next one.
+    if (sink.overLimit() || st == codecs::Status::OutputLimit) {
+        run.damaged(FormatText("ZIP damaged: file %s: more data than the %s bytes its header announces",
+                               {MessageName(shown), std::to_string(m.size)}));
+        return 0;
+    }
     if (st == codecs::Status::NoMemory) return run.fail(kUnzipFailed, kClassMemory, "Insufficient memory");
     if (!sink.flush()) return run.sinkFailure(sink, shown);
 
     // A decoder that met bad data ended with what it had; the CRC tells.
-    if (sink.crc() != m.crc)
-        return run.fail(kUnzipFailed, kClassIo,
-                        FormatText("ZIP damaged: file %s: Bad CRC %08lx (should be %08lx)",
-                                   {MessageName(shown), std::int64_t(sink.crc()), std::int64_t(m.crc)}));
-    if (sink.produced() != m.size)
-        return run.fail(kUnzipFailed, kClassIo,
-                        FormatText("ZIP damaged: file %s: %s bytes (should be %s)",
-                                   {MessageName(shown), std::to_string(sink.produced()), std::to_string(m.size)}));
+    if (sink.crc() != m.crc) {
+        run.damaged(FormatText("ZIP damaged: file %s: Bad CRC %08lx (should be %08lx)",
+                               {MessageName(shown), std::int64_t(sink.crc()), std::int64_t(m.crc)}));
+        return 0;
+    }
+    if (sink.produced() != m.size) {
+        run.damaged(FormatText("ZIP damaged: file %s: %s bytes (should be %s)",
+                               {MessageName(shown), std::to_string(sink.produced()), std::to_string(m.size)}));
+        return 0;
+    }
     return run.commitOutput(place, file, sink, m.dosDateTime);
 }
 

@@ -140,22 +140,43 @@ TEST(UnzipHostile, BombAndNameMismatchFixtures) {
     EXPECT_FALSE(fs::exists(dir / "evil.sh"));
 }
 
-TEST(UnzipHostile, CrcMismatchIsReportedAndNothingIsLeft) {
+TEST(UnzipHostile, CrcMismatchIsReportedAndTheWalkGoesOn) {
     TempDir dir;
     TestUnzipHost host;
     EXPECT_EQ(RunJob(ExtractJob(DataPath("bad/zip-crc-mismatch.zip"), dir / "out"), host), 2);
     ASSERT_EQ(host.count(Kind::Error), 1u) << host.transcript();
-    EXPECT_EQ(host.events.back().errorClass, 7004);
-    EXPECT_EQ(host.events.back().text,
-              "ZIP damaged: file " + (dir / "out").string() + "/readme.txt: Bad CRC edfc3a2f (should be 3826364a)");
-    EXPECT_TRUE(EntriesUnder(dir / "out").empty());
+    EXPECT_EQ(host.texts(Kind::Error),
+              std::vector<std::string>{"ZIP damaged: file " + (dir / "out").string() +
+                                       "/readme.txt: Bad CRC edfc3a2f (should be 3826364a)"});
+    for (const auto& e : host.events)
+        if (e.kind == Kind::Error) { EXPECT_EQ(e.errorClass, 7004); }
+    // The damaged member leaves nothing; the sound one after it is written.
+    EXPECT_EQ(EntriesUnder(dir / "out"), std::vector<std::string>{"thousand.txt"});
+    EXPECT_EQ(ReadFile(dir / "out" / "thousand.txt").size(), 1000u);
 
     TestUnzipHost tester;
     EXPECT_EQ(RunJob(TestJob(DataPath("bad/zip-crc-mismatch.zip")), tester), 2);
     EXPECT_EQ(tester.texts(Kind::Error),
               std::vector<std::string>{"ZIP damaged: file readme.txt: Bad CRC edfc3a2f (should be 3826364a)"});
-    // Testing stops at the first bad member.
-    EXPECT_EQ(tester.count(Kind::Status), 1u);
+    // Testing goes on past the bad member: both are tested.
+    EXPECT_EQ(tester.texts(Kind::Status), (std::vector<std::string>{"Testing readme.txt", "Testing thousand.txt"}));
+}
+
+TEST(UnzipHostile, SeveralDamagedMembersGiveOneErrorAndACount) {
+    TempDir dir;
+    const std::string zip = (dir / "two-bad.zip").string();
+    WriteFile(zip, testing::BuildZip({{.name = "a.txt", .data = "alpha", .crc = 1},
+                                      {.name = "b.txt", .data = "beta"},
+                                      {.name = "c.txt", .data = "gamma", .crc = 2}}));
+    TestUnzipHost host;
+    EXPECT_EQ(RunJob(ExtractJob(zip, dir / "out"), host), 2);
+    const std::vector<std::string> errors = host.texts(Kind::Error);
+    ASSERT_EQ(errors.size(), 2u) << host.transcript();
+    EXPECT_NE(errors[0].find("/a.txt: Bad CRC"), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[1], "2 member(s) not extracted; the reasons are in the output log");
+    ASSERT_EQ(host.count(Kind::Warning), 1u) << host.transcript();
+    EXPECT_NE(host.texts(Kind::Warning)[0].find("/c.txt: Bad CRC"), std::string::npos);
+    EXPECT_EQ(FilesUnder(dir / "out"), (std::map<std::string, std::string>{{"b.txt", "beta"}}));
 }
 
 TEST(UnzipHostile, AnExistingFileSurvivesAFailedMember) {
@@ -166,7 +187,7 @@ TEST(UnzipHostile, AnExistingFileSurvivesAFailedMember) {
     EXPECT_EQ(RunJob(ExtractJob(DataPath("bad/zip-crc-mismatch.zip"), dir / "out"), host), 2);
     EXPECT_EQ(host.count(Kind::Overwrite), 1u);
     EXPECT_EQ(ReadFile(dir / "out" / "readme.txt"), "precious");
-    EXPECT_EQ(EntriesUnder(dir / "out"), std::vector<std::string>{"readme.txt"});
+    EXPECT_EQ(EntriesUnder(dir / "out"), (std::vector<std::string>{"readme.txt", "thousand.txt"}));
 }
 
 TEST(UnzipHostile, AbortLeavesNoPartialFileAndKeepsTheOldOne) {

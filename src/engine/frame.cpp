@@ -207,12 +207,20 @@ void EngineContext::fail(int code, int errorClass, std::string_view text) {
     throw Unwind{code};
 }
 
-void EngineContext::failZip(int code, std::string_view detail) {
+void EngineContext::failZip(int code, std::string_view detail, int cause) {
     if (claimFirstError()) {
         firstCode_ = code;
         if (!detail.empty()) {
             std::string line = "Error: ";
-            line += ZipErrorText(code);
+            const std::string_view text = ZipErrorText(code);
+            const std::size_t guess = text.find(" - possible cause: ");
+            if (cause != 0 && guess != std::string_view::npos) {
+                line += text.substr(0, guess);
+                line += " - ";
+                line += FailureCause(cause);
+            } else {
+                line += text;
+            }
             line += " (";
             line += MessageName(detail);
             line += ")";

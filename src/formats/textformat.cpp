@@ -3,6 +3,7 @@
 #include "formats/textformat.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace orvane {
@@ -149,6 +150,21 @@ std::string ShortenForMessage(std::string_view text, std::size_t max) {
     out.append(kMessageEllipsis);
     out.append(text.substr(tailStart));
     return out;
+}
+
+std::string FailureCause(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "cause: no permission to write there (a read-only directory or file)";
+    case EROFS:
+        return "cause: the disk is read-only";
+    case ENOSPC:
+    case EDQUOT:
+        return "cause: disk full";
+    default:
+        return std::string("cause: ") + std::strerror(error);
+    }
 }
 
 std::string MessageName(std::string_view name) {

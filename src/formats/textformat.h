@@ -52,6 +52,11 @@ std::string ShortenForMessage(std::string_view text, std::size_t max);
 // while a line break inside a name shows as "\x0a".
 std::string MessageName(std::string_view name);
 
+// Why a file could not be made or written, from the errno of the failure,
+// as a message gives it after the failure itself: a permission or a
+// read-only disk, a full disk, else the system's own words.
+std::string FailureCause(int error);
+
 // A name as shown: C0 controls, DEL and the C1 controls escaped ("\x1b"),
 // never raw; everything else, UTF-8 included, as it is.
 std::string EscapeControls(std::string_view name);

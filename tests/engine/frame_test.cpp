@@ -3,6 +3,7 @@
 // every step, and the abort that the pump can bring.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -220,6 +221,33 @@ TEST(ZipErrors, TextAndClassOfEveryCode) {
     // A code outside the table is an internal error, never a silent one.
     EXPECT_EQ(ZipErrorText(77), "Internal logic error");
     EXPECT_EQ(ZipErrorClass(77), ERR_CLASS_LOGIC);
+}
+
+// The errno of a failure, when the engine has it, names the cause in place
+// of the guess; codes without a guess keep their text.
+TEST(ZipErrors, TheCauseComesFromTheErrno) {
+    struct Case {
+        int code;
+        int error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ZIP_ERR_TEMP, EACCES, "Temporary file failure - cause: no permission to write there (a read-only directory or file)"},
+        {ZIP_ERR_TEMP, EPERM, "Temporary file failure - cause: no permission to write there (a read-only directory or file)"},
+        {ZIP_ERR_TEMP, EROFS, "Temporary file failure - cause: the disk is read-only"},
+        {ZIP_ERR_TEMP, ENOSPC, "Temporary file failure - cause: disk full"},
+        {ZIP_ERR_WRITE, EDQUOT, "Output file write failure - cause: disk full"},
+        {ZIP_ERR_WRITE, EIO, "Output file write failure - cause: Input/output error"},
+        {ZIP_ERR_TEMP, 0, "Temporary file failure - possible cause: disk full"},
+        {ZIP_ERR_CREATE, EACCES, "Could not create output file"},
+    };
+    for (const Case& k : cases) {
+        FrameRun run(EngineKind::Zip);
+        run([&](EngineContext& c) -> int { c.failZip(k.code, "/srv/_ZXXXXXX", k.error); });
+        EXPECT_EQ(run.result, k.code);
+        ASSERT_EQ(run.host.count(MSG_ENGINE_ERROR), 1u);
+        EXPECT_EQ(run.host.first(MSG_ENGINE_ERROR)->text, std::string("Error: ") + k.text + " (/srv/_ZXXXXXX)");
+    }
 }
 
 TEST(ZipErrors, NoDetailSendsNothing) {

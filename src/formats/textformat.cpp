@@ -62,12 +62,16 @@ bool NeedsEscape(std::string_view s, std::size_t i, std::size_t& length) {
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
 // The start of the escape ("\xNN", four bytes) that position `at` would cut
 // into, or npos. Only whole escapes count: a lone backslash is text.
 std::size_t EscapeAround(std::string_view text, std::size_t at) {
     for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
         const std::size_t b = at - back;
-        if (text[b] == '\\' && b + 4 <= text.size() && text[b + 1] == 'x') return b;
+        if (text[b] == '\\' && b + 4 <= text.size() && text[b + 1] == 'x' && IsHexDigit(text[b + 2]) &&
+            IsHexDigit(text[b + 3]))
+            return b;
     }
     return std::string_view::npos;
 }

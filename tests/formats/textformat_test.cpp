@@ -80,6 +80,7 @@ TEST(MessageNames, ShortenedAtTheBoundToTheStartAndTheEnd) {
         {"four-byte characters", Repeat("\U0001F600", 1004)},
         {"mixed widths", Repeat("a\u00e9\u20ac\U0001F600", 1004)},
         {"not UTF-8", std::string(1004, '\x80')},
+        {"backslashes before wide characters", Repeat("\\x\u20ac", 1004)},
     };
     for (const Case& c : cases) {
         const std::string out = ShortenForMessage(c.name, kMessageNameMax);

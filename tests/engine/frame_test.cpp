@@ -271,6 +271,27 @@ TEST(ZipErrors, WarningsAndNonFatalErrors) {
     EXPECT_EQ(run.result, ZIP_OK) << "a non-fatal error does not end the run";
 }
 
+// The zip engine's warnings and errors name files and members: the name is
+// quoted escaped and shortened, as every message quotes names.
+TEST(ZipErrors, NamesInWarningsAndErrorsAreEscapedAndBounded) {
+    const std::string name = "dir/" + std::string(4090, 'n') + "\x1b";
+    FrameRun run(EngineKind::Zip);
+    run([&](EngineContext& c) -> int {
+        c.zipWarning("could not open for reading: ", name);
+        c.failZip(ZIP_ERR_READ, name);
+    });
+    ASSERT_EQ(run.host.count(MSG_ENGINE_WARNING), 1u);
+    const std::string warning = run.host.texts(MSG_ENGINE_WARNING)[0];
+    EXPECT_TRUE(warning.starts_with("Warning: could not open for reading: dir/nnn")) << warning;
+    EXPECT_TRUE(warning.ends_with("nnn\\x1b")) << warning;
+    EXPECT_NE(warning.find("..."), std::string::npos);
+    EXPECT_LE(warning.size(), 300u);
+    const std::string error = run.host.first(MSG_ENGINE_ERROR)->text;
+    EXPECT_TRUE(error.starts_with("Error: Input file read failure (dir/nnn")) << error;
+    EXPECT_TRUE(error.ends_with("nnn\\x1b)")) << error;
+    EXPECT_LE(error.size(), 300u);
+}
+
 // ---- Progress and pump ----
 
 // The positions sent, and whether each was followed by a pump.

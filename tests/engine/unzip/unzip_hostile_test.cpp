@@ -179,6 +179,42 @@ TEST(UnzipHostile, SeveralDamagedMembersGiveOneErrorAndACount) {
     EXPECT_EQ(FilesUnder(dir / "out"), (std::map<std::string, std::string>{{"b.txt", "beta"}}));
 }
 
+// Names in the engine's messages are quoted escaped and of bounded length,
+// whatever the archive holds; the message's own line breaks stay.
+TEST(UnzipHostile, MessagesQuoteNamesEscapedAndShortened) {
+    TempDir dir;
+    std::string dirs;
+    for (int i = 0; i < 4; ++i) dirs += std::string(240, static_cast<char>('a' + i)) + "/";
+    const std::string longName = dirs + std::string(40, 'z');
+    struct Case {
+        const char* label;
+        std::string name;
+        std::string quoted;   // how the test-mode message names it
+    };
+    const Case cases[] = {
+        {"short", "short.txt", "short.txt"},
+        {"control characters", "esc\x1b[2J\nname", "esc\\x1b[2J\\x0aname"},
+        {"1,004 bytes", longName, longName.substr(0, 84) + "..." + longName.substr(longName.size() - 169)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::path zip = Save(dir, "names.zip", BuildZip({{.name = c.name, .data = "bad", .crc = 7}}));
+        TestUnzipHost tester;
+        EXPECT_EQ(RunJob(TestJob(zip), tester), 2);
+        EXPECT_EQ(tester.texts(Kind::Error),
+                  std::vector<std::string>{"ZIP damaged: file " + c.quoted + ": Bad CRC 822b39fb (should be 00000007)"});
+    }
+
+    // A file in the way of a directory whose name holds a line break.
+    fs::path zip = Save(dir, "way.zip", BuildZip({{.name = "x\ny/c.txt", .data = "y"}}));
+    WriteFile(dir / "out" / "x\ny", "in the way");
+    TestUnzipHost host;
+    EXPECT_EQ(RunJob(ExtractJob(zip, dir / "out", true), host), 1);
+    EXPECT_EQ(host.texts(Kind::Error),
+              std::vector<std::string>{"Could not create directory " + (dir / "out").string() +
+                                       "/x\\x0ay\n\rA file with same name already exists\n\rAborting extract operation"});
+}
+
 TEST(UnzipHostile, AnExistingFileSurvivesAFailedMember) {
     TempDir dir;
     WriteFile(dir / "out" / "readme.txt", "precious");

@@ -8,6 +8,7 @@
 
 #include "formats/dosname.h"   // DosName83: the 8.3 form of a component
 #include "formats/cp437.h"     // Cp437ToUtf8, Utf8ToCp437
+#include "formats/textformat.h"   // EscapeControls, ShortenForMessage
 #include "formats/utf8.h"      // IsValidUtf8
 
 namespace orvane {
@@ -35,10 +36,8 @@ std::string NameForExternal(std::string_view program, std::string_view path);
 // Utf8ToCp437, formats/cp437.h) and the UTF-8 test (IsValidUtf8,
 // formats/utf8.h).
 
-// A name as shown: control characters escaped ("\x1b"), never raw.
-std::string EscapeControls(std::string_view name);
-// The same, appended to `out` (no allocation when the name is plain).
-void AppendEscapedControls(std::string& out, std::string_view name);
+// A name as shown, control characters escaped: EscapeControls and
+// AppendEscapedControls in formats/textformat.h.
 
 // The internal form of a text typed by the user or found on disk, and the
 // form shown and handed to the system. Both are UTF-8 here, so these only

@@ -11,6 +11,7 @@
 #include "catalogue/readers.h"
 #include "platform/ascii.h"
 #include "platform/msgbox.h"
+#include "platform/texts.h"
 
 namespace orvane {
 namespace {
@@ -181,6 +182,10 @@ ArchiveKind CreatableKind(int value) {
     if (value <= KIND_NONE || static_cast<std::size_t>(value) >= kKindCount) return KIND_NONE;
     const KindDescriptor& d = kDescriptors[value];
     return d.creatable ? d.kind : KIND_NONE;
+}
+
+std::string ProgramLabel(const KindDescriptor& d) {
+    return d.programs.label_text ? LoadText(d.programs.label_text) : std::string(d.programs.label);
 }
 
 std::string_view NewArchiveExtension(ArchiveKind kind) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "catalogue/list.h"
@@ -95,6 +96,10 @@ ArchiveKind KindOfContent(File& file, std::int64_t length);
 // The kind a default-type setting names (0 none, 1 ZIP, 2 LZH, 3 ARJ: the
 // setting stores the kind's value); KIND_NONE for anything not creatable.
 ArchiveKind CreatableKind(int value);
+
+// The name of a kind's external program in messages ("LHA", "ARJ", the
+// ARC text); empty for a kind whose programs have no label (ZIP).
+std::string ProgramLabel(const KindDescriptor& d);
 
 // The extension given to a new archive of a creatable kind, lower case
 // ("zip"); empty for a kind that cannot be made.

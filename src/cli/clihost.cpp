@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/fileid.h"
+#include "cli/cliui.h"
 #include "formats/dostime.h"
 #include "platform/misc.h"
 #include "platform/outlog.h"
@@ -56,13 +57,9 @@ void CliEngineHost::warning(std::string_view text) {
     MarkOutputWarnings();
     TraceLine(text);
     AppendOutputLine(text);
-    const std::string shown = EscapeControls(text);
+    const std::string shown = TerminalText(text);
     std::fflush(stdout);
     std::fprintf(stderr, "orvane: %s\n", shown.c_str());
-}
-
-void CliEngineHost::error(int errorClass, std::string_view text) {
-    StandardEngineHost::error(errorClass, EscapeControls(text));
 }
 
 void CliEngineHost::statusLine(std::string_view text) {
@@ -77,6 +74,7 @@ void CliEngineHost::statusLine(std::string_view text) {
 
 // ---------------------------------------------------------------- commands
 
+#include "catalogue/kinds.h"
 #include "catalogue/list.h"
 #include "cli/cliui.h"
 #include "cli/commands.h"
@@ -154,12 +152,16 @@ int RunEngineCommand(const std::vector<std::string_view>& members, std::optional
     Adapters().host = nullptr;
     std::fflush(stdout);
     const std::string path = Open().path;
+    // The program the job belongs to is the kind's own: LHA for an LZH
+    // archive, ARJ for ARJ; ZIP's is the unzip program.
+    std::string program = ProgramLabel(DescriptorOf(Open().kind));
+    if (program.empty()) program = "unzip";
     CloseArchive();
     if (!used) {
         std::fprintf(stderr,
                      "orvane: %s: the built-in engine does not handle this archive "
-                     "(it needs the external unzip program)\n",
-                     path.c_str());
+                     "(it needs the external %s program)\n",
+                     MessageName(path).c_str(), program.c_str());
         return 1;
     }
     if (result != 0 || cliUi.failed()) {

@@ -20,9 +20,9 @@ public:
     int overwrite(const OverwriteQuery& query) override;
     bool cancelQuery() override { return false; }   // a terminal has no click to ask about
     // Texts name members, and a member name may hold control characters:
-    // they reach the terminal escaped ("\x1b"), never raw.
+    // they reach the terminal escaped ("\x1b"), never raw (errors through
+    // the Ui, which writes TerminalText).
     void warning(std::string_view text) override;
-    void error(int errorClass, std::string_view text) override;
     void statusLine(std::string_view text) override;
 
     // Warnings written to standard error so far.

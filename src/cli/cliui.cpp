@@ -12,6 +12,22 @@
 
 namespace orvane::cli {
 
+std::string TerminalText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;
+        AppendEscapedControls(out, text.substr(start, i - start));
+        if (i == text.size()) break;
+        out += '\n';
+        // A pair of either order is one break.
+        if (i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r') && text[i + 1] != text[i]) ++i;
+        start = i + 1;
+    }
+    return out;
+}
+
 MsgResult CliUi::message(const MessageBox& box) {
     // The help sentence points at a help window a terminal does not have.
     std::string text = box.text;
@@ -19,7 +35,7 @@ MsgResult CliUi::message(const MessageBox& box) {
     if (!help.empty() && text.size() >= help.size() && text.compare(text.size() - help.size(), help.size(), help) == 0)
         text.resize(text.size() - help.size());
     std::fflush(stdout);
-    std::fprintf(stderr, "orvane: %s\n", text.c_str());
+    std::fprintf(stderr, "orvane: %s\n", TerminalText(text).c_str());
     ++shown_;
     ++reported_;
     if (box.icon == MsgIcon::Error || box.icon == MsgIcon::Warning) failed_ = true;

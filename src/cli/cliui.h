@@ -5,9 +5,18 @@
 // other is refused with its reason.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/ui.h"
 
 namespace orvane::cli {
+
+// A message's text as a terminal line: its own line breaks ("\n\r",
+// "\r\n", "\n" or "\r") become line feeds, every other control character
+// is escaped ("\x1b"). Names inside a message come escaped already, so a
+// line break shown raw is the message's own.
+std::string TerminalText(std::string_view text);
 
 class CliUi final : public Ui {
 public:

@@ -14,6 +14,8 @@
 #include <new>
 #include <utility>
 
+#include "formats/textformat.h"
+
 namespace orvane::engine {
 namespace {
 
@@ -115,9 +117,10 @@ void EngineContext::warning(std::string_view text) {
 }
 
 void EngineContext::zipWarning(std::string_view what, std::string_view detail) {
+    // The detail is a name, a path or a number: quoted as names are.
     std::string line = "Warning: ";
     line += what;
-    line += detail;
+    line += MessageName(detail);
     post(MSG_ENGINE_WARNING, 0, TextParam(line));
 }
 
@@ -204,14 +207,22 @@ void EngineContext::fail(int code, int errorClass, std::string_view text) {
     throw Unwind{code};
 }
 
-void EngineContext::failZip(int code, std::string_view detail) {
+void EngineContext::failZip(int code, std::string_view detail, int cause) {
     if (claimFirstError()) {
         firstCode_ = code;
         if (!detail.empty()) {
             std::string line = "Error: ";
-            line += ZipErrorText(code);
+            const std::string_view text = ZipErrorText(code);
+            const std::size_t guess = text.find(" - possible cause: ");
+            if (cause != 0 && guess != std::string_view::npos) {
+                line += text.substr(0, guess);
+                line += " - ";
+                line += FailureCause(cause);
+            } else {
+                line += text;
+            }
             line += " (";
-            line += detail;
+            line += MessageName(detail);
             line += ")";
             error(ZipErrorClass(code), line);
         }

@@ -114,7 +114,10 @@ public:
     [[noreturn]] void fail(int code, int errorClass, std::string_view text);
     // The zip engine's fatal errors: "Error: <text of the code> (<detail>)"
     // with the code's class; with an empty detail nothing is sent.
-    [[noreturn]] void failZip(int code, std::string_view detail);
+    // `cause`, the errno of the failure when known, names its cause in
+    // place of the guess "possible cause: disk full" (a read-only directory
+    // is not a full disk).
+    [[noreturn]] void failZip(int code, std::string_view detail, int cause = 0);
     // A fatal error has been raised in this run.
     bool failed() const { return failed_; }
 

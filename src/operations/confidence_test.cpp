@@ -341,7 +341,7 @@ void ResetConfidenceHooks() { g_hooks = ConfidenceHooks{}; }
 ConfidenceResult RunConfidenceTest(std::string_view directoryText, Owner owner) {
     std::string_view dir = SkipBlanks(directoryText);
     std::string question = FormatText(
-        "Should Orvane test all files in %Fs and subdirectories?\n\rThis may take a while.", {dir});
+        "Should Orvane test all files in %Fs and subdirectories?\n\rThis may take a while.", {MessageName(dir)});
     if (ShowMessageRaw(0, owner, question, kCaption, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return {};
     ShowMessageRaw(0, owner, "To abort the test Click on the Orvane window after the test starts.", kCaption,
@@ -356,13 +356,13 @@ ConfidenceResult RunConfidenceTest(std::string_view directoryText, Owner owner) 
         StatusText("aborted");
         std::string summary = FormatText("The Confidence Test was aborted.\n\r%d files tested before the abort\n\r"
                                          "%d errors\n\rsee %s for details",
-                                         {tested, errors, std::string_view(log)});
+                                         {tested, errors, MessageName(log)});
         ShowMessageRaw(0, owner, summary, kCaption, MsgIcon::Warning, MsgButtons::Ok);
         return result;
     }
     StatusText("done!");
     std::string summary =
-        FormatText("%d files tested\n\r%d errors\n\rsee %s for details", {tested, errors, std::string_view(log)});
+        FormatText("%d files tested\n\r%d errors\n\rsee %s for details", {tested, errors, MessageName(log)});
     ShowMessageRaw(0, owner, summary, kCaption, MsgIcon::Information, MsgButtons::Ok);
     return result;
 }

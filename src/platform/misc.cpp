@@ -262,11 +262,11 @@ Located LocateProgram(std::string_view configured) {
     if (configured.find('/') != std::string_view::npos) {
         std::string path = Absolute(configured);
         if (IsRegularFile(path)) out.path = path;
-        else out.error = FormatText(LoadText(kTextNotFound), {configured});
+        else out.error = FormatText(LoadText(kTextNotFound), {MessageName(configured)});
         return out;
     }
     if (auto found = FindOnPath(configured)) out.path = *found;
-    else out.error = FormatText(LoadText(kTextNotOnPath), {configured});
+    else out.error = FormatText(LoadText(kTextNotOnPath), {MessageName(configured)});
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/msgbox.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/ascii.h"
 #include "platform/misc.h"
@@ -19,8 +20,10 @@ constexpr std::size_t kMaxMessageText = 899;
 }  // namespace
 
 std::string NormaliseMessageText(std::string_view text) {
-    if (text.size() >= kMaxMessageText) InternalError("msgbox", __LINE__);
-    std::string out(text);
+    // A text this long quotes something from outside (a name, a path, a
+    // system's answer) that was not shortened: it is cut in the middle, so
+    // that its start and its end still say what happened.
+    std::string out = ShortenForMessage(text, kMaxMessageText - 1);
     if (out.empty() || (out.back() != '.' && out.back() != '?')) out += '.';
     if (!ContainsNoCase(out, LoadText(kTextPlease))) out += LoadText(kTextPressF1);
     return out;
@@ -68,7 +71,22 @@ MsgResult ShowError(int helpTopic, Owner owner, int textNumber) {
 
 MsgResult ShowFormatted(int helpTopic, Owner owner, MsgIcon icon, MsgButtons buttons, int format,
                         std::initializer_list<FormatArg> args, int defaultButton) {
-    return ShowMessage(helpTopic, owner, FormatText(LoadText(format), args), icon, buttons, defaultButton, format);
+    // The texts put into a message are names and paths: each is quoted
+    // escaped and of bounded length.
+    std::vector<std::string> quoted;
+    quoted.reserve(args.size());
+    std::vector<FormatArg> shown;
+    shown.reserve(args.size());
+    for (const FormatArg& a : args) {
+        if (const auto* s = std::get_if<std::string_view>(&a)) {
+            quoted.push_back(MessageName(*s));
+            shown.emplace_back(std::string_view(quoted.back()));
+        } else {
+            shown.push_back(a);
+        }
+    }
+    return ShowMessage(helpTopic, owner, FormatText(LoadText(format), std::span<const FormatArg>(shown)), icon,
+                       buttons, defaultButton, format);
 }
 
 int RunDialog(int dialogNumber, DialogState& state, Owner owner) {

@@ -14,7 +14,10 @@
 
 namespace orvane {
 
-// The text as the message boxes show it (steps 1 to 3 of the normalisation).
+// The text as the message boxes show it: ended with "." unless it ends in
+// "." or "?", the help sentence added unless it says "please". A text of
+// 899 bytes or more is shortened in the middle first (ShortenForMessage):
+// long text from outside never stops the program.
 std::string NormaliseMessageText(std::string_view text);
 
 MsgResult ShowError(int helpTopic, Owner owner, std::string_view text, int textNumber = 0);
@@ -26,7 +29,8 @@ MsgResult ShowMessage(int helpTopic, Owner owner, int textNumber, MsgIcon icon,
 // Without normalisation; the caption is given.
 MsgResult ShowMessageRaw(int helpTopic, Owner owner, std::string_view text, std::string_view caption,
                          MsgIcon icon, MsgButtons buttons, int defaultButton = 1, int textNumber = 0);
-// Text number `format` filled with `args`, then as ShowMessage.
+// Text number `format` filled with `args`, then as ShowMessage. Every
+// string argument is quoted as MessageName gives it: escaped, shortened.
 MsgResult ShowFormatted(int helpTopic, Owner owner, MsgIcon icon, MsgButtons buttons, int format,
                         std::initializer_list<FormatArg> args, int defaultButton = 1);
 

@@ -739,8 +739,7 @@ bool MainWindow::checkExternalProgram(int command) {
     if (!d.programs.gated) return true;
     const std::string& configured = ProgramLocation(d.programs.read_key);
     if (!configured.empty() && LocateProgram(configured).ok()) return true;
-    const std::string program =
-        d.programs.label_text ? LoadText(d.programs.label_text) : std::string(d.programs.label);
+    const std::string program = ProgramLabel(d);
     ShowFormatted(kHelpNeedsProgram, AsOwner(this), MsgIcon::Error, MsgButtons::Ok, kTextNeedsProgram,
                   {d.display_name, std::string_view(operation), std::string_view(program)});
     return false;

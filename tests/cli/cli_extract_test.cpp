@@ -435,6 +435,112 @@ TEST(CliExtract, TarCutShortFailsInListTestAndExtract) {
     EXPECT_NE(Cli({"extract", "-q", (dir / "cut.tar").string(), "out"}, dir.path()).status, 0);
 }
 
+// Every line the tool writes for a message fits a message box.
+bool LinesFit(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end - start >= 899) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// A member name of 1,004 bytes (four directories of 240 and a file) with a
+// bad CRC: the message quotes it shortened, the program does not stop, and
+// the members after it are tested and written.
+TEST(CliMessages, ALongNameWithABadCrcIsShortenedAndTheRunGoesOn) {
+    TempDir dir;
+    std::string dirs;
+    for (int i = 0; i < 4; ++i) dirs += std::string(1, static_cast<char>('a' + i)) + std::string(239, 'x') + "/";
+    const std::string bad = dirs + "bad-" + std::string(32, 'y') + ".txt";
+    ASSERT_EQ(bad.size(), 1004u);
+    const std::string zip = (dir / "long.zip").string();
+    std::ofstream(zip, std::ios::binary) << testing::BuildZip({
+        {.name = bad, .data = "these bytes do not match", .crc = 0x12345678},
+        {.name = dirs + "ok.txt", .data = "long but sound"},
+        {.name = "after.txt", .data = "after"},
+        {.name = "sub/after2.txt", .data = "after two", .method = 8},
+    });
+
+    CliRun t = Cli({"test", zip}, dir.path());
+    EXPECT_EQ(t.status, 1) << t.err;
+    EXPECT_FALSE(Contains(t.err, "internal error")) << t.err;
+    EXPECT_TRUE(Contains(t.err, "ZIP damaged: file axxx")) << t.err;
+    EXPECT_TRUE(Contains(t.err, "xxx...")) << t.err;
+    EXPECT_TRUE(Contains(t.err, "yyyy.txt: Bad CRC")) << t.err;
+    EXPECT_TRUE(Contains(t.err, "(should be 12345678)")) << t.err;
+    EXPECT_TRUE(LinesFit(t.err)) << t.err;
+    EXPECT_TRUE(Contains(t.out, "Testing ok.txt")) << t.out;
+    EXPECT_TRUE(Contains(t.out, "Testing after.txt")) << t.out;
+    EXPECT_TRUE(Contains(t.out, "Testing after2.txt")) << t.out;
+    EXPECT_FALSE(Contains(t.out, "No errors detected")) << t.out;
+
+    CliRun x = Cli({"extract", zip, "out", "--paths"}, dir.path());
+    EXPECT_EQ(x.status, 1) << x.err;
+    EXPECT_FALSE(Contains(x.err, "internal error")) << x.err;
+    EXPECT_TRUE(Contains(x.err, "yyyy.txt: Bad CRC")) << x.err;
+    EXPECT_TRUE(Contains(x.err, "...")) << x.err;
+    EXPECT_TRUE(LinesFit(x.err)) << x.err;
+    EXPECT_FALSE(fs::exists(dir / "out" / bad));
+    EXPECT_EQ(Slurp(dir / "out" / (dirs + "ok.txt")), "long but sound");
+    EXPECT_EQ(Slurp(dir / "out/after.txt"), "after");
+    EXPECT_EQ(Slurp(dir / "out/sub/after2.txt"), "after two");
+}
+
+// A message's own line breaks reach the terminal as line breaks; a line
+// break inside a name stays escaped.
+TEST(CliMessages, AFileInTheWayKeepsTheMessagesLineBreaksAndEscapesTheName) {
+    TempDir dir;
+    const std::string one = (dir / "one.zip").string(), two = (dir / "two.zip").string();
+    std::ofstream(one, std::ios::binary) << testing::BuildZip({{.name = "a/b.txt", .data = "x"}});
+    std::ofstream(two, std::ios::binary) << testing::BuildZip({{.name = "x\ny/c.txt", .data = "y"}});
+    fs::create_directories(dir / "out");
+    std::ofstream(dir / "out/a") << "in the way";
+    std::ofstream(dir / "out/x\ny") << "in the way";
+
+    CliRun r = Cli({"extract", one, "out", "--paths"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "orvane: Could not create directory " + (dir / "out/a").string() +
+                                    "\nA file with same name already exists\nAborting extract operation"))
+        << r.err;
+    EXPECT_FALSE(Contains(r.err, "\\x0a")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "\\x0d")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "\r")) << r.err;
+
+    CliRun n = Cli({"extract", two, "out", "--paths"}, dir.path());
+    EXPECT_EQ(n.status, 1);
+    EXPECT_TRUE(Contains(n.err, "Could not create directory " + (dir / "out").string() +
+                                    "/x\\x0ay\nA file with same name already exists\n"))
+        << n.err;
+}
+
+// An archive the engine does not handle names the program that does: the
+// kind's own, not the unzip program for every kind.
+TEST(CliMessages, AnArchiveForAnExternalProgramNamesThatProgram) {
+    TempDir dir;
+    struct Case {
+        const char* archive;
+        const char* program;
+    };
+    const Case cases[] = {
+        {"lzh/amiga122-level1.lzh", "the external LHA program"},
+        {"arj/normal.arj", "the external ARJ program"},
+        {"arc/stored.arc", "the external ARC (or compatible) program"},
+        {"zip/7z-bzip2.zip", "the external unzip program"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"extract", "test"}) {
+            std::vector<std::string> args = {command, DataPath(c.archive).string()};
+            if (std::string(command) == "extract") args.push_back("out");
+            CliRun r = Cli(args, dir.path());
+            EXPECT_EQ(r.status, 1) << c.archive << " " << command;
+            EXPECT_TRUE(Contains(r.err, c.program)) << c.archive << " " << command << ": " << r.err;
+        }
+    }
+}
+
 TEST(CliExtract, BadUsage) {
     TempDir dir;
     EXPECT_EQ(Cli({"extract"}, dir.path()).status, 2);

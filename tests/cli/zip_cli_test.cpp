@@ -245,6 +245,46 @@ TEST(ZipCli, FullDiskLeavesTheOldArchive) {
     EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
 }
 
+// The archive's directory cannot be written: the temporary archive cannot
+// be made there, and the message says why instead of guessing a full disk.
+// Root writes anywhere, so as root the program runs as "nobody".
+TEST(ZipCli, ReadOnlyDirectoryIsNotCalledAFullDisk) {
+    TempDir tmp;
+    fs::permissions(tmp.path(), fs::perms(0755));
+    const fs::path ro = tmp / "ro", log = tmp / "log";
+    WriteFile(ro / "c.txt", "new member");
+    WriteFile(ro / "t.zip", BuildZip({{.name = "old.txt", .data = "old"}}));
+    fs::create_directories(log);
+    fs::permissions(log, fs::perms(0777));
+    fs::permissions(ro / "t.zip", fs::perms(0666));
+    fs::permissions(ro, fs::perms(0555));
+    const std::string before = ReadFile(ro / "t.zip");
+    const fs::path errFile = log / "stderr.txt";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ::dup2(fd, 2);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
+        if (::chdir(ro.c_str()) != 0) ::_exit(126);
+        std::string program = kCli, add = "add", zip = "t.zip", file = "c.txt";
+        char* argv[] = {program.data(), add.data(), zip.data(), file.data(), nullptr};
+        ::execv(argv[0], argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const std::string err = ReadFile(errFile);
+    fs::permissions(ro, fs::perms(0755));
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    ASSERT_NE(WEXITSTATUS(status), 125) << "could not become another user";
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_NE(err.find("Temporary file failure - cause: no permission to write there"), std::string::npos) << err;
+    EXPECT_EQ(err.find("disk full"), std::string::npos) << err;
+    EXPECT_TRUE(ReadFile(ro / "t.zip") == before);
+}
+
 pid_t Spawn(const std::vector<std::string>& args, const fs::path& cwd) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);

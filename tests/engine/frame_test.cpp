@@ -3,6 +3,7 @@
 // every step, and the abort that the pump can bring.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -222,6 +223,33 @@ TEST(ZipErrors, TextAndClassOfEveryCode) {
     EXPECT_EQ(ZipErrorClass(77), ERR_CLASS_LOGIC);
 }
 
+// The errno of a failure, when the engine has it, names the cause in place
+// of the guess; codes without a guess keep their text.
+TEST(ZipErrors, TheCauseComesFromTheErrno) {
+    struct Case {
+        int code;
+        int error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ZIP_ERR_TEMP, EACCES, "Temporary file failure - cause: no permission to write there (a read-only directory or file)"},
+        {ZIP_ERR_TEMP, EPERM, "Temporary file failure - cause: no permission to write there (a read-only directory or file)"},
+        {ZIP_ERR_TEMP, EROFS, "Temporary file failure - cause: the disk is read-only"},
+        {ZIP_ERR_TEMP, ENOSPC, "Temporary file failure - cause: disk full"},
+        {ZIP_ERR_WRITE, EDQUOT, "Output file write failure - cause: disk full"},
+        {ZIP_ERR_WRITE, EIO, "Output file write failure - cause: Input/output error"},
+        {ZIP_ERR_TEMP, 0, "Temporary file failure - possible cause: disk full"},
+        {ZIP_ERR_CREATE, EACCES, "Could not create output file"},
+    };
+    for (const Case& k : cases) {
+        FrameRun run(EngineKind::Zip);
+        run([&](EngineContext& c) -> int { c.failZip(k.code, "/srv/_ZXXXXXX", k.error); });
+        EXPECT_EQ(run.result, k.code);
+        ASSERT_EQ(run.host.count(MSG_ENGINE_ERROR), 1u);
+        EXPECT_EQ(run.host.first(MSG_ENGINE_ERROR)->text, std::string("Error: ") + k.text + " (/srv/_ZXXXXXX)");
+    }
+}
+
 TEST(ZipErrors, NoDetailSendsNothing) {
     FrameRun run(EngineKind::Zip);
     run([](EngineContext& c) -> int { c.failZip(ZIP_ERR_NOTHING, ""); });
@@ -241,6 +269,27 @@ TEST(ZipErrors, WarningsAndNonFatalErrors) {
               (std::vector<std::string>{"Warning: name not matched: *.txt", "Warning: multiple disk information ignored"}));
     EXPECT_EQ(run.host.count(MSG_ENGINE_ERROR), 1u);
     EXPECT_EQ(run.result, ZIP_OK) << "a non-fatal error does not end the run";
+}
+
+// The zip engine's warnings and errors name files and members: the name is
+// quoted escaped and shortened, as every message quotes names.
+TEST(ZipErrors, NamesInWarningsAndErrorsAreEscapedAndBounded) {
+    const std::string name = "dir/" + std::string(4090, 'n') + "\x1b";
+    FrameRun run(EngineKind::Zip);
+    run([&](EngineContext& c) -> int {
+        c.zipWarning("could not open for reading: ", name);
+        c.failZip(ZIP_ERR_READ, name);
+    });
+    ASSERT_EQ(run.host.count(MSG_ENGINE_WARNING), 1u);
+    const std::string warning = run.host.texts(MSG_ENGINE_WARNING)[0];
+    EXPECT_TRUE(warning.starts_with("Warning: could not open for reading: dir/nnn")) << warning;
+    EXPECT_TRUE(warning.ends_with("nnn\\x1b")) << warning;
+    EXPECT_NE(warning.find("..."), std::string::npos);
+    EXPECT_LE(warning.size(), 300u);
+    const std::string error = run.host.first(MSG_ENGINE_ERROR)->text;
+    EXPECT_TRUE(error.starts_with("Error: Input file read failure (dir/nnn")) << error;
+    EXPECT_TRUE(error.ends_with("nnn\\x1b)")) << error;
+    EXPECT_LE(error.size(), 300u);
 }
 
 // ---- Progress and pump ----

@@ -34,3 +34,6 @@ orvane_fuzz_replay(unzip LIBS orvane-engine orvane_engine_api)
 
 # The zip engine given any old archive.
 orvane_fuzz_replay(zipold LIBS orvane_zip_engine)
+
+# Message texts with long and odd names.
+orvane_fuzz_replay(messages LIBS orvane_platform)

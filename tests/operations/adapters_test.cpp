@@ -665,6 +665,27 @@ TEST_F(AdapterTest, WarningsQuestionAfterAZipRun) {
     EXPECT_TRUE(ui.messages().empty());
 }
 
+// The standard host shows what the engines send in message boxes: a text
+// of any length, and a path of any length in the file-in-use question,
+// fits a box and never stops the program.
+TEST_F(AdapterTest, LongTextsFromTheEnginesFitTheBoxes) {
+    StandardEngineHost standard;
+    const std::string path = "/srv/" + std::string(4090, 'p');
+    ASSERT_NO_THROW(standard.error(ERR_CLASS_IO, "ZIP damaged: file " + path + ": Bad CRC 00000001 (should be 00000002)"));
+    ASSERT_TRUE(ui.last());
+    EXPECT_LT(ui.last()->text.size(), 899u + 64u);
+    EXPECT_TRUE(ui.last()->text.starts_with("ZIP damaged: file /srv/ppp")) << ui.last()->text;
+    EXPECT_NE(ui.last()->text.find("ppp: Bad CRC 00000001 (should be 00000002)."), std::string::npos);
+
+    ui.answer(MsgResult::Ok);
+    ASSERT_NO_THROW(standard.fileInUse(path + "\x1b"));
+    ASSERT_TRUE(ui.last());
+    EXPECT_LT(ui.last()->text.size(), 600u);
+    EXPECT_TRUE(ui.last()->text.starts_with("Skipping /srv/ppp")) << ui.last()->text;
+    EXPECT_NE(ui.last()->text.find("ppp\\x1b. This file is in use"), std::string::npos) << ui.last()->text;
+    EXPECT_FALSE(ui.shown(560)) << ui.transcript();
+}
+
 TEST_F(AdapterTest, AnUnknownOperationIsAnInternalError) {
     EXPECT_THROW(RunZipEngine(7, "a", nullptr, result, false), ProgramStopped);
     EXPECT_EQ(script.zipCalls, 0);

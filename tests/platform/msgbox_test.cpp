@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "formats/utf8.h"
 #include "platform/misc.h"
 #include "platform/texts.h"
 #include "support/scripted_ui.h"
@@ -25,6 +26,72 @@ TEST(MessageText, Normalisation) {
         {"", std::string(".") + help},
     };
     for (const Case& c : cases) EXPECT_EQ(NormaliseMessageText(c.in), c.out) << c.in;
+}
+
+// No text from outside can stop the program: a text of 899 bytes or more is
+// cut in the middle to fit, its start and its end kept, and then normalised
+// as any other.
+TEST(MessageText, LongTextsAreShortenedNotFatal) {
+    ScriptedUi ui;
+    const std::string help = LoadText(310);
+    struct Case {
+        const char* label;
+        std::string text;
+    };
+    std::string utf8;
+    while (utf8.size() < 1004) utf8 += "\u00e9\u20ac\U0001F600";
+    std::string controls(1004, '\x1b');
+    const Case cases[] = {
+        {"898 bytes", "Error: " + std::string(891, 'a')},
+        {"899 bytes", "Error: " + std::string(892, 'b')},
+        {"1,004 bytes", "Error: " + std::string(997, 'c')},
+        {"4,095-byte path", "ZIP damaged: file " + std::string(4095, 'd') + ": Bad CRC 6b73c908 (should be e8b88597)"},
+        {"multi-byte characters at the cut", utf8},
+        {"control characters", controls},
+        {"a megabyte", std::string(1 << 20, 'e')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string out;
+        ASSERT_NO_THROW(out = NormaliseMessageText(c.text));
+        EXPECT_FALSE(ui.shown(560)) << "no internal error";
+        if (c.text.size() < 899) {
+            EXPECT_EQ(out, c.text + "." + help);
+            continue;
+        }
+        ASSERT_TRUE(out.ends_with(help));
+        const std::string body = out.substr(0, out.size() - help.size());
+        EXPECT_LE(body.size(), 899u);
+        EXPECT_TRUE(body.find("...") != std::string::npos) << body;
+        EXPECT_EQ(body.substr(0, 20), c.text.substr(0, 20));
+        if (c.text.back() != '.') {
+            ASSERT_EQ(body.back(), '.');
+            EXPECT_EQ(body.substr(body.size() - 21, 20), c.text.substr(c.text.size() - 20));
+        }
+        if (IsValidUtf8(c.text)) { EXPECT_TRUE(IsValidUtf8(body)); }
+        ASSERT_NO_THROW(ShowError(1, nullptr, c.text));
+    }
+    EXPECT_FALSE(ui.shown(560)) << ui.transcript();
+}
+
+// The names a formatted message quotes are escaped and bounded, so the
+// longest path fits with room to spare and says where it ends.
+TEST(MessageText, FormattedMessagesQuoteNamesShortenedAndEscaped) {
+    ScriptedUi ui;
+    const std::string path = "/home/user/" + std::string(4080, 'x') + "/a.zip";
+    ASSERT_NO_THROW(ShowFormatted(1, nullptr, MsgIcon::Error, MsgButtons::Ok, 312,
+                                  {std::string_view("/srv"), std::string_view(path)}));
+    ASSERT_TRUE(ui.shown(312, 1)) << ui.transcript();
+    const std::string& text = ui.last()->text;
+    EXPECT_TRUE(text.starts_with("Could not change to /srv - closing /home/user/xxx")) << text;
+    EXPECT_NE(text.find("xxx...xxx"), std::string::npos) << text;
+    EXPECT_NE(text.find("xxx/a.zip." + LoadText(310)), std::string::npos) << text;
+    EXPECT_LT(text.size(), 400u);
+
+    ShowFormatted(1, nullptr, MsgIcon::Error, MsgButtons::Ok, 312,
+                  {std::string_view("/srv"), std::string_view("bad\x1b[2J\nname.zip")});
+    EXPECT_EQ(ui.last()->text, "Could not change to /srv - closing bad\\x1b[2J\\x0aname.zip." + LoadText(310));
+    EXPECT_FALSE(ui.shown(560));
 }
 
 TEST(MessageBoxes, RecordNumberTopicCaptionAndIcon) {

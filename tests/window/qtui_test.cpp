@@ -78,6 +78,23 @@ TEST_F(QtUiTest, TheHelpButtonOpensTheTopicAndLeavesTheBoxUp) {
     EXPECT_TRUE(f1Shown);
 }
 
+TEST_F(QtUiTest, MessagesArePlainTextWithTheirOwnLineBreaks) {
+    std::string shown;
+    Qt::TextFormat format = Qt::AutoText;
+    whenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        shown = box->text().toStdString();
+        format = box->textFormat();
+        box->button(QMessageBox::Ok)->click();
+    });
+    ShowError(1, nullptr, "Could not create directory /t/<b>bold</b>\n\rA file with same name already exists\n\r"
+                          "Aborting extract operation");
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, "Could not create directory /t/<b>bold</b>\nA file with same name already exists\n"
+                     "Aborting extract operation.  Please press F1 for help.");
+}
+
 TEST_F(QtUiTest, TheDefaultButtonAnswersEnter) {
     whenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
     EXPECT_EQ(ShowMessage(1, nullptr, "Go on?", MsgIcon::Question, MsgButtons::YesNo, 2), MsgResult::No);

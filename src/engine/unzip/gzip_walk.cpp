@@ -57,7 +57,7 @@ int DecodeGzip(UnzipSession& run, const std::string& name, const OutputPlace& pl
     MemberDecoder decoder;
     const std::string& shown = run.testMode() ? name : place.displayPath;
     auto damaged = [&](std::string_view why) {
-        return run.fail(kUnzipFailed, kClassIo, FormatText("gzip damaged: file %s: %s", {shown, why}));
+        return run.fail(kUnzipFailed, kClassIo, FormatText("gzip damaged: file %s: %s", {MessageName(shown), why}));
     };
 
     std::uint64_t pos = 0;
@@ -92,11 +92,11 @@ int DecodeGzip(UnzipSession& run, const std::string& name, const OutputPlace& pl
         if (trailer.crc32 != sink.crc())
             return run.fail(kUnzipFailed, kClassIo,
                             FormatText("gzip damaged: file %s: Bad CRC %08lx (should be %08lx)",
-                                       {shown, std::int64_t(sink.crc()), std::int64_t(trailer.crc32)}));
+                                       {MessageName(shown), std::int64_t(sink.crc()), std::int64_t(trailer.crc32)}));
         if (trailer.size != static_cast<std::uint32_t>(sink.checkedBytes()))
             return run.fail(kUnzipFailed, kClassIo,
                             FormatText("gzip damaged: file %s: size %lu (should be %lu)",
-                                       {shown, std::int64_t(sink.checkedBytes() & 0xFFFFFFFF),
+                                       {MessageName(shown), std::int64_t(sink.checkedBytes() & 0xFFFFFFFF),
                                         std::int64_t(trailer.size)}));
         pos = trailerPos + kGzipTrailerSize;
         first = false;
@@ -119,7 +119,7 @@ int DecodeGzip(UnzipSession& run, const std::string& name, const OutputPlace& pl
         }
         if (!zeros)
             run.host().warning(FormatText("%s: data after the last compressed member was ignored",
-                                          {run.archiveName()}));
+                                          {MessageName(run.archiveName())}));
         break;
     }
 

@@ -199,6 +199,11 @@ void UnzipSession::refuse(std::string_view text) {
     host_.warning(text);
 }
 
+void UnzipSession::damaged(std::string_view text) {
+    if (damaged_++ == 0) host_.error(kClassIo, text);
+    else host_.warning(text);
+}
+
 int UnzipSession::openArchive() {
     archiveName_ = job_.archive;
     // A name without any "." that does not exist names a ZIP archive whose
@@ -226,7 +231,7 @@ int UnzipSession::openArchive() {
             }
         }
     }
-    if (fd_ < 0) return fail(kUnzipFailed, kClassIo, FormatText("Can't open input file: %s", {job_.archive}));
+    if (fd_ < 0) return fail(kUnzipFailed, kClassIo, FormatText("Can't open input file: %s", {MessageName(job_.archive)}));
     return 0;
 }
 
@@ -240,12 +245,12 @@ int UnzipSession::openTarget() {
         return fail(kUnzipDirectoryFailed, kClassIo,
                     FormatText("Could not create directory %s\n\rA file with same name already exists\n\r"
                                "Aborting extract operation",
-                               {r.failedPath}));
+                               {MessageName(r.failedPath)}));
     case OutputTree::Status::CannotCreate:
         break;
     }
     return fail(kUnzipDirectoryFailed, kClassIo,
-                FormatText("Could not create %s - aborting extract operation", {r.failedPath}));
+                FormatText("Could not create %s - aborting extract operation", {MessageName(r.failedPath)}));
 }
 
 int UnzipSession::run() {
@@ -263,11 +268,13 @@ int UnzipSession::run() {
     case kKindMsCompress: code = ExtractMsCompress(*this); break;
     default: code = ExtractZip(*this); break;
     }
-    if (code == 0 && refused_ > 0)
+    // One damaged member has had its error; anything more is told once.
+    if (code == 0 && (refused_ > 0 || damaged_ > 1))
         code = fail(kUnzipFailed, kClassIo,
                     FormatText(testMode() ? "%d member(s) not tested; the reasons are in the output log"
                                           : "%d member(s) not extracted; the reasons are in the output log",
-                               {std::int64_t(refused_)}));
+                               {std::int64_t(refused_ + damaged_)}));
+    if (code == 0 && damaged_ > 0) code = kUnzipFailed;
     return code;
 }
 
@@ -282,7 +289,7 @@ UnzipSession::GateResult UnzipSession::admit(std::string_view name, std::uint32_
     // its result is checked again, since shortening can leave "." or nothing.
     if (rel && tree_.shortNamesOnly()) rel = MemberOutputPath(DosPath83(*rel), true);
     if (!rel) {
-        refuse(FormatText("Skipped %s: the name cannot be used as a file name", {name}));
+        refuse(FormatText("Skipped %s: the name cannot be used as a file name", {MessageName(name)}));
         g.gate = Gate::Skip;
         return g;
     }
@@ -293,7 +300,7 @@ UnzipSession::GateResult UnzipSession::admit(std::string_view name, std::uint32_
     case OutputTree::Status::Ok:
         break;
     case OutputTree::Status::LinkInTheWay:
-        refuse(FormatText("Skipped %s: the symbolic link %s is in its way", {name, r.failedPath}));
+        refuse(FormatText("Skipped %s: the symbolic link %s is in its way", {MessageName(name), MessageName(r.failedPath)}));
         g.gate = Gate::Skip;
         return g;
     case OutputTree::Status::FileInTheWay:
@@ -301,12 +308,12 @@ UnzipSession::GateResult UnzipSession::admit(std::string_view name, std::uint32_
         g.code = fail(kUnzipDirectoryFailed, kClassIo,
                       FormatText("Could not create directory %s\n\rA file with same name already exists\n\r"
                                  "Aborting extract operation",
-                                 {r.failedPath}));
+                                 {MessageName(r.failedPath)}));
         return g;
     case OutputTree::Status::CannotCreate:
         g.gate = Gate::Stop;
         g.code = fail(kUnzipDirectoryFailed, kClassIo,
-                      FormatText("Could not create %s - aborting extract operation", {r.failedPath}));
+                      FormatText("Could not create %s - aborting extract operation", {MessageName(r.failedPath)}));
         return g;
     }
 
@@ -321,13 +328,13 @@ UnzipSession::GateResult UnzipSession::admit(std::string_view name, std::uint32_
     case Existing::Kind::None:
         return g;
     case Existing::Kind::Link:
-        refuse(FormatText("Skipped %s: the symbolic link %s is in its way", {name, g.place.displayPath}));
+        refuse(FormatText("Skipped %s: the symbolic link %s is in its way", {MessageName(name), MessageName(g.place.displayPath)}));
         g.gate = Gate::Skip;
         return g;
     case Existing::Kind::Directory:
     case Existing::Kind::Other:
         g.gate = Gate::Stop;
-        g.code = fail(kUnzipFailed, kClassIo, FormatText("Can't create output file: %s", {g.place.displayPath}));
+        g.code = fail(kUnzipFailed, kClassIo, FormatText("Can't create output file: %s", {MessageName(g.place.displayPath)}));
         return g;
     case Existing::Kind::Regular:
         break;
@@ -361,14 +368,14 @@ UnzipSession::GateResult UnzipSession::admit(std::string_view name, std::uint32_
 bool UnzipSession::announce(std::string_view name) {
     std::string text(StatusWord(testMode()));
     text += ' ';
-    text += BaseName(name);
+    text += MessageName(BaseName(name));
     return host_.status(text);
 }
 
 int UnzipSession::createOutput(const OutputPlace& place, OutputFile& file) {
     if (testMode()) return 0;
     if (!file.create(place.dirfd, place.fileName, place.replacing))
-        return fail(kUnzipFailed, kClassIo, FormatText("Can't create output file: %s", {place.displayPath}));
+        return fail(kUnzipFailed, kClassIo, FormatText("Can't create output file: %s", {MessageName(place.displayPath)}));
     return 0;
 }
 
@@ -376,12 +383,12 @@ int UnzipSession::sinkFailure(const MemberSink& sink, const std::string& display
     if (sink.aborted()) return kUnzipAborted;
     if (sink.writeFailed())
         return fail(kUnzipFailed, kClassIo,
-                    FormatText("Error writing to %s.  Possible cause: disk full", {displayPath}));
+                    FormatText("Error writing to %s.  Possible cause: disk full", {MessageName(displayPath)}));
     return 0;
 }
 
 int UnzipSession::readFailure() {
-    return fail(kUnzipFailed, kClassIo, FormatText("Error reading %s.  Possible cause: bad disk", {archiveName_}));
+    return fail(kUnzipFailed, kClassIo, FormatText("Error reading %s.  Possible cause: bad disk", {MessageName(archiveName_)}));
 }
 
 int UnzipSession::commitOutput(const OutputPlace& place, OutputFile& file, MemberSink& sink,
@@ -393,11 +400,11 @@ int UnzipSession::commitOutput(const OutputPlace& place, OutputFile& file, Membe
         return 0;
     case OutputFile::Commit::WriteFailed:
         return fail(kUnzipFailed, kClassIo,
-                    FormatText("Error writing to %s.  Possible cause: disk full", {place.displayPath}));
+                    FormatText("Error writing to %s.  Possible cause: disk full", {MessageName(place.displayPath)}));
     case OutputFile::Commit::RenameFailed:
         break;
     }
-    return fail(kUnzipFailed, kClassIo, FormatText("Can't create output file: %s", {place.displayPath}));
+    return fail(kUnzipFailed, kClassIo, FormatText("Can't create output file: %s", {MessageName(place.displayPath)}));
 }
 
 int RunUnzip(const UnzipJob& job, UnzipHost& host) {

@@ -229,6 +229,11 @@ public:
     int fail(int code, int errorClass, std::string_view text);
     // A member refused for safety: a warning; the run goes on but ends failed.
     void refuse(std::string_view text);
+    // A member whose data is damaged (bad CRC, wrong length): its output is
+    // dropped and the run goes on with the next member, but ends failed. The
+    // first is an error; later ones are warnings in the output log, so that
+    // a badly damaged archive does not ask for one click per member.
+    void damaged(std::string_view text);
 
 private:
     int openArchive();
@@ -245,6 +250,7 @@ private:
     OutputTree tree_;
     bool yesToAll_ = false;
     int refused_ = 0;
+    int damaged_ = 0;
 };
 
 // The walks of the container kinds, each returning the run's result.

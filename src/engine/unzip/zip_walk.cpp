@@ -10,7 +10,8 @@
 // into gigabytes.
 //
 // Every member is decoded with its announced size as the output limit, its
-// CRC is checked, and only then does its file take its final name.
+// CRC is checked, and only then does its file take its final name. A
+// damaged member costs only itself: the walk goes on with the next.
 #include <cinttypes>
 
 #include "engine/unzip/unzip_decode.h"
@@ -50,22 +51,27 @@ int DecodeOne(UnzipSession& run, MemberDecoder& decoder, const ZipMember& m, std
     const std::string& shown = run.testMode() ? name : place.displayPath;
     if (int code = run.sinkFailure(sink, shown)) return code;
     if (src.readFailed()) return run.readFailure();
-    if (sink.overLimit() || st == codecs::Status::OutputLimit)
-        return run.fail(kUnzipFailed, kClassIo,
-                        FormatText("ZIP damaged: file %s: more data than the %s bytes its header announces",
-                                   {shown, std::to_string(m.size)}));
+    // Damage ends this member only: its output is dropped (the file is
+    // abandoned with `file`) and the walk goes on with the next one.
+    if (sink.overLimit() || st == codecs::Status::OutputLimit) {
+        run.damaged(FormatText("ZIP damaged: file %s: more data than the %s bytes its header announces",
+                               {MessageName(shown), std::to_string(m.size)}));
+        return 0;
+    }
     if (st == codecs::Status::NoMemory) return run.fail(kUnzipFailed, kClassMemory, "Insufficient memory");
     if (!sink.flush()) return run.sinkFailure(sink, shown);
 
     // A decoder that met bad data ended with what it had; the CRC tells.
-    if (sink.crc() != m.crc)
-        return run.fail(kUnzipFailed, kClassIo,
-                        FormatText("ZIP damaged: file %s: Bad CRC %08lx (should be %08lx)",
-                                   {shown, std::int64_t(sink.crc()), std::int64_t(m.crc)}));
-    if (sink.produced() != m.size)
-        return run.fail(kUnzipFailed, kClassIo,
-                        FormatText("ZIP damaged: file %s: %s bytes (should be %s)",
-                                   {shown, std::to_string(sink.produced()), std::to_string(m.size)}));
+    if (sink.crc() != m.crc) {
+        run.damaged(FormatText("ZIP damaged: file %s: Bad CRC %08lx (should be %08lx)",
+                               {MessageName(shown), std::int64_t(sink.crc()), std::int64_t(m.crc)}));
+        return 0;
+    }
+    if (sink.produced() != m.size) {
+        run.damaged(FormatText("ZIP damaged: file %s: %s bytes (should be %s)",
+                               {MessageName(shown), std::to_string(sink.produced()), std::to_string(m.size)}));
+        return 0;
+    }
     return run.commitOutput(place, file, sink, m.dosDateTime);
 }
 
@@ -114,11 +120,11 @@ int ExtractZip(UnzipSession& run) {
         const formats::ZipExtent real{m.localOffset, SaturatingAdd(dataOffset, m.packedSize), 0};
         if (!formats::ZipExtentClear(real, m.limit, m.last, run.archiveSize())) return Overlapping(run);
         if (!SameStoredName(localName, dir.rawName(m))) {
-            run.refuse(FormatText("Skipped %s: its local header names another member", {name}));
+            run.refuse(FormatText("Skipped %s: its local header names another member", {MessageName(name)}));
             continue;
         }
         if (m.encrypted()) {
-            run.refuse(FormatText("Skipped %s: the member is encrypted", {name}));
+            run.refuse(FormatText("Skipped %s: the member is encrypted", {MessageName(name)}));
             continue;
         }
         if (!MethodBuiltIn(m.method)) return run.fail(kUnzipFailed, kClassLogic, "unknown compression");

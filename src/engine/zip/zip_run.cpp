@@ -7,6 +7,7 @@
 // 65,535-entry limits). Untouched members are copied byte for byte.
 #include "engine/zip/zip.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,7 +154,10 @@ void Execute(ZipRun& run) {
     CheckWritable(run);
 
     TempFile temp;
-    if (!temp.create(run.tempDirectory)) run.ctx.failZip(ZIP_ERR_TEMP, run.tempDirectory + "/_ZXXXXXX");
+    if (!temp.create(run.tempDirectory)) {
+        const int error = errno;   // a read-only directory is not a full disk
+        run.ctx.failZip(ZIP_ERR_TEMP, run.tempDirectory + "/_ZXXXXXX", error);
+    }
     // The new archive gets the old one's mode, and its owner where we may
     // give it (a failure leaves ours, which is what a new file would get).
     (void)::fchmod(temp.fd(), ArchiveMode(run));

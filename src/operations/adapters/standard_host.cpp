@@ -70,7 +70,7 @@ bool StandardEngineHost::fileInUse(std::string_view path) {
     const std::string message = FormatText(
         "Skipping %Fs. This file is in use by the system and cannot be safely extracted at this time. "
         "Please press F1 for help.",
-        {path});
+        {MessageName(path)});
     return ShowMessageRaw(kFileInUseHelpTopic, nullptr, message, LoadText(311), MsgIcon::Error,
                           MsgButtons::OkCancel) == MsgResult::Ok;
 }

@@ -108,7 +108,15 @@ MsgResult QtUi::message(const MessageBox& box) {
     QMessageBox mb(ownerWidget(box.owner));
     mb.setWindowModality(Qt::ApplicationModal);
     mb.setWindowTitle(QString::fromStdString(box.caption.empty() ? std::string("Orvane") : box.caption));
-    mb.setText(QString::fromStdString(box.text));
+    // Plain text always: a name such as "<b>x</b>" is shown as it is, never
+    // read as markup. A message's line break ("\n\r" in the engines' texts)
+    // is one line break.
+    QString text = QString::fromStdString(box.text);
+    text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    mb.setTextFormat(Qt::PlainText);
+    mb.setText(text);
     mb.setIcon(IconOf(box.icon));
     mb.setProperty("orvaneText", box.textNumber);
     mb.setProperty("orvaneHelp", box.helpTopic);

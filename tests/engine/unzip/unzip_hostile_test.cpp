@@ -140,22 +140,79 @@ TEST(UnzipHostile, BombAndNameMismatchFixtures) {
     EXPECT_FALSE(fs::exists(dir / "evil.sh"));
 }
 
-TEST(UnzipHostile, CrcMismatchIsReportedAndNothingIsLeft) {
+TEST(UnzipHostile, CrcMismatchIsReportedAndTheWalkGoesOn) {
     TempDir dir;
     TestUnzipHost host;
     EXPECT_EQ(RunJob(ExtractJob(DataPath("bad/zip-crc-mismatch.zip"), dir / "out"), host), 2);
     ASSERT_EQ(host.count(Kind::Error), 1u) << host.transcript();
-    EXPECT_EQ(host.events.back().errorClass, 7004);
-    EXPECT_EQ(host.events.back().text,
-              "ZIP damaged: file " + (dir / "out").string() + "/readme.txt: Bad CRC edfc3a2f (should be 3826364a)");
-    EXPECT_TRUE(EntriesUnder(dir / "out").empty());
+    EXPECT_EQ(host.texts(Kind::Error),
+              std::vector<std::string>{"ZIP damaged: file " + (dir / "out").string() +
+                                       "/readme.txt: Bad CRC edfc3a2f (should be 3826364a)"});
+    for (const auto& e : host.events)
+        if (e.kind == Kind::Error) { EXPECT_EQ(e.errorClass, 7004); }
+    // The damaged member leaves nothing; the sound one after it is written.
+    EXPECT_EQ(EntriesUnder(dir / "out"), std::vector<std::string>{"thousand.txt"});
+    EXPECT_EQ(ReadFile(dir / "out" / "thousand.txt").size(), 1000u);
 
     TestUnzipHost tester;
     EXPECT_EQ(RunJob(TestJob(DataPath("bad/zip-crc-mismatch.zip")), tester), 2);
     EXPECT_EQ(tester.texts(Kind::Error),
               std::vector<std::string>{"ZIP damaged: file readme.txt: Bad CRC edfc3a2f (should be 3826364a)"});
-    // Testing stops at the first bad member.
-    EXPECT_EQ(tester.count(Kind::Status), 1u);
+    // Testing goes on past the bad member: both are tested.
+    EXPECT_EQ(tester.texts(Kind::Status), (std::vector<std::string>{"Testing readme.txt", "Testing thousand.txt"}));
+}
+
+TEST(UnzipHostile, SeveralDamagedMembersGiveOneErrorAndACount) {
+    TempDir dir;
+    const std::string zip = (dir / "two-bad.zip").string();
+    WriteFile(zip, testing::BuildZip({{.name = "a.txt", .data = "alpha", .crc = 1},
+                                      {.name = "b.txt", .data = "beta"},
+                                      {.name = "c.txt", .data = "gamma", .crc = 2}}));
+    TestUnzipHost host;
+    EXPECT_EQ(RunJob(ExtractJob(zip, dir / "out"), host), 2);
+    const std::vector<std::string> errors = host.texts(Kind::Error);
+    ASSERT_EQ(errors.size(), 2u) << host.transcript();
+    EXPECT_NE(errors[0].find("/a.txt: Bad CRC"), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[1], "2 member(s) not extracted; the reasons are in the output log");
+    ASSERT_EQ(host.count(Kind::Warning), 1u) << host.transcript();
+    EXPECT_NE(host.texts(Kind::Warning)[0].find("/c.txt: Bad CRC"), std::string::npos);
+    EXPECT_EQ(FilesUnder(dir / "out"), (std::map<std::string, std::string>{{"b.txt", "beta"}}));
+}
+
+// Names in the engine's messages are quoted escaped and of bounded length,
+// whatever the archive holds; the message's own line breaks stay.
+TEST(UnzipHostile, MessagesQuoteNamesEscapedAndShortened) {
+    TempDir dir;
+    std::string dirs;
+    for (int i = 0; i < 4; ++i) dirs += std::string(240, static_cast<char>('a' + i)) + "/";
+    const std::string longName = dirs + std::string(40, 'z');
+    struct Case {
+        const char* label;
+        std::string name;
+        std::string quoted;   // how the test-mode message names it
+    };
+    const Case cases[] = {
+        {"short", "short.txt", "short.txt"},
+        {"control characters", "esc\x1b[2J\nname", "esc\\x1b[2J\\x0aname"},
+        {"1,004 bytes", longName, longName.substr(0, 84) + "..." + longName.substr(longName.size() - 169)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::path zip = Save(dir, "names.zip", BuildZip({{.name = c.name, .data = "bad", .crc = 7}}));
+        TestUnzipHost tester;
+        EXPECT_EQ(RunJob(TestJob(zip), tester), 2);
+        EXPECT_EQ(tester.texts(Kind::Error),
+                  std::vector<std::string>{"ZIP damaged: file " + c.quoted + ": Bad CRC 822b39fb (should be 00000007)"});
+    }
+
+    // A file in the way of a directory whose name holds a line break.
+    fs::path zip = Save(dir, "way.zip", BuildZip({{.name = "x\ny/c.txt", .data = "y"}}));
+    WriteFile(dir / "out" / "x\ny", "in the way");
+    TestUnzipHost host;
+    EXPECT_EQ(RunJob(ExtractJob(zip, dir / "out", true), host), 1);
+    EXPECT_EQ(host.texts(Kind::Error),
+              std::vector<std::string>{"Could not create directory " + (dir / "out").string() +
+                                       "/x\\x0ay\n\rA file with same name already exists\n\rAborting extract operation"});
 }
 
 TEST(UnzipHostile, AnExistingFileSurvivesAFailedMember) {
@@ -166,7 +223,7 @@ TEST(UnzipHostile, AnExistingFileSurvivesAFailedMember) {
     EXPECT_EQ(RunJob(ExtractJob(DataPath("bad/zip-crc-mismatch.zip"), dir / "out"), host), 2);
     EXPECT_EQ(host.count(Kind::Overwrite), 1u);
     EXPECT_EQ(ReadFile(dir / "out" / "readme.txt"), "precious");
-    EXPECT_EQ(EntriesUnder(dir / "out"), std::vector<std::string>{"readme.txt"});
+    EXPECT_EQ(EntriesUnder(dir / "out"), (std::vector<std::string>{"readme.txt", "thousand.txt"}));
 }
 
 TEST(UnzipHostile, AbortLeavesNoPartialFileAndKeepsTheOldOne) {

@@ -3,3 +3,6 @@ foreach(name inflate explode unshrink unreduce)
   orvane_fuzzer(${name} ${name}.cpp)
   target_link_libraries(fuzz_${name} PRIVATE orvane_codecs)
 endforeach()
+# ARC's nine methods, the first byte choosing one.
+orvane_fuzzer(arcmethods arcmethods.cpp)
+target_link_libraries(fuzz_arcmethods PRIVATE orvane_codecs)

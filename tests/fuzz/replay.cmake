@@ -27,6 +27,7 @@ endforeach()
 # The TAR inside a gzip file is decompressed by the unzip engine.
 orvane_fuzz_replay(listgz LIBS orvane_catalogue orvane_operations)
 orvane_fuzz_replay(unlzw LIBS orvane_codecs)
+orvane_fuzz_replay(arcmethods LIBS orvane_codecs)
 orvane_fuzz_replay(lzexpand LIBS orvane_codecs orvane_platform)
 
 # The unzip engine through UNZIP.

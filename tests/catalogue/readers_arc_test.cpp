@@ -46,6 +46,19 @@ TEST_F(ArcTest, ListsEveryFixtureAsTheManifestSays) {
     }
 }
 
+// Every method, the old 25-byte header of method 1 and empty members list
+// as the manifest has them (in name order there).
+TEST_F(ArcTest, ListsEveryMethodsFixtureAsTheManifestSays) {
+    for (const char* name : {"arc/mixed.arc", "arc/mixed-squashed.arc", "arc/old-crunched.arc"}) {
+        Listing got;
+        File f = File::Open(DataPath(name).string());
+        ASSERT_EQ(WalkArc(f, got.fn()), ArcResult::Ok) << name;
+        std::sort(got.members.begin(), got.members.end(),
+                  [](const ListedMember& a, const ListedMember& b) { return a.path < b.path; });
+        ExpectMatchesManifest(got, name);
+    }
+}
+
 TEST_F(ArcTest, SubdirectoryRecordsAreRefused) {
     Listing got;
     File f = File::Open(DataPath("arc/subdirs-arc6.arc").string());

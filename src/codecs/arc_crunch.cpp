@@ -136,8 +136,9 @@ private:
 
 Status UncrunchHashed(ByteSource& source, ByteSink& stage, bool newHash, std::uint64_t& consumed) {
     std::unique_ptr<HashedTable> table(new (std::nothrow) HashedTable(newHash));
-    std::unique_ptr<std::array<std::uint8_t, kSlots>> stack(new (std::nothrow) std::array<std::uint8_t, kSlots>);
-    if (!table || !stack) return Status::NoMemory;
+    // The longest string is one byte per slot, and one more for a code not yet in the table.
+    std::unique_ptr<std::array<std::uint8_t, kSlots + 1>> strings(new (std::nothrow) std::array<std::uint8_t, kSlots + 1>);
+    if (!table || !strings) return Status::NoMemory;
     CodeInput in(source);
     auto done = [&](Status st) {
         consumed = in.consumed();
@@ -160,18 +161,19 @@ Status UncrunchHashed(ByteSource& source, ByteSink& stage, bool newHash, std::ui
             unknown = true;
             code = previous;
         }
-        // The string comes out last byte first: onto the stack, then back.
-        std::size_t depth = 0;
+        // The string is found last byte first: it is laid down from the end
+        // of the buffer towards its start, then written in one piece.
+        std::array<std::uint8_t, kSlots + 1>& buf = *strings;
+        std::size_t at = buf.size();
+        if (unknown) buf[--at] = previousFirst;
         while (t[code].prefix != kNoPrefix) {
-            if (depth == kSlots || t[code].prefix >= kSlots) return done(Status::DataError);
-            (*stack)[depth++] = t[code].last;
+            if (at == 1 || t[code].prefix >= kSlots) return done(Status::DataError);
+            buf[--at] = t[code].last;
             code = t[code].prefix;
         }
         first = t[code].last;
-        if (!stage.write(&first, 1)) return done(Status::SinkError);
-        while (depth > 0)
-            if (!stage.write(&(*stack)[--depth], 1)) return done(Status::SinkError);
-        if (unknown && !stage.write(&previousFirst, 1)) return done(Status::SinkError);
+        buf[--at] = first;
+        if (!stage.write(&buf[at], buf.size() - at)) return done(Status::SinkError);
         table->add(static_cast<std::uint16_t>(previous), first);
         previous = received;
     }

@@ -305,3 +305,32 @@ TEST(ArcWalk, SizesBoundTheOutput) {
 
 }  // namespace
 }  // namespace orvane::testing
+
+namespace orvane::testing {
+namespace {
+
+// An abort inside a large member leaves the members before it, the old
+// file it was replacing, and nothing of itself.
+TEST(ArcWalk, AbortLeavesNoPartialFile) {
+    std::string big(3 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        TempDir dir;
+        WriteFile(dir / "a.arc", ArcBuilder().member("FIRST.TXT", "first").member("BIG.BIN", big).finish());
+        fs::create_directories(dir / "out");
+        if (existing) WriteFile(dir / "out" / "BIG.BIN", "old contents");
+        TestUnzipHost host;
+        host.abortAtPump = 6;   // well inside BIG.BIN
+        engine::UnzipJob job = ExtractJob(dir / "a.arc", dir / "out", true, true);
+        job.kind = engine::kKindArc;
+        EXPECT_EQ(RunJob(job, host), 99) << host.transcript();
+        EXPECT_EQ(host.count(Kind::Error), 0u);
+        std::map<std::string, std::string> want{{"FIRST.TXT", "first"}};
+        if (existing) want["BIG.BIN"] = "old contents";
+        EXPECT_EQ(FilesUnder(dir / "out"), want);
+    }
+}
+
+}  // namespace
+}  // namespace orvane::testing

@@ -266,6 +266,7 @@ int UnzipSession::run() {
     case kKindTar: code = ExtractTar(*this); break;
     case kKindGzip: code = ExtractGzip(*this); break;
     case kKindMsCompress: code = ExtractMsCompress(*this); break;
+    case kKindArj: code = ExtractArj(*this); break;
     default: code = ExtractZip(*this); break;
     }
     // One damaged member has had its error; anything more is told once.

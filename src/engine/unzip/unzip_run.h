@@ -40,6 +40,7 @@ constexpr int kKindZip = UNZIP_KIND_ZIP;   // anything but the three others is r
 constexpr int kKindTar = UNZIP_KIND_TAR;
 constexpr int kKindGzip = UNZIP_KIND_GZIP;
 constexpr int kKindMsCompress = UNZIP_KIND_MSCOMPRESS;
+constexpr int kKindArj = UNZIP_KIND_ARJ;
 
 // A request as the engine sees it, taken from the exported record.
 struct UnzipJob {
@@ -52,6 +53,7 @@ struct UnzipJob {
     bool skipEmpty = false;
     std::uint64_t startOffset = 0;
     std::uint32_t kindValue = 0;
+    std::optional<std::string> password;
 };
 
 // The overwrite question's record.
@@ -259,6 +261,7 @@ int ExtractTar(UnzipSession& run);
 int ExtractGzip(UnzipSession& run);        // gzip, or Unix compress when the file is not gzip
 int ExtractCompress(UnzipSession& run, const std::string& name, const OutputPlace& place, std::uint32_t dosTime);
 int ExtractMsCompress(UnzipSession& run);
+int ExtractArj(UnzipSession& run);
 
 // Runs one request: the whole engine behind UNZIP's record.
 int RunUnzip(const UnzipJob& job, UnzipHost& host);

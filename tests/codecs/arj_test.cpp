@@ -1,5 +1,5 @@
 // The ARJ methods: every member of the ARJ fixtures (written by ARJ itself,
-// methods 0 to 4, garbled ones with the password "secret") decodes to the
+// methods 0 to 4, garbled ones too) decodes to the
 // size and CRC-32 its header records; damaged and cut streams stop inside
 // their bounds.
 #include "codecs/arj.h"
@@ -49,21 +49,32 @@ std::vector<ArjMember> MembersOf(const std::filesystem::path& path) {
     return out;
 }
 
+// The shared fixtures (password "secret") and the ones made here.
 std::vector<ArjMember> AllFixtureMembers() {
     std::vector<ArjMember> out;
     for (const auto& e : std::filesystem::directory_iterator(testing::DataPath("arj"))) {
         auto ms = MembersOf(e.path());
         out.insert(out.end(), ms.begin(), ms.end());
     }
+    for (const char* made : {"made/garbled-m4.arj", "made/text-t1.arj"}) {
+        auto ms = MembersOf(testing::DataPath(made));
+        EXPECT_FALSE(ms.empty()) << made;
+        out.insert(out.end(), ms.begin(), ms.end());
+    }
     return out;
+}
+
+const std::string& PasswordOf(const ArjMember& m) {
+    static const std::string shared = "secret", made = "Orvane7";
+    return m.archive == "garbled-m4.arj" ? made : shared;
 }
 
 Status Decode(const ArjMember& m, std::span<const std::uint8_t> data, VectorSink& out, DecodeResult* r = nullptr,
               std::uint64_t size = UINT64_MAX) {
     SpanSource src(data);
-    static const std::string kPassword = "secret";
-    ArjUngarble plain(src, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(kPassword.data()),
-                                                         m.header.garbled() ? kPassword.size() : 0),
+    const std::string& password = PasswordOf(m);
+    ArjUngarble plain(src, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(password.data()),
+                                                         m.header.garbled() ? password.size() : 0),
                       m.header.garbleModifier);
     if (size == UINT64_MAX) size = m.header.size;
     if (m.header.method == 0) {

@@ -187,6 +187,29 @@ TEST(ArjWalk, SameBytesAsArjItself) {
     EXPECT_GE(compared, 8);
 }
 
+// The archives made for these tests, against arj's own extraction.
+TEST(ArjWalk, MadeArchivesMatchArj) {
+    if (::access("/usr/bin/arj", X_OK) != 0) GTEST_SKIP() << "arj is not installed";
+    struct Case {
+        const char* archive;
+        const char* password;
+    } cases[] = {{"made/garbled-m4.arj", "Orvane7"}, {"made/text-t1.arj", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        TempDir dir;
+        fs::path ours = dir.path() / "ours", theirs = dir.path() / "theirs";
+        fs::create_directories(ours);
+        fs::create_directories(theirs);
+        std::vector<std::string> argv = {"arj", "x", "-y", DataPath(c.archive).string(), (theirs / "").string()};
+        if (c.password) argv.insert(argv.begin() + 3, std::string("-g") + c.password);
+        ASSERT_TRUE(RunProgram(argv, dir.path()));
+        TestUnzipHost host;
+        ASSERT_EQ(RunJob(ArjJob(DataPath(c.archive), ours, c.password), host), 0) << host.transcript();
+        EXPECT_FALSE(FilesUnder(ours).empty());
+        EXPECT_EQ(FilesUnder(ours), FilesUnder(theirs));
+    }
+}
+
 TEST(ArjWalk, GarbledMembersNeedThePassword) {
     TempDir dir;
     fs::path archive = DataPath("arj/encrypted.arj");

@@ -36,7 +36,7 @@ constexpr int kClassMemory = ERR_CLASS_MEMORY;
 constexpr int kClassIo = ERR_CLASS_IO;
 constexpr int kClassNotExpanded = ERR_CLASS_NOT_EXPANDED;
 
-constexpr int kKindZip = UNZIP_KIND_ZIP;   // anything but the three others is read as ZIP
+constexpr int kKindZip = UNZIP_KIND_ZIP;   // any kind not named below is read as ZIP
 constexpr int kKindTar = UNZIP_KIND_TAR;
 constexpr int kKindGzip = UNZIP_KIND_GZIP;
 constexpr int kKindMsCompress = UNZIP_KIND_MSCOMPRESS;

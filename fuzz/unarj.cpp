@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t want = (data[1] | (data[2] << 8) | (data[3] << 16)) & 0x3FFFFF;
     static const std::uint8_t kPassword[] = {'p', 'w'};
     SpanSource src({data + 4, size - 4});
-    ArjUngarble plain(src, garbled ? std::span<const std::uint8_t>(kPassword) : std::span<const std::uint8_t>(), 0x5A);
+    ArjUngarble plain(src,
+                      garbled ? std::span<const std::uint8_t>(kPassword) : std::span<const std::uint8_t>(),
+                      0x5A);
     CountingSink out;
     DecodeResult r;
     const Status st = ArjDecode(method, plain, out, want, &r);

@@ -113,7 +113,8 @@ public:
         return true;
     }
     Status flush() {
-        if (!failed_ && pos_ > flushed_ && !sink_.write(buf_.data() + flushed_, pos_ - flushed_)) failed_ = true;
+        if (!failed_ && pos_ > flushed_ && !sink_.write(buf_.data() + flushed_, pos_ - flushed_))
+            failed_ = true;
         flushed_ = pos_;
         return failed_ ? Status::SinkError : Status::Ok;
     }
@@ -137,7 +138,7 @@ private:
 };
 
 constexpr unsigned kMaxLen = 16;
-constexpr unsigned kLiteralSymbols = 510;   // 256 literals, lengths 3 to 256
+constexpr unsigned kLiteralSymbols = 510;  // 256 literals, lengths 3 to 256
 constexpr unsigned kPreSymbols = 19;
 constexpr unsigned kDistanceSymbols = 17;
 constexpr unsigned kThreshold = 3;
@@ -215,7 +216,7 @@ bool ReadShortLengths(MsbBits& in, unsigned symbols, unsigned countBits, unsigne
         if (i == zeroRunAfter) {
             const unsigned zeros = in.take(2);
             if (i + zeros > symbols) return false;
-            i += zeros;   // already zero
+            i += zeros;  // already zero
         }
     }
     if (in.pastEnd()) return false;
@@ -250,7 +251,7 @@ bool ReadLiteralLengths(MsbBits& in, const Code& pre, Code& code) {
 
 Status DecodeHuffman(MsbBits& in, Window& out) {
     Code pre, literals, distances;
-    unsigned left = 0;   // codes left in the block
+    unsigned left = 0;  // codes left in the block
     while (out.room() > 0) {
         if (left == 0) {
             left = in.take(16);
@@ -312,14 +313,13 @@ Status DecodeFast(MsbBits& in, Window& out) {
 
 }  // namespace
 
-Status ArjDecode(unsigned method, ByteSource& source, ByteSink& sink, std::uint64_t size, DecodeResult* result) {
+Status ArjDecode(unsigned method, ByteSource& source, ByteSink& sink, std::uint64_t size,
+                 DecodeResult* result) {
     MsbBits in(source);
     Window out(sink, size);
     Status st = Status::DataError;
-    if (method >= 1 && method <= 3)
-        st = DecodeHuffman(in, out);
-    else if (method == 4)
-        st = DecodeFast(in, out);
+    if (method >= 1 && method <= 3) st = DecodeHuffman(in, out);
+    else if (method == 4) st = DecodeFast(in, out);
     const Status f = out.flush();
     if (st == Status::Ok) st = f;
     if (result) {

@@ -37,14 +37,14 @@ constexpr std::uint64_t kArjSearchLimit = 500000;
 constexpr std::uint8_t kArjHostUnix = 2;
 
 constexpr std::uint8_t kArjFlagGarbled = 0x01;
-constexpr std::uint8_t kArjFlagVolume = 0x04;    // the member goes on in the next volume
-constexpr std::uint8_t kArjFlagExtFile = 0x08;   // the member began in the previous volume
-constexpr std::uint8_t kArjFlagPathSym = 0x10;   // "\" in the name was written as "/"
+constexpr std::uint8_t kArjFlagVolume = 0x04;   // the member goes on in the next volume
+constexpr std::uint8_t kArjFlagExtFile = 0x08;  // the member began in the previous volume
+constexpr std::uint8_t kArjFlagPathSym = 0x10;  // "\" in the name was written as "/"
 
 enum class ArjFileType : std::uint8_t {
     Binary = 0,
     Text = 1,
-    Comment = 2,   // the archive header
+    Comment = 2,  // the archive header
     Directory = 3,
     VolumeLabel = 4,
     ChapterLabel = 5,
@@ -62,15 +62,15 @@ struct ArjHeaderFields {
     std::uint8_t method = 0;
     std::uint8_t fileType = 0;
     std::uint8_t garbleModifier = 0;
-    std::uint8_t encryptionVersion = 0;   // the archive header only
-    std::uint32_t stamp = 0;              // as stored: see dosDateTime()
+    std::uint8_t encryptionVersion = 0;  // the archive header only
+    std::uint32_t stamp = 0;             // as stored: see dosDateTime()
     std::uint32_t packed = 0;
     std::uint32_t size = 0;
     std::uint32_t crc = 0;
     std::uint16_t mode = 0;
-    std::uint32_t pieceOffset = 0;        // with kArjFlagExtFile
-    std::string name;                     // raw bytes
-    std::uint64_t headerBytes = 0;        // from the id to the data, extended headers included
+    std::uint32_t pieceOffset = 0;  // with kArjFlagExtFile
+    std::string name;               // raw bytes
+    std::uint64_t headerBytes = 0;  // from the id to the data, extended headers included
 
     bool garbled() const { return (flags & kArjFlagGarbled) != 0; }
     bool continues() const { return (flags & kArjFlagVolume) != 0; }
@@ -90,11 +90,11 @@ struct ArjHeaderFields {
 };
 
 enum class ArjHeaderRead {
-    Header,      // `fields` describe the header
-    End,         // the size-0 header that ends the archive
-    Truncated,   // the file ends inside the header or its extended headers
-    BadHeader,   // a wrong id, a size above 2600, or fields that do not fit
-    CrcError,    // the basic header's CRC-32 does not match
+    Header,     // `fields` describe the header
+    End,        // the size-0 header that ends the archive
+    Truncated,  // the file ends inside the header or its extended headers
+    BadHeader,  // a wrong id, a size above 2600, or fields that do not fit
+    CrcError,   // the basic header's CRC-32 does not match
 };
 
 // Reads one header and steps over its extended headers.

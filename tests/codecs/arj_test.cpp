@@ -69,12 +69,13 @@ const std::string& PasswordOf(const ArjMember& m) {
     return m.archive == "garbled-m4.arj" ? made : shared;
 }
 
-Status Decode(const ArjMember& m, std::span<const std::uint8_t> data, VectorSink& out, DecodeResult* r = nullptr,
-              std::uint64_t size = UINT64_MAX) {
+Status Decode(const ArjMember& m, std::span<const std::uint8_t> data, VectorSink& out,
+              DecodeResult* r = nullptr, std::uint64_t size = UINT64_MAX) {
     SpanSource src(data);
     const std::string& password = PasswordOf(m);
-    ArjUngarble plain(src, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(password.data()),
-                                                         m.header.garbled() ? password.size() : 0),
+    ArjUngarble plain(src,
+                      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(password.data()),
+                                                    m.header.garbled() ? password.size() : 0),
                       m.header.garbleModifier);
     if (size == UINT64_MAX) size = m.header.size;
     if (m.header.method == 0) {
@@ -102,7 +103,8 @@ TEST(ArjMethods, EveryFixtureMemberDecodesToItsSizeAndCrc) {
         ++perMethod[m.header.method];
         garbled += m.header.garbled();
     }
-    for (int method = 0; method <= 4; ++method) EXPECT_GT(perMethod[method], 0) << "no member of method " << method;
+    for (int method = 0; method <= 4; ++method)
+        EXPECT_GT(perMethod[method], 0) << "no member of method " << method;
     EXPECT_GT(garbled, 0);
 }
 
@@ -110,8 +112,9 @@ TEST(ArjMethods, AWrongPasswordGivesOtherBytes) {
     for (const ArjMember& m : MembersOf(testing::DataPath("arj/encrypted.arj"))) {
         SpanSource src(m.data);
         const std::string wrong = "secreT";
-        ArjUngarble plain(src, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(wrong.data()),
-                                                             wrong.size()),
+        ArjUngarble plain(src,
+                          std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(wrong.data()),
+                                                        wrong.size()),
                           m.header.garbleModifier);
         VectorSink out;
         ArjDecode(m.header.method, plain, out, m.header.size, nullptr);
@@ -147,7 +150,8 @@ TEST(ArjMethods, DamagedStreamsStayWithinTheirSize) {
         if (m.header.method == 0 || m.header.garbled() || m.data.empty()) continue;
         for (int round = 0; round < 60; ++round) {
             std::vector<std::uint8_t> bad = m.data;
-            for (int i = 0; i < 3; ++i) bad[next() % bad.size()] ^= static_cast<std::uint8_t>(1u << (next() % 8));
+            for (int i = 0; i < 3; ++i)
+                bad[next() % bad.size()] ^= static_cast<std::uint8_t>(1u << (next() % 8));
             VectorSink out;
             Decode(m, bad, out);
             ASSERT_LE(out.bytes.size(), m.header.size);

@@ -14,10 +14,13 @@
 namespace orvane {
 namespace {
 
-std::string Le16(std::uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string Le16(std::uint32_t v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
 std::string Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
 std::uint32_t Crc(const std::string& s) {
-    return codecs::Crc32(0, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
+    return codecs::Crc32(0, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()),
+                                                          s.size()));
 }
 
 struct Spec {
@@ -28,7 +31,7 @@ struct Spec {
     std::uint32_t stamp = 1615734566;
     std::uint32_t pieceOffset = 0;
     std::string name = "dir/name.txt";
-    std::string extended;   // one extended header's data, if any
+    std::string extended;  // one extended header's data, if any
 };
 
 std::string Header(const Spec& s) {
@@ -37,14 +40,15 @@ std::string Header(const Spec& s) {
     b += "\x0b\x01";
     b += static_cast<char>(s.host);
     b += static_cast<char>(s.flags);
-    b += '\x03';   // method
+    b += '\x03';  // method
     b += static_cast<char>(s.type);
-    b += '\xa1';   // garble modifier
+    b += '\xa1';  // garble modifier
     b += Le32(s.stamp) + Le32(1234) + Le32(5678) + Le32(0xCAFEF00D) + Le16(4) + Le16(0644) + Le16(0);
     if (s.firstSize >= 34) b += Le32(s.pieceOffset);
     b.resize(s.firstSize, '\0');
     b += s.name + std::string(1, '\0') + "comment" + std::string(1, '\0');
-    std::string h = std::string("\x60\xea", 2) + Le16(static_cast<std::uint32_t>(b.size())) + b + Le32(Crc(b));
+    std::string h =
+        std::string("\x60\xea", 2) + Le16(static_cast<std::uint32_t>(b.size())) + b + Le32(Crc(b));
     if (!s.extended.empty())
         h += Le16(static_cast<std::uint32_t>(s.extended.size())) + s.extended + Le32(Crc(s.extended));
     return h + Le16(0);
@@ -136,7 +140,8 @@ TEST(ArjHeader, EndDamageAndCuts) {
     ArjHeaderFields f;
     EXPECT_EQ(Read(std::string("\x60\xea\0\0", 4), f), ArjHeaderRead::End);
     EXPECT_EQ(Read(std::string("\x61\xea\0\0", 4), f), ArjHeaderRead::BadHeader);
-    EXPECT_EQ(Read(std::string("\x60\xea", 2) + Le16(2601) + std::string(2700, '\0'), f), ArjHeaderRead::BadHeader);
+    EXPECT_EQ(Read(std::string("\x60\xea", 2) + Le16(2601) + std::string(2700, '\0'), f),
+              ArjHeaderRead::BadHeader);
 
     std::string h = Header(Spec{});
     std::string crc = h;
@@ -157,7 +162,8 @@ TEST(ArjHeader, EndDamageAndCuts) {
         if (first == 200) {
             b = Header(Spec{});
             b[4] = static_cast<char>(first);
-            const std::uint32_t size = static_cast<std::uint8_t>(b[2]) | (static_cast<std::uint8_t>(b[3]) << 8);
+            const std::uint32_t size =
+                static_cast<std::uint8_t>(b[2]) | (static_cast<std::uint8_t>(b[3]) << 8);
             const std::string basic = b.substr(4, size);
             b.replace(4 + size, 4, Le32(Crc(basic)));
         }
@@ -183,8 +189,8 @@ TEST(ArjHeader, TheSearchFindsTheFirstHeaderWithinItsLimit) {
             bytes.replace(50, 4, std::string("\x60\xea", 2) + Le16(8));
         }
         bytes += archive;
-        const std::optional<std::size_t> at =
-            FindArjStart(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        const std::optional<std::size_t> at = FindArjStart(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
         EXPECT_EQ(at.has_value(), c.found) << c.prefix;
         if (at) {
             EXPECT_EQ(*at, c.prefix);

@@ -73,7 +73,8 @@ public:
 
     // Up to out.size() bytes from the current position.
     std::size_t read(std::span<std::uint8_t> out) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - std::min(pos_, size_)));
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - std::min(pos_, size_)));
         if (n && !ReadAt(fd_, pos_, out.data(), n)) {
             failed_ = true;
             return 0;
@@ -126,7 +127,8 @@ std::optional<std::string> NextVolumeName(const std::string& name) {
         const std::string ext = name.substr(dot + 1);
         base = name.substr(0, dot);
         upper = !ext.empty() && std::isupper(static_cast<unsigned char>(ext[0]));
-        if (ext.size() == 3 && (ext[0] == 'a' || ext[0] == 'A') && std::isdigit(static_cast<unsigned char>(ext[1])) &&
+        if (ext.size() == 3 && (ext[0] == 'a' || ext[0] == 'A') &&
+            std::isdigit(static_cast<unsigned char>(ext[1])) &&
             std::isdigit(static_cast<unsigned char>(ext[2])))
             number = (ext[1] - '0') * 10 + (ext[2] - '0') + 1;
     }
@@ -141,14 +143,16 @@ enum class Start { Ok, NotArj, ReadFailed };
 
 // Finds the archive header in `v` and reads past it.
 Start ReadArchiveHeader(Volume& v, ArjHeaderFields& main) {
-    std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(v.size(), kArjSearchWindow)));
+    std::vector<std::uint8_t> head(
+        static_cast<std::size_t>(std::min<std::uint64_t>(v.size(), kArjSearchWindow)));
     v.seek(0);
     if (v.read(head) != head.size()) return Start::ReadFailed;
     const std::optional<std::size_t> at = FindArjStart(head);
     if (!at) return Start::NotArj;
     v.seek(*at);
     const ArjReadFn read = [&v](std::span<std::uint8_t> out) { return v.read(out); };
-    if (ReadArjHeader(read, main) != ArjHeaderRead::Header) return v.failed() ? Start::ReadFailed : Start::NotArj;
+    if (ReadArjHeader(read, main) != ArjHeaderRead::Header)
+        return v.failed() ? Start::ReadFailed : Start::NotArj;
     return Start::Ok;
 }
 
@@ -171,16 +175,16 @@ private:
     // damage told, or `code` set to stop the run).
     bool piece(const ArjHeaderFields& h, MemberSink& sink, const std::string& shown, int& code);
     // Opens the next volume and reads its continuation header into `h`.
-    bool nextVolume(const ArjHeaderFields& prev, std::uint64_t reached, ArjHeaderFields& h, const std::string& shown,
-                    int& code);
+    bool nextVolume(const ArjHeaderFields& prev, std::uint64_t reached, ArjHeaderFields& h,
+                    const std::string& shown, int& code);
 
     UnzipSession& run_;
     Volume vol_;
     std::string volumeName_;
     std::uint8_t encryption_ = 0;
-    ArjHeaderFields last_;          // the last piece header read
-    std::uint64_t pieceEnd_ = 0;    // where its data ends in vol_
-    bool volumesEnded_ = false;     // a next volume was missing: nothing follows
+    ArjHeaderFields last_;        // the last piece header read
+    std::uint64_t pieceEnd_ = 0;  // where its data ends in vol_
+    bool volumesEnded_ = false;   // a next volume was missing: nothing follows
 };
 
 // The offset in the whole file that the end of piece `h` reaches.
@@ -194,8 +198,10 @@ int ArjWalk::headerError(ArjHeaderRead r) {
         return run_.fail(kUnzipFailed, kClassIo,
                          FormatText("ARJ damaged: %s ends inside a header", {MessageName(volumeName_)}));
     if (r == ArjHeaderRead::CrcError)
-        return run_.fail(kUnzipFailed, kClassIo, FormatText("ARJ damaged: %s: header CRC error", {MessageName(volumeName_)}));
-    return run_.fail(kUnzipFailed, kClassIo, FormatText("ARJ damaged: %s: bad header", {MessageName(volumeName_)}));
+        return run_.fail(kUnzipFailed, kClassIo,
+                         FormatText("ARJ damaged: %s: header CRC error", {MessageName(volumeName_)}));
+    return run_.fail(kUnzipFailed, kClassIo,
+                     FormatText("ARJ damaged: %s: bad header", {MessageName(volumeName_)}));
 }
 
 int ArjWalk::run() {
@@ -257,7 +263,8 @@ int ArjWalk::member(const ArjHeaderFields& h) {
         }
     }
     if (h.method > kMethodLast) {
-        run_.refuse(FormatText("Skipped %s: unknown compression method %d", {MessageName(name), std::int64_t(h.method)}));
+        run_.refuse(FormatText("Skipped %s: unknown compression method %d",
+                               {MessageName(name), std::int64_t(h.method)}));
         return 0;
     }
     // A stored name with a NUL cannot come from the header reader (the
@@ -295,9 +302,10 @@ bool ArjWalk::piece(const ArjHeaderFields& h, MemberSink& sink, const std::strin
     const std::uint64_t before = sink.produced();
     PieceSource raw(vol_, h.packed);
     const std::string& password = run_.job().password ? *run_.job().password : std::string();
-    codecs::ArjUngarble ungarbled(raw, std::span<const std::uint8_t>(
-                                           reinterpret_cast<const std::uint8_t*>(password.data()),
-                                           h.garbled() ? password.size() : 0),
+    codecs::ArjUngarble ungarbled(raw,
+                                  std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(
+                                                                    password.data()),
+                                                                h.garbled() ? password.size() : 0),
                                   h.garbleModifier);
     if (h.method == kMethodStored) {
         std::uint8_t buf[16384];
@@ -377,7 +385,8 @@ bool ArjWalk::nextVolume(const ArjHeaderFields& prev, std::uint64_t reached, Arj
     if (r != ArjHeaderRead::Header || !h.continuation() || h.name != prev.name || h.pieceOffset != reached ||
         h.method > kMethodLast || h.garbled() != prev.garbled() || vol_.pos() + h.packed > vol_.size()) {
         code = run_.fail(kUnzipFailed, kClassIo,
-                         FormatText("ARJ damaged: %s does not continue %s", {MessageName(volumeName_), MessageName(shown)}));
+                         FormatText("ARJ damaged: %s does not continue %s",
+                                    {MessageName(volumeName_), MessageName(shown)}));
         return false;
     }
     return true;

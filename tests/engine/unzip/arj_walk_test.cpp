@@ -26,7 +26,9 @@ std::int64_t MtimeOf(const fs::path& p) {
     return ::stat(p.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtime) : -1;
 }
 
-std::string Le16(std::uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string Le16(std::uint32_t v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
 std::string Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
 
 // An ARJ archive made header by header (CRCs filled in), stored members.
@@ -44,12 +46,12 @@ public:
         std::optional<std::uint32_t> crc;
     };
     explicit ArjBuilder(std::string prefix = {}) : bytes_(std::move(prefix)) {
-        header(std::string(1, '\x1e') + "\x0b\x01\x02\x10\x00\x02" + std::string(1, '\0') + Le32(0) + Le32(0) +
-               Le32(0) + Le32(0) + Le16(0) + Le16(0) + Le16(0) + "made.arj" + std::string(2, '\0'));
+        header(std::string(1, '\x1e') + "\x0b\x01\x02\x10\x00\x02" + std::string(1, '\0') + Le32(0) +
+               Le32(0) + Le32(0) + Le32(0) + Le16(0) + Le16(0) + Le16(0) + "made.arj" + std::string(2, '\0'));
     }
     ArjBuilder& add(const Member& m) {
         std::string h;
-        h += '\x1e';   // 30 fixed bytes before the name
+        h += '\x1e';  // 30 fixed bytes before the name
         h += '\x0b';
         h += '\x01';
         h += static_cast<char>(m.host);
@@ -90,7 +92,8 @@ engine::UnzipJob ArjJob(const fs::path& archive, const fs::path& target, const c
     return job;
 }
 
-int ExtractArj(const std::string& bytes, const fs::path& target, TestUnzipHost& host, const char* password = nullptr) {
+int ExtractArj(const std::string& bytes, const fs::path& target, TestUnzipHost& host,
+               const char* password = nullptr) {
     fs::path archive = target.parent_path() / (target.filename().string() + ".arj");
     WriteFile(archive, bytes);
     return RunJob(ArjJob(archive, target, password), host);
@@ -137,7 +140,7 @@ TEST(ArjWalk, EveryFixtureExtractsAndTestsAsListed) {
         EXPECT_EQ(tester.count(Kind::Error) + tester.count(Kind::Warning), 0u);
     }
     EXPECT_GE(files, 20);
-    EXPECT_EQ(methods.size(), 5u);   // "method 0" to "method 4"
+    EXPECT_EQ(methods.size(), 5u);  // "method 0" to "method 4"
 }
 
 // Runs a program without a shell; true when it exits with 0.
@@ -163,7 +166,7 @@ TEST(ArjWalk, SameBytesAsArjItself) {
     if (::access("/usr/bin/arj", X_OK) != 0) GTEST_SKIP() << "arj is not installed";
     int compared = 0;
     for (const auto& [archive, members] : ArjFixtures()) {
-        if (archive.find("sfx") != std::string::npos) continue;   // arj would not read its own stub's prefix
+        if (archive.find("sfx") != std::string::npos) continue;  // arj would not read its own stub's prefix
         SCOPED_TRACE(archive);
         TempDir dir;
         fs::path ours = dir.path() / "ours", theirs = dir.path() / "theirs";
@@ -200,7 +203,8 @@ TEST(ArjWalk, MadeArchivesMatchArj) {
         fs::path ours = dir.path() / "ours", theirs = dir.path() / "theirs";
         fs::create_directories(ours);
         fs::create_directories(theirs);
-        std::vector<std::string> argv = {"arj", "x", "-y", DataPath(c.archive).string(), (theirs / "").string()};
+        std::vector<std::string> argv = {"arj", "x", "-y", DataPath(c.archive).string(),
+                                         (theirs / "").string()};
         if (c.password) argv.insert(argv.begin() + 3, std::string("-g") + c.password);
         ASSERT_TRUE(RunProgram(argv, dir.path()));
         TestUnzipHost host;
@@ -305,7 +309,9 @@ TEST(ArjWalk, DosHostNamesAndTimes) {
     TempDir dir;
     ArjBuilder b;
     ArjBuilder::Member m;
-    m.name = "DIR\\\x81" "BER.TXT";   // code page 437: u with diaeresis
+    m.name =
+        "DIR\\\x81"
+        "BER.TXT";  // code page 437: u with diaeresis
     m.data = "dos data";
     m.host = 0;
     m.stamp = 0x5A6B3C21;
@@ -314,7 +320,9 @@ TEST(ArjWalk, DosHostNamesAndTimes) {
     fs::create_directory(target);
     TestUnzipHost host;
     ASSERT_EQ(ExtractArj(b.finish(), target, host), 0) << host.transcript();
-    const fs::path file = target / "DIR" / "\xC3\xBC" "BER.TXT";
+    const fs::path file = target / "DIR" /
+                          "\xC3\xBC"
+                          "BER.TXT";
     EXPECT_EQ(ReadFile(file), "dos data");
     EXPECT_EQ(MtimeOf(file), DosTimeToUnix(0x5A6B3C21));
 }

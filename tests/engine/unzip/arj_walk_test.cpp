@@ -251,6 +251,24 @@ TEST(ArjWalk, GarbledMembersNeedThePassword) {
     }
 }
 
+// Archives whose header names a later cipher (GOST and the like) are not
+// garbled: their members are refused even with a password.
+TEST(ArjWalk, OtherCiphersAreRefused) {
+    TempDir dir;
+    std::string bytes = ReadFile(DataPath("arj/encrypted.arj"));
+    const std::size_t size = static_cast<std::uint8_t>(bytes[2]) | (static_cast<std::uint8_t>(bytes[3]) << 8);
+    ASSERT_EQ(bytes[4 + 28], 1);  // the old garbling
+    bytes[4 + 28] = 2;
+    bytes.replace(4 + size, 4, Le32(CrcOf(bytes.substr(4, size))));
+    fs::path target = dir.path() / "out";
+    fs::create_directory(target);
+    TestUnzipHost host;
+    EXPECT_NE(ExtractArj(bytes, target, host, "secret"), 0);
+    EXPECT_EQ(host.count(Kind::Warning), 2u) << host.transcript();
+    EXPECT_NE(host.transcript().find("not supported"), std::string::npos) << host.transcript();
+    EXPECT_TRUE(FilesUnder(target).empty());
+}
+
 TEST(ArjWalk, VolumesJoinAndAMissingOneLosesNothing) {
     TempDir dir;
     const fs::path first = dir.path() / "set.arj", second = dir.path() / "set.a01";
@@ -295,6 +313,18 @@ TEST(ArjWalk, VolumesJoinAndAMissingOneLosesNothing) {
         EXPECT_EQ(CrcOf(data), 0xFEC81350u);
     }
     {
+        // A member left out of the selection is stepped over in every
+        // volume it spans, without a message.
+        fs::path target = dir.path() / "unselected";
+        fs::create_directory(target);
+        TestUnzipHost host;
+        engine::UnzipJob job = ArjJob(first, target);
+        job.names = {"other.txt"};
+        EXPECT_EQ(RunJob(job, host), 0) << host.transcript();
+        EXPECT_EQ(host.count(Kind::Warning) + host.count(Kind::Error), 0u) << host.transcript();
+        EXPECT_TRUE(FilesUnder(target).empty());
+    }
+    {
         // Opened at the second volume, the piece that began before is skipped.
         fs::path target = dir.path() / "second";
         fs::create_directory(target);
@@ -303,6 +333,49 @@ TEST(ArjWalk, VolumesJoinAndAMissingOneLosesNothing) {
         EXPECT_EQ(host.count(Kind::Warning), 1u) << host.transcript();
         EXPECT_TRUE(FilesUnder(target).empty());
     }
+}
+
+// Three volumes: a stored member in three pieces, then a member after its
+// last piece in the third volume.
+TEST(ArjWalk, AMemberOverThreeVolumesAndOneAfterIt) {
+    TempDir dir;
+    for (const char* v : {"span.arj", "span.a01", "span.a02"})
+        fs::copy_file(DataPath(std::string("made/") + v), dir.path() / v);
+    const fs::path archive = dir.path() / "span.arj";
+    fs::path target = dir.path() / "all";
+    fs::create_directory(target);
+    TestUnzipHost host;
+    ASSERT_EQ(RunJob(ArjJob(archive, target), host), 0) << host.transcript();
+    auto files = FilesUnder(target);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files["big.bin"].size(), 40000u);
+    EXPECT_EQ(CrcOf(files["big.bin"]), 0xCEE0AFEEu);
+    EXPECT_EQ(CrcOf(files["manual.txt"]), 0x7A5D96CCu);
+
+    if (::access("/usr/bin/arj", X_OK) == 0) {
+        fs::path theirs = dir.path() / "theirs";
+        fs::create_directory(theirs);
+        ASSERT_TRUE(
+            RunProgram({"arj", "x", "-y", "-v", archive.string(), (theirs / "").string()}, dir.path()));
+        EXPECT_EQ(files, FilesUnder(theirs));
+    }
+
+    // Only the member after the pieces: the walk steps through them.
+    fs::path one = dir.path() / "one";
+    fs::create_directory(one);
+    TestUnzipHost host2;
+    engine::UnzipJob job = ArjJob(archive, one);
+    job.names = {"manual.txt"};
+    ASSERT_EQ(RunJob(job, host2), 0) << host2.transcript();
+    files = FilesUnder(one);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(CrcOf(files["manual.txt"]), 0x7A5D96CCu);
+
+    TestUnzipHost tester;
+    engine::UnzipJob test = TestJob(archive);
+    test.kind = engine::kKindArj;
+    EXPECT_EQ(RunJob(test, tester), 0) << tester.transcript();
+    EXPECT_EQ(tester.count(Kind::Status), 2u) << tester.transcript();
 }
 
 TEST(ArjWalk, DosHostNamesAndTimes) {

@@ -3,6 +3,8 @@ foreach(name inflate explode unshrink unreduce)
   orvane_fuzzer(${name} ${name}.cpp)
   target_link_libraries(fuzz_${name} PRIVATE orvane_codecs)
 endforeach()
+orvane_fuzzer(unarj unarj.cpp)
+target_link_libraries(fuzz_unarj PRIVATE orvane_codecs)
 # ARC's nine methods, the first byte choosing one.
 orvane_fuzzer(arcmethods arcmethods.cpp)
 target_link_libraries(fuzz_arcmethods PRIVATE orvane_codecs)

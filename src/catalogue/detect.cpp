@@ -13,6 +13,7 @@
 #include "catalogue/listlzh.h"
 #include "catalogue/readutil.h"
 #include "codecs/crc32.h"
+#include "formats/arj_header.h"
 #include "formats/tar.h"
 
 namespace orvane {
@@ -20,26 +21,11 @@ namespace orvane {
 std::optional<std::uint64_t> LocateArjHeader(File& file) {
     std::int64_t length = file.size();
     if (length < 4 || !file.seek(0)) return std::nullopt;
-    // Enough bytes for a header of the largest size at the last position.
-    std::uint64_t want = std::min<std::uint64_t>(static_cast<std::uint64_t>(length),
-                                                 kArjSearchLimit + 4 + kArjMaxHeader + 4);
-    std::vector<std::uint8_t> buf(want);
+    std::vector<std::uint8_t> buf(std::min<std::uint64_t>(static_cast<std::uint64_t>(length), kArjSearchWindow));
     std::ptrdiff_t got = file.read(buf);
     if (got < 4) return std::nullopt;
     buf.resize(static_cast<std::size_t>(got));
-    std::size_t last = std::min<std::size_t>(buf.size() - 2, kArjSearchLimit);
-    for (std::size_t p = 0; p <= last; ++p) {
-        const void* hit = std::memchr(buf.data() + p, 0x60, last + 1 - p);
-        if (!hit) break;
-        p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - buf.data());
-        if (buf[p + 1] != 0xEA || p + 4 > buf.size()) continue;
-        std::uint32_t size = Le16(&buf[p + 2]);
-        // A size of 0 is the end marker, never the first header.
-        if (size == 0 || size > kArjMaxHeader || p + 4 + size + 4 > buf.size()) continue;
-        std::uint32_t crc = codecs::Crc32(0, std::span<const std::uint8_t>(&buf[p + 4], size));
-        if (crc == Le32(&buf[p + 4 + size])) return p;
-    }
-    return std::nullopt;
+    return FindArjStart(buf);
 }
 
 bool FindArjHeader(File& file) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "catalogue/readutil.h"
+#include "formats/arj_header.h"
 #include "platform/files.h"
 
 namespace orvane {
@@ -16,9 +17,6 @@ enum class ArjResult : int {
     ReadError = 408,   // the file ends inside a header or its data
     CrcError = 409,
 };
-
-constexpr std::uint32_t kArjMaxHeader = 2600;
-constexpr std::uint64_t kArjSearchLimit = 500000;
 
 // Lists the members of an ARJ archive, or of the ARJ archive appended to a
 // self-extracting program, in directory order.

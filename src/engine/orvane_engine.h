@@ -199,6 +199,7 @@ enum {
  * Zero it, fill it, call UNZIP. */
 enum {
     UNZIP_KIND_ZIP = 1,         /* any kind not listed here counts as ZIP */
+    UNZIP_KIND_ARJ = 3,
     UNZIP_KIND_ARC = 4,
     UNZIP_KIND_TAR = 5,
     UNZIP_KIND_GZIP = 6,        /* gzip or Unix compress */
@@ -224,6 +225,7 @@ typedef struct UnzipRequest {
                                  Microsoft compress: the announced expanded size */
     int32_t skipEmpty;        /* skip every member of size 0 */
     EngineSendFn send;        /* how the host is reached */
+    const char* password;     /* ARJ: unlocks garbled members; null: they are skipped */
 } UnzipRequest;
 
 /* ---- ZipRequest -------------------------------------------------------------- */
@@ -300,7 +302,8 @@ ORVANE_ENGINE_ASSERT(offsetof(UnzipRequest, lowercaseNames) == 88, "UnzipRequest
 ORVANE_ENGINE_ASSERT(offsetof(UnzipRequest, kindValue) == 92, "UnzipRequest layout");
 ORVANE_ENGINE_ASSERT(offsetof(UnzipRequest, skipEmpty) == 96, "UnzipRequest layout");
 ORVANE_ENGINE_ASSERT(offsetof(UnzipRequest, send) == 104, "UnzipRequest layout");
-ORVANE_ENGINE_ASSERT(sizeof(UnzipRequest) == 112, "UnzipRequest layout");
+ORVANE_ENGINE_ASSERT(offsetof(UnzipRequest, password) == 112, "UnzipRequest layout");
+ORVANE_ENGINE_ASSERT(sizeof(UnzipRequest) == 120, "UnzipRequest layout");
 
 ORVANE_ENGINE_ASSERT(offsetof(ZipRequest, result) == 0, "ZipRequest layout");
 ORVANE_ENGINE_ASSERT(offsetof(ZipRequest, recurse) == 4, "ZipRequest layout");

@@ -15,6 +15,7 @@ endfunction()
 foreach(name inflate explode unshrink unreduce)
   orvane_fuzz_replay(${name} LIBS orvane_codecs)
 endforeach()
+orvane_fuzz_replay(unarj LIBS orvane_codecs)
 
 # The ZIP directory reader, through the whole open path.
 orvane_fuzz_replay(listzip LIBS orvane_catalogue)

@@ -55,6 +55,7 @@ int UnzipRun(EngineContext& ctx, const UnzipRequest& request) {
     job.skipEmpty = request.skipEmpty != 0;
     job.startOffset = request.startOffset;
     job.kindValue = request.kindValue;
+    if (request.password) job.password = std::string(request.password);
     FrameHost host(ctx);
     return RunUnzip(job, host);
 }

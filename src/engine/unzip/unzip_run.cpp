@@ -266,6 +266,7 @@ int UnzipSession::run() {
     case kKindTar: code = ExtractTar(*this); break;
     case kKindGzip: code = ExtractGzip(*this); break;
     case kKindMsCompress: code = ExtractMsCompress(*this); break;
+    case kKindArj: code = ExtractArj(*this); break;
     case kKindArc: code = ExtractArc(*this); break;
     default: code = ExtractZip(*this); break;
     }

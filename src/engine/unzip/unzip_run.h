@@ -36,11 +36,12 @@ constexpr int kClassMemory = ERR_CLASS_MEMORY;
 constexpr int kClassIo = ERR_CLASS_IO;
 constexpr int kClassNotExpanded = ERR_CLASS_NOT_EXPANDED;
 
-constexpr int kKindZip = UNZIP_KIND_ZIP;   // anything but the kinds below is read as ZIP
+constexpr int kKindZip = UNZIP_KIND_ZIP;   // any kind not named below is read as ZIP
 constexpr int kKindArc = UNZIP_KIND_ARC;
 constexpr int kKindTar = UNZIP_KIND_TAR;
 constexpr int kKindGzip = UNZIP_KIND_GZIP;
 constexpr int kKindMsCompress = UNZIP_KIND_MSCOMPRESS;
+constexpr int kKindArj = UNZIP_KIND_ARJ;
 
 // A request as the engine sees it, taken from the exported record.
 struct UnzipJob {
@@ -53,6 +54,7 @@ struct UnzipJob {
     bool skipEmpty = false;
     std::uint64_t startOffset = 0;
     std::uint32_t kindValue = 0;
+    std::optional<std::string> password;
 };
 
 // The overwrite question's record.
@@ -260,6 +262,7 @@ int ExtractTar(UnzipSession& run);
 int ExtractGzip(UnzipSession& run);        // gzip, or Unix compress when the file is not gzip
 int ExtractCompress(UnzipSession& run, const std::string& name, const OutputPlace& place, std::uint32_t dosTime);
 int ExtractMsCompress(UnzipSession& run);
+int ExtractArj(UnzipSession& run);
 int ExtractArc(UnzipSession& run);
 
 // Runs one request: the whole engine behind UNZIP's record.

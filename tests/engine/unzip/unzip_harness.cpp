@@ -56,6 +56,7 @@ int RunJob(const engine::UnzipJob& job, TestUnzipHost& host) {
     r.overwrite = job.overwrite;
     r.startOffset = job.startOffset;
     r.kindValue = job.kindValue;
+    r.password = job.password ? job.password->c_str() : nullptr;
     r.skipEmpty = job.skipEmpty;
     r.result = -1;
     rec.attach(r);

@@ -198,7 +198,8 @@ enum {
 /* ---- UnzipRequest ------------------------------------------------------------
  * Zero it, fill it, call UNZIP. */
 enum {
-    UNZIP_KIND_ZIP = 1,         /* any kind other than 5, 6, 7 counts as ZIP */
+    UNZIP_KIND_ZIP = 1,         /* any kind not listed here counts as ZIP */
+    UNZIP_KIND_LZH = 2,
     UNZIP_KIND_TAR = 5,
     UNZIP_KIND_GZIP = 6,        /* gzip or Unix compress */
     UNZIP_KIND_MSCOMPRESS = 7

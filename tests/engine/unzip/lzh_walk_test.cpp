@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 #include "support/testdata.h"
@@ -129,6 +130,148 @@ TEST(LzhWalk, SameBytesAsLhasa) {
         }
     }
     EXPECT_GE(compared, 20);
+}
+
+// The hostile archives of tests/data/bad: names that climb or start at
+// the root stay inside the target; a link is never made, so the file of the
+// same name that follows it is written as a file and nothing reaches the
+// link's target.
+struct HostileCase {
+    const char* archive;
+    std::vector<std::string> expected;   // everything the target holds afterwards
+    int result;
+};
+
+TEST(LzhWalk, HostileArchivesStayInsideTheTarget) {
+    const HostileCase cases[] = {
+        {"bad/lzh-abspath.lzh", {"tmp", "tmp/absolute_path.txt"}, engine::kUnzipOk},
+        {"bad/lzh-dotdot.lzh", {"evil1.txt", "foo", "foo/evil2.txt"}, engine::kUnzipOk},
+        {"bad/lzh-symlink-then-file.lzh", {"foo.txt"}, engine::kUnzipFailed},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.archive);
+        TempDir dir;
+        const fs::path out = dir.path() / "a" / "out";
+        TestUnzipHost host;
+        EXPECT_EQ(RunLzh(DataPath(c.archive), &out, host), c.result) << host.transcript();
+        std::vector<std::string> got = EntriesUnder(out);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.expected);
+        // Nothing beside the target either.
+        for (const std::string& e : EntriesUnder(dir.path() / "a")) EXPECT_EQ(e.rfind("out", 0), 0u) << e;
+        for (auto& e : got) EXPECT_FALSE(fs::is_symlink(out / e)) << e;
+    }
+}
+
+TEST(LzhWalk, SymbolicLinkNeverMadeNorFollowed) {
+    TempDir dir;
+    const fs::path out = dir.path() / "out";
+    TestUnzipHost host;
+    RunLzh(DataPath("bad/lzh-symlink-then-file.lzh"), &out, host);
+    EXPECT_FALSE(fs::exists(out / "bar.txt"));
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(out / "foo.txt")));
+    EXPECT_EQ(ReadFile(out / "foo.txt"), "hello world\n");
+    const auto warnings = host.texts(Kind::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("symbolic link"), std::string::npos) << warnings[0];
+}
+
+TEST(LzhWalk, CutShortMemberIsReportedAndNotWritten) {
+    TempDir dir;
+    const fs::path out = dir.path() / "out";
+    TestUnzipHost host;
+    EXPECT_EQ(RunLzh(DataPath("bad/lzh-truncated.lzh"), &out, host), engine::kUnzipFailed);
+    EXPECT_EQ(host.count(Kind::Error), 1u) << host.transcript();
+    EXPECT_TRUE(FilesUnder(out).empty());
+}
+
+// The offset of the first member's data and its size fields, for a level-0
+// or level-1 header, whose checksum covers bytes 2 to the header's end.
+void FixChecksum(std::string& a, std::size_t at = 0) {
+    const std::size_t total = static_cast<unsigned char>(a[at]) + 2u;
+    unsigned sum = 0;
+    for (std::size_t i = at + 2; i < at + total; ++i) sum += static_cast<unsigned char>(a[i]);
+    a[at + 1] = static_cast<char>(sum & 0xFF);
+}
+
+// Damage to one member: its output is dropped, an existing file of its name
+// survives, and the members after it are still extracted.
+TEST(LzhWalk, DamagedMemberCostsOnlyItself) {
+    const std::string original = ReadFile(DataPath("lzh/jlha-h0-lh5.lzh"));
+    struct Damage {
+        const char* what;
+        std::function<void(std::string&)> apply;
+        const char* message;
+    };
+    const std::size_t header = static_cast<unsigned char>(original[0]) + 2u;
+    const Damage cases[] = {
+        {"a flipped data byte", [&](std::string& a) { a[header + 300] ^= 0x5A; }, "damaged"},
+        {"a wrong CRC", [&](std::string& a) {
+             const std::size_t n = static_cast<unsigned char>(a[21]);
+             a[22 + n] ^= 1;
+             FixChecksum(a);
+         }, "Bad CRC"},
+        {"a smaller original size", [&](std::string& a) {
+             a[11] = static_cast<char>(static_cast<unsigned char>(a[11]) - 100);
+             FixChecksum(a);
+         }, "damaged"},
+    };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.what);
+        TempDir dir;
+        std::string bytes = original;
+        d.apply(bytes);
+        const fs::path archive = dir.path() / "damaged.lzh", out = dir.path() / "out";
+        WriteFile(archive, bytes);
+        WriteFile(out / "readme.txt", "keep me");
+        TestUnzipHost host;
+        EXPECT_EQ(RunLzh(archive, &out, host, true), engine::kUnzipFailed);
+        const auto errors = host.texts(Kind::Error);
+        ASSERT_EQ(errors.size(), 1u) << host.transcript();
+        EXPECT_NE(errors[0].find(d.message), std::string::npos) << errors[0];
+        EXPECT_EQ(ReadFile(out / "readme.txt"), "keep me");
+        EXPECT_EQ(ReadFile(out / "docs/manual.txt").size(), 21000u);
+        EXPECT_EQ(ReadFile(out / "thousand.txt").size(), 1000u);
+        TestUnzipHost tester;
+        EXPECT_EQ(RunLzh(archive, nullptr, tester), engine::kUnzipFailed);
+    }
+}
+
+// A file that is not an LZH archive at all, or only a prefix of nothing.
+TEST(LzhWalk, NotAnArchiveIsRefused) {
+    for (const std::string& bytes : {std::string(), std::string("hello, not an archive"), std::string(30000, '-')}) {
+        TempDir dir;
+        const fs::path archive = dir.path() / "x.lzh", out = dir.path() / "out";
+        WriteFile(archive, bytes);
+        TestUnzipHost host;
+        EXPECT_EQ(RunLzh(archive, &out, host), engine::kUnzipFailed);
+        EXPECT_EQ(host.count(Kind::Error), 1u) << host.transcript();
+        EXPECT_TRUE(FilesUnder(out).empty());
+    }
+}
+
+// A self-extracting prefix in front of the archive is passed over.
+TEST(LzhWalk, PrefixedArchiveExtracts) {
+    TempDir dir;
+    const fs::path archive = dir.path() / "sfx.exe", out = dir.path() / "out";
+    WriteFile(archive, "MZ" + std::string(5000, 'x') + ReadFile(DataPath("lzh/unix114i-h1-lh6.lzh")));
+    TestUnzipHost host;
+    EXPECT_EQ(RunLzh(archive, &out, host), engine::kUnzipOk) << host.transcript();
+    EXPECT_EQ(CrcOf(ReadFile(out / "gpl-2")), 0x4E46F4A1u);
+}
+
+// Only the selected members are written; directories only with paths.
+TEST(LzhWalk, SelectionAndPaths) {
+    TempDir dir;
+    const fs::path out = dir.path() / "out";
+    engine::UnzipJob job = ExtractJob(DataPath("lzh/jlha-h1-lh6.lzh"), out, false);
+    job.kind = engine::kKindLzh;
+    job.names = {"docs/notes/todo.txt", "data/zeros.bin"};
+    TestUnzipHost host;
+    EXPECT_EQ(RunJob(job, host), engine::kUnzipOk) << host.transcript();
+    std::vector<std::string> got = EntriesUnder(out);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"todo.txt", "zeros.bin"}));
 }
 
 }  // namespace

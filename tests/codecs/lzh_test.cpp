@@ -36,7 +36,7 @@ std::vector<Member> CompressedMembers() {
     for (const char* name : {"amiga122-level1", "explzh723-h2-subdir", "jlha-h0-lh4", "jlha-h0-lh5", "jlha-h1-lh6",
                              "jlha-h2-lh0", "jlha-h2-lh7", "larc-lz4", "larc-lz5", "larc-lzs", "lha213-dos-lh0",
                              "lha213-dos-lh5", "lharc113-lh1", "lharc113-subdir", "unix114i-h0-lh5", "unix114i-h1-lh6",
-                             "unix114i-h1-subdir", "unix114i-h2-lh7", "unix114i-lh6-long"}) {
+                             "unix114i-h1-subdir", "unix114i-h2-lh7", "unix114i-lh6-long", "script-lh1-rebuild"}) {
         const Bytes file =
             testing::ReadFileBytes(std::string(ORVANE_TEST_DATA) + "/lzh/" + name + ".lzh");
         std::size_t pos = 0;

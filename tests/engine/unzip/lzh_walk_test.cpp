@@ -274,5 +274,65 @@ TEST(LzhWalk, SelectionAndPaths) {
     EXPECT_EQ(got, (std::vector<std::string>{"todo.txt", "zeros.bin"}));
 }
 
+// A level-0 member with stored data; `unixMode` adds the Unix extension
+// (system "U", time, mode, owner) after the CRC-16.
+std::string Level0Member(const std::string& method, const std::string& name, const std::string& data,
+                         int unixMode = -1) {
+    auto le = [](std::string& s, std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    unsigned crc = 0;
+    for (unsigned char c : data) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    std::string body = method;
+    le(body, data.size(), 4);
+    le(body, data.size(), 4);
+    le(body, 0x5A2E6B20, 4);   // 2025-01-14 13:25:00
+    body += '\x20';
+    body += '\0';
+    body += static_cast<char>(name.size());
+    body += name;
+    le(body, crc, 2);
+    if (unixMode >= 0) {
+        body += 'U';
+        body += '\0';
+        le(body, 1736861100, 4);
+        le(body, static_cast<std::uint64_t>(unixMode), 2);
+        le(body, 1000, 2);
+        le(body, 1000, 2);
+    }
+    std::string h(2, '\0');
+    h[0] = static_cast<char>(body.size());
+    unsigned sum = 0;
+    for (unsigned char c : body) sum += c;
+    h[1] = static_cast<char>(sum & 0xFF);
+    return h + body + data;
+}
+
+// Names of DOS hosts are code page 437; names of Unix hosts UTF-8 when
+// valid. A Unix member whose mode says link is refused whatever its method;
+// a method the engine does not know costs only its member.
+TEST(LzhWalk, NamesLinksAndUnknownMethods) {
+    TempDir dir;
+    const fs::path archive = dir.path() / "made.lzh", out = dir.path() / "out";
+    WriteFile(archive, Level0Member("-lh0-", "M\x81LLER.TXT", "dos name") +
+                           Level0Member("-lh0-", "caf\xC3\xA9.txt", "unix name", 0100644) +
+                           Level0Member("-lh0-", "link", "target", 0120777) +
+                           Level0Member("-lh2-", "old.bin", "xxxx") + Level0Member("-lz4-", "last.txt", "last") +
+                           std::string(1, '\0'));
+    TestUnzipHost host;
+    EXPECT_EQ(RunLzh(archive, &out, host), engine::kUnzipFailed);
+    std::vector<std::string> got = EntriesUnder(out);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"M\xC3\xBCLLER.TXT", "caf\xC3\xA9.txt", "last.txt"}));
+    EXPECT_EQ(ReadFile(out / "caf\xC3\xA9.txt"), "unix name");
+    const auto warnings = host.texts(Kind::Warning);
+    ASSERT_EQ(warnings.size(), 2u) << host.transcript();
+    EXPECT_NE(warnings[0].find("symbolic link"), std::string::npos);
+    EXPECT_NE(warnings[1].find("-lh2-"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace orvane::testing

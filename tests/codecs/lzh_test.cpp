@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -33,12 +34,13 @@ struct Member {
 // the header reader the engine uses.
 std::vector<Member> CompressedMembers() {
     std::vector<Member> out;
-    for (const char* name : {"amiga122-level1", "explzh723-h2-subdir", "jlha-h0-lh4", "jlha-h0-lh5", "jlha-h1-lh6",
-                             "jlha-h2-lh0", "jlha-h2-lh7", "larc-lz4", "larc-lz5", "larc-lzs", "lha213-dos-lh0",
-                             "lha213-dos-lh5", "lharc113-lh1", "lharc113-subdir", "unix114i-h0-lh5", "unix114i-h1-lh6",
-                             "unix114i-h1-subdir", "unix114i-h2-lh7", "unix114i-lh6-long", "script-lh1-rebuild"}) {
-        const Bytes file =
-            testing::ReadFileBytes(std::string(ORVANE_TEST_DATA) + "/lzh/" + name + ".lzh");
+    std::vector<std::filesystem::path> archives;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(ORVANE_TEST_DATA) + "/lzh"))
+        if (e.path().extension() == ".lzh") archives.push_back(e.path());
+    std::sort(archives.begin(), archives.end());
+    for (const std::filesystem::path& path : archives) {
+        const std::string name = path.stem().string();
+        const Bytes file = testing::ReadFileBytes(path);
         std::size_t pos = 0;
         for (std::uint64_t at = 0;;) {
             pos = static_cast<std::size_t>(at);
@@ -55,7 +57,7 @@ std::vector<Member> CompressedMembers() {
             if (at > file.size()) break;
             const std::optional<LzhMethod> m = LzhMethodFromId(std::string_view(f.method, 5));
             if (!m) continue;
-            out.push_back({std::string(name) + ": " + f.path, *m, f.size, f.crc,
+            out.push_back({name + ": " + f.path, *m, f.size, f.crc,
                            Bytes(file.begin() + static_cast<std::ptrdiff_t>(data),
                                  file.begin() + static_cast<std::ptrdiff_t>(at))});
         }

@@ -12,7 +12,7 @@ namespace {
 class CheckingSink final : public orvane::codecs::ByteSink {
 public:
     bool write(const std::uint8_t* data, std::size_t n) override {
-        crc = orvane::codecs::ArcCrc16(crc, data, n);
+        crc = orvane::codecs::Crc16(crc, std::span<const std::uint8_t>(data, n));
         count += n;
         return true;
     }

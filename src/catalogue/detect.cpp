@@ -37,18 +37,12 @@ std::optional<std::uint64_t> LocateLzhHeader(File& file) {
     if (!file.seek(0)) return std::nullopt;
     std::vector<std::uint8_t> buf(kLzhSearchLimit + 5);
     std::ptrdiff_t got = file.read(buf);
-    if (got < 7) return std::nullopt;
+    if (got < 0) return std::nullopt;
     buf.resize(static_cast<std::size_t>(got));
-    std::size_t last = std::min<std::size_t>(buf.size() - 5, kLzhSearchLimit - 1);
-    // A method id "-l??-" sits two bytes into its header. The search moves on
-    // by one byte after every miss, so a header whose checksum byte happens
-    // to be "-" is still found.
-    for (std::size_t p = 2; p <= last; ++p) {
-        if (buf[p] != '-' || buf[p + 1] != 'l' || buf[p + 4] != '-') continue;
+    return LocateLzhStart(buf, [&file](std::uint64_t at) {
         LzhHeader header;
-        if (ReadLzhHeader(file, p - 2, header) == LzhRead::Member) return p - 2;
-    }
-    return std::nullopt;
+        return ReadLzhHeader(file, at, header) == LzhRead::Member;
+    });
 }
 
 bool FindLzhHeader(File& file) {

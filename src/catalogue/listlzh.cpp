@@ -64,7 +64,7 @@ LzhRead ReadLzhHeader(File& file, std::uint64_t offset, LzhHeader& h) {
     const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t afterHeader = offset + f.headerBytes;
     h.next = f.packed > limit - afterHeader ? limit : afterHeader + f.packed;
-    h.path = DecodeName(f.path, f.system == 'U' ? NameCoding::Utf8OrCp437 : NameCoding::Cp437);
+    h.path = LzhPathText(f);
     return LzhRead::Member;
 }
 

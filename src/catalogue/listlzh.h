@@ -8,11 +8,11 @@
 #include <string>
 
 #include "catalogue/readutil.h"
+#include "formats/lzh_header.h"   // kLzhSearchLimit
 #include "platform/files.h"
 
 namespace orvane {
 
-constexpr std::size_t kLzhSearchLimit = 20000;
 
 struct LzhHeader {
     std::string path;           // UTF-8: the directory, then the name, "/" between parts

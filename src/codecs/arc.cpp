@@ -35,17 +35,6 @@ constexpr int kSquashBits = 13;
 constexpr int kSqueezeEnd = 256;
 constexpr unsigned kSqueezeMaxNodes = 256;   // a full tree of 257 leaves
 
-std::array<std::uint16_t, 256> MakeCrcTable() {
-    std::array<std::uint16_t, 256> t{};
-    for (unsigned i = 0; i < 256; ++i) {
-        unsigned c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xA001u : c >> 1;
-        t[i] = static_cast<std::uint16_t>(c);
-    }
-    return t;
-}
-const std::array<std::uint16_t, 256> kCrcTable = MakeCrcTable();
-
 // Copies the source through `stage` (the output, or the run-length stage).
 Status Copy(ByteSource& in, ByteSink& stage, std::uint64_t& consumed) {
     std::array<std::uint8_t, 16 * 1024> buf;
@@ -98,11 +87,6 @@ Status Unsqueeze(ByteSource& source, ByteSink& stage, std::uint64_t& consumed) {
 }  // namespace
 
 bool ArcMethodBuiltIn(std::uint8_t method) { return method >= kOldStored && method <= kSquashed; }
-
-std::uint16_t ArcCrc16(std::uint16_t crc, const std::uint8_t* data, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) crc = static_cast<std::uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ data[i]) & 0xFF]);
-    return crc;
-}
 
 Status ArcDecode(std::uint8_t method, ByteSource& source, ByteSink& sink, std::uint64_t limit, ArcResult* result) {
     arc::Output out(sink, limit);

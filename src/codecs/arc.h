@@ -1,4 +1,4 @@
-// The methods of ARC archives (1 to 9), and ARC's CRC-16.
+// The methods of ARC archives (1 to 9).
 //
 //   ArcResult r;
 //   Status s = ArcDecode(method, source, sink, size, &r);   // r.crc: CRC-16 of the output
@@ -14,6 +14,8 @@
 //       code, the layout of Unix compress; a byte holding 12 comes first
 // 9     squashed: LZW of 9 to 13 bits with a clear code, no run-length coding
 #pragma once
+
+#include "codecs/crc16.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,8 +36,6 @@ bool ArcMethodBuiltIn(std::uint8_t method);
 // A method it does not know is Status::DataError.
 Status ArcDecode(std::uint8_t method, ByteSource& source, ByteSink& sink, std::uint64_t limit, ArcResult* result);
 
-// ARC's CRC-16: polynomial 0x8005 taken least significant bit first
-// (0xA001), starting from 0, no final complement.
-std::uint16_t ArcCrc16(std::uint16_t crc, const std::uint8_t* data, std::size_t n);
+// ARC's CRC-16 is codecs/crc16.h, which LZH shares.
 
 }  // namespace orvane::codecs

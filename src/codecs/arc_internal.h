@@ -45,7 +45,7 @@ public:
                 failed_ = true;
                 return false;
             }
-            crc_ = ArcCrc16(crc_, buf_.data(), n);
+            crc_ = Crc16(crc_, std::span<const std::uint8_t>(buf_.data(), n));
             produced_ += n;
         }
         return !over_;

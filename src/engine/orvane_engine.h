@@ -199,6 +199,7 @@ enum {
  * Zero it, fill it, call UNZIP. */
 enum {
     UNZIP_KIND_ZIP = 1,         /* any kind not listed here counts as ZIP */
+    UNZIP_KIND_LZH = 2,
     UNZIP_KIND_ARJ = 3,
     UNZIP_KIND_ARC = 4,
     UNZIP_KIND_TAR = 5,

@@ -1,9 +1,12 @@
 // LZH member headers, levels 0 to 3 (see lzh_header.h for the layouts).
 #include "formats/lzh_header.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "formats/cp437.h"
 #include "formats/littleendian.h"
+#include "formats/utf8.h"
 
 namespace orvane {
 
@@ -18,6 +21,7 @@ constexpr std::uint8_t kExtCommon = 0x00;
 constexpr std::uint8_t kExtName = 0x01;
 constexpr std::uint8_t kExtDirectory = 0x02;
 constexpr std::uint8_t kExtSizes = 0x42;
+constexpr std::uint8_t kExtUnixMode = 0x50;
 constexpr std::uint8_t kExtUnixTime = 0x54;
 
 struct Pieces {
@@ -26,6 +30,8 @@ struct Pieces {
     bool sawCommon = false;
     bool haveUnixTime = false;
     std::uint32_t unixTime = 0;
+    bool haveMode = false;
+    std::uint16_t mode = 0;
     bool haveSizes = false;
     std::uint64_t packed = 0;
     std::uint64_t size = 0;
@@ -41,6 +47,12 @@ void ApplyExtended(std::uint8_t type, const std::uint8_t* data, std::size_t n, P
             p.haveSizes = true;
             p.packed = Le64(data);
             p.size = Le64(data + 8);
+        }
+        break;
+    case kExtUnixMode:
+        if (n >= 2) {
+            p.haveMode = true;
+            p.mode = Le16(data);
         }
         break;
     case kExtUnixTime:
@@ -114,6 +126,7 @@ LzhHeaderRead ReadLzhHeaderFields(const LzhReadFn& read, LzhHeaderFields& h) {
     const std::uint32_t packed32 = Le32(&b[7]);
     h.size = Le32(&b[11]);
     h.time = Le32(&b[15]);
+    h.attribute = b[19];
     Pieces p;
     std::uint64_t packed = packed32;
 
@@ -130,6 +143,10 @@ LzhHeaderRead ReadLzhHeaderFields(const LzhReadFn& read, LzhHeaderFields& h) {
         p.name.assign(reinterpret_cast<const char*>(&b[22]), n);
         h.headerBytes = total;
 
+        if (total >= 24 + n) {
+            h.hasCrc = true;
+            h.crc = Le16(&b[22 + n]);
+        }
         if (h.level == 0) {
             // Level 0 has nowhere else to keep a name.
             if (n == 0) return bad;
@@ -138,6 +155,10 @@ LzhHeaderRead ReadLzhHeaderFields(const LzhReadFn& read, LzhHeaderFields& h) {
             if (h.system == 'U' && total >= 30 + n) {
                 p.haveUnixTime = true;
                 p.unixTime = Le32(&b[26 + n]);
+            }
+            if (h.system == 'U' && total >= 32 + n) {
+                p.haveMode = true;
+                p.mode = Le16(&b[30 + n]);
             }
         } else {
             // Data CRC, system id and the first extended size end the header.
@@ -162,6 +183,8 @@ LzhHeaderRead ReadLzhHeaderFields(const LzhReadFn& read, LzhHeaderFields& h) {
         if (total < kLevel2Fixed) return bad;
         if (!ReadMore(read, b, total - kFixedBytes)) return LzhHeaderRead::Truncated;
         h.system = b[23];
+        h.hasCrc = true;
+        h.crc = Le16(&b[21]);
         if (!WalkInnerExtended(b, kLevel2Fixed, 2, p)) return bad;
         if (!p.sawCommon) return bad;
         h.unixTime = true;
@@ -175,6 +198,8 @@ LzhHeaderRead ReadLzhHeaderFields(const LzhReadFn& read, LzhHeaderFields& h) {
         if (!ReadMore(read, b, static_cast<std::size_t>(total) - kLevel3Fixed))
             return LzhHeaderRead::Truncated;
         h.system = b[23];
+        h.hasCrc = true;
+        h.crc = Le16(&b[21]);
         if (!WalkInnerExtended(b, kLevel3Fixed, 4, p)) return bad;
         h.unixTime = true;
         h.headerBytes = total;
@@ -192,9 +217,34 @@ LzhHeaderRead ReadLzhHeaderFields(const LzhReadFn& read, LzhHeaderFields& h) {
         h.unixTime = true;
         h.time = p.unixTime;
     }
+    h.hasUnixMode = p.haveMode;
+    h.unixMode = p.mode;
     h.packed = packed;
     h.path = JoinPath(p);
     return LzhHeaderRead::Member;
+}
+
+std::optional<std::uint64_t> LocateLzhStart(std::span<const std::uint8_t> head,
+                                            const std::function<bool(std::uint64_t)>& readsAt) {
+    if (head.size() < 7) return std::nullopt;
+    const std::size_t last = std::min<std::size_t>(head.size() - 5, kLzhSearchLimit - 1);
+    for (std::size_t p = 2; p <= last; ++p) {
+        if (head[p] != '-' || head[p + 1] != 'l' || head[p + 4] != '-') continue;
+        if (readsAt(p - 2)) return p - 2;
+    }
+    return std::nullopt;
+}
+
+std::string LzhPathText(const LzhHeaderFields& fields) {
+    if (fields.system == 'U' && IsValidUtf8(fields.path)) return fields.path;
+    return Cp437ToUtf8(fields.path);
+}
+
+bool LzhIsSymbolicLink(const LzhHeaderFields& fields) {
+    constexpr std::uint16_t kTypeMask = 0xF000, kTypeLink = 0xA000;
+    if (fields.hasUnixMode && (fields.unixMode & kTypeMask) == kTypeLink) return true;
+    return fields.system == 'U' && std::string_view(fields.method, 5) == "-lhd-" &&
+           fields.path.find('|') != std::string::npos;
 }
 
 }  // namespace orvane

@@ -15,7 +15,8 @@
 //            field, the word size, is 4); Unix seconds.
 // Extended headers used here: 0 common (its presence is checked at level 2),
 // 1 file name, 2 directory (parts separated by 0xFF), 0x42 the 64-bit
-// packed and original sizes of members of 4 GiB and more, 0x54 Unix time.
+// packed and original sizes of members of 4 GiB and more, 0x50 Unix mode,
+// 0x54 Unix time.
 //
 // No state and no program services: the caller hands in a reader of the
 // archive's bytes from the header's first byte on.
@@ -24,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -44,7 +46,20 @@ struct LzhHeaderFields {
     std::uint64_t headerBytes = 0; // from the header's first byte to the data
     bool unixTime = false;         // `time` holds Unix seconds, otherwise a DOS date and time
     std::uint32_t time = 0;
+    std::uint8_t attribute = 0;    // DOS attributes
+    bool hasCrc = false;           // the CRC-16 of the original data is recorded
+    std::uint16_t crc = 0;
+    bool hasUnixMode = false;      // Unix file type and permission bits are recorded
+    std::uint16_t unixMode = 0;
 };
+
+// The member's path as UTF-8: names from Unix hosts are UTF-8 when they
+// are valid UTF-8, all others code page 437.
+std::string LzhPathText(const LzhHeaderFields& fields);
+
+// The Unix file-type bits say symbolic link, or a directory entry of a Unix
+// host carries the "name|target" form LHa for Unix gives its links.
+bool LzhIsSymbolicLink(const LzhHeaderFields& fields);
 
 enum class LzhHeaderRead {
     Member,      // `fields` describe the member
@@ -59,6 +74,16 @@ enum class LzhHeaderRead {
 // kLzhMaxLevel3Header bytes.
 LzhHeaderRead ReadLzhHeaderFields(const LzhReadFn& read, LzhHeaderFields& fields);
 
+// The first header of an archive that may have a prefix (a self-extracting
+// program): a method id "-l??-" two bytes into a header that `readsAt`
+// (given the header's offset) can read, within the first kLzhSearchLimit
+// bytes. `head` holds the file's first bytes (kLzhSearchLimit + 5 of them
+// or the whole file). The search moves on by one byte after every miss, so
+// a header whose checksum byte happens to be "-" is still found.
+std::optional<std::uint64_t> LocateLzhStart(std::span<const std::uint8_t> head,
+                                            const std::function<bool(std::uint64_t)>& readsAt);
+
+constexpr std::size_t kLzhSearchLimit = 20000;
 constexpr std::uint64_t kLzhMaxExtended = 1 << 20;
 constexpr std::uint64_t kLzhMaxLevel3Header = 1 << 20;
 

@@ -61,8 +61,8 @@ Status Decode(std::uint8_t method, const Bytes& data, std::uint64_t limit, Bytes
 
 TEST(ArcMethods, TheCrcIsArcsCrc16) {
     const std::string check = "123456789";
-    EXPECT_EQ(ArcCrc16(0, reinterpret_cast<const std::uint8_t*>(check.data()), check.size()), 0xBB3D);
-    EXPECT_EQ(ArcCrc16(0, nullptr, 0), 0);
+    EXPECT_EQ(Crc16(0, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(check.data()), check.size())), 0xBB3D);
+    EXPECT_EQ(Crc16(0, std::span<const std::uint8_t>()), 0);
 }
 
 TEST(ArcMethods, EveryFixtureMemberDecodes) {
@@ -76,7 +76,7 @@ TEST(ArcMethods, EveryFixtureMemberDecodes) {
             EXPECT_EQ(out.size(), m.h.size);
             EXPECT_EQ(r.produced, m.h.size);
             EXPECT_EQ(r.crc, m.h.crc);
-            EXPECT_EQ(r.crc, ArcCrc16(0, out.data(), out.size()));
+            EXPECT_EQ(r.crc, Crc16(0, std::span<const std::uint8_t>(out.data(), out.size())));
             const auto manifest = testing::ManifestLookup(m.archive, m.h.rawName);
             ASSERT_TRUE(manifest.has_value());
             EXPECT_EQ(manifest->size, m.h.size);
@@ -207,7 +207,7 @@ TEST(ArcMethods, DamagedDataStopsCleanly) {
                 ArcResult r;
                 Decode(m.h.method, cut, m.h.size, out, &r);
                 EXPECT_LE(out.size(), m.h.size);
-                EXPECT_EQ(r.crc, ArcCrc16(0, out.data(), out.size()));
+                EXPECT_EQ(r.crc, Crc16(0, std::span<const std::uint8_t>(out.data(), out.size())));
             }
             for (int round = 0; round < 20; ++round) {
                 Bytes bad = m.data;
@@ -217,7 +217,7 @@ TEST(ArcMethods, DamagedDataStopsCleanly) {
                 Decode(m.h.method, bad, m.h.size, out, &r);
                 EXPECT_LE(out.size(), m.h.size);
                 EXPECT_EQ(r.produced, out.size());
-                EXPECT_EQ(r.crc, ArcCrc16(0, out.data(), out.size()));
+                EXPECT_EQ(r.crc, Crc16(0, std::span<const std::uint8_t>(out.data(), out.size())));
             }
         }
     }

@@ -12,7 +12,7 @@ function(orvane_fuzz_replay name)
 endfunction()
 
 # The compression methods.
-foreach(name inflate explode unshrink unreduce)
+foreach(name inflate explode unshrink unreduce unlzh)
   orvane_fuzz_replay(${name} LIBS orvane_codecs)
 endforeach()
 orvane_fuzz_replay(unarj LIBS orvane_codecs)

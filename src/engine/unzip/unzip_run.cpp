@@ -268,6 +268,7 @@ int UnzipSession::run() {
     case kKindMsCompress: code = ExtractMsCompress(*this); break;
     case kKindArj: code = ExtractArj(*this); break;
     case kKindArc: code = ExtractArc(*this); break;
+    case kKindLzh: code = ExtractLzh(*this); break;
     default: code = ExtractZip(*this); break;
     }
     // One damaged member has had its error; anything more is told once.
@@ -365,6 +366,45 @@ UnzipSession::GateResult UnzipSession::admit(std::string_view name, std::uint32_
         g.code = kUnzipFailed;   // Cancel: the user has seen enough, no message
         return g;
     }
+}
+
+UnzipSession::GateResult UnzipSession::admitDirectory(std::string_view name) {
+    GateResult g;
+    g.gate = Gate::Skip;
+    if (!job_.usePaths || !MemberSelected(name, job_.names)) return g;
+    while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.remove_suffix(1);
+    if (name.empty()) return g;
+    std::optional<std::string> rel = MemberOutputPath(name, true);
+    if (rel && tree_.shortNamesOnly()) rel = MemberOutputPath(DosPath83(*rel), true);
+    if (!rel) {
+        refuse(FormatText("Skipped %s: the name cannot be used as a file name", {MessageName(name)}));
+        return g;
+    }
+    // parentOf makes every directory above its last component: a component
+    // below the directory is named only to have the directory itself made.
+    int dirfd = -1;
+    OutputTree::Result r = tree_.parentOf(*rel + "/.", dirfd);
+    switch (r.status) {
+    case OutputTree::Status::Ok:
+        g.gate = Gate::Go;
+        return g;
+    case OutputTree::Status::LinkInTheWay:
+        refuse(FormatText("Skipped %s: the symbolic link %s is in its way", {MessageName(name), MessageName(r.failedPath)}));
+        return g;
+    case OutputTree::Status::FileInTheWay:
+        g.gate = Gate::Stop;
+        g.code = fail(kUnzipDirectoryFailed, kClassIo,
+                      FormatText("Could not create directory %s\n\rA file with same name already exists\n\r"
+                                 "Aborting extract operation",
+                                 {MessageName(r.failedPath)}));
+        return g;
+    case OutputTree::Status::CannotCreate:
+        break;
+    }
+    g.gate = Gate::Stop;
+    g.code = fail(kUnzipDirectoryFailed, kClassIo,
+                  FormatText("Could not create %s - aborting extract operation", {MessageName(r.failedPath)}));
+    return g;
 }
 
 bool UnzipSession::announce(std::string_view name) {

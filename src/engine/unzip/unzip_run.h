@@ -38,6 +38,7 @@ constexpr int kClassNotExpanded = ERR_CLASS_NOT_EXPANDED;
 
 constexpr int kKindZip = UNZIP_KIND_ZIP;   // any kind not named below is read as ZIP
 constexpr int kKindArc = UNZIP_KIND_ARC;
+constexpr int kKindLzh = UNZIP_KIND_LZH;
 constexpr int kKindTar = UNZIP_KIND_TAR;
 constexpr int kKindGzip = UNZIP_KIND_GZIP;
 constexpr int kKindMsCompress = UNZIP_KIND_MSCOMPRESS;
@@ -214,6 +215,10 @@ public:
     // directories and the overwrite rule. A member that cannot be written
     // safely is skipped with a warning and marks the run failed.
     GateResult admit(std::string_view name, std::uint32_t dosDateTime, std::uint64_t size);
+    // A directory entry of an archive that records them: made, with its
+    // parents, when it is selected and stored paths are kept (Go); Skip
+    // otherwise or when its name cannot be used safely (with a warning).
+    GateResult admitDirectory(std::string_view name);
 
     // The status line for a member: "Extracting" or "Testing" and its file
     // part. False when the user chose to abort.
@@ -262,6 +267,7 @@ int ExtractTar(UnzipSession& run);
 int ExtractGzip(UnzipSession& run);        // gzip, or Unix compress when the file is not gzip
 int ExtractCompress(UnzipSession& run, const std::string& name, const OutputPlace& place, std::uint32_t dosTime);
 int ExtractMsCompress(UnzipSession& run);
+int ExtractLzh(UnzipSession& run);
 int ExtractArj(UnzipSession& run);
 int ExtractArc(UnzipSession& run);
 

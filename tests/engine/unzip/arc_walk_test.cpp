@@ -33,7 +33,7 @@ public:
         put16(h, 19, 0x4A6E);   // 2017-03-14
         put16(h, 21, 0x7935);   // 15:09:42
         const auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
-        put16(h, 23, crc >= 0 ? static_cast<std::uint16_t>(crc) : codecs::ArcCrc16(0, p, data.size()));
+        put16(h, 23, crc >= 0 ? static_cast<std::uint16_t>(crc) : codecs::Crc16(0, std::span<const std::uint8_t>(p, data.size())));
         put32(h, 25, static_cast<std::uint32_t>(size >= 0 ? size : static_cast<std::int64_t>(data.size())));
         bytes_ += h + packed;
         return *this;

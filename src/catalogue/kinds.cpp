@@ -12,6 +12,7 @@
 #include "platform/ascii.h"
 #include "platform/msgbox.h"
 #include "platform/texts.h"
+#include "settings/settings.h"
 
 namespace orvane {
 namespace {
@@ -72,6 +73,8 @@ const KindDescriptor kDescriptors[] = {
         .creatable = true,
         .programs =
             {.role = ProgramRole::Lha, .read_key = "lha", .write_key = "lha", .label = "LHA", .gated = true},
+        // Read by our own decoders unless the user configured a program.
+        .built_in = {.extract = true, .test = true},
         .read_directory = ReadLzhDirectory,
         .content_test = LzhContent,
         .content_rank = 6,
@@ -84,6 +87,8 @@ const KindDescriptor kDescriptors[] = {
         .creatable = true,
         .programs =
             {.role = ProgramRole::Arj, .read_key = "arj", .write_key = "arj", .label = "ARJ", .gated = true},
+        // Read by our own decoders unless the user configured a program.
+        .built_in = {.extract = true, .test = true},
         .read_directory = ReadArjDirectory,
         .content_test = ArjContent,
         .content_rank = 5,
@@ -95,6 +100,8 @@ const KindDescriptor kDescriptors[] = {
         .extensions = kArcExtensions,
         .programs =
             {.role = ProgramRole::Arc, .read_key = "arc", .label_text = kTextArcProgram, .gated = true},
+        // Read by our own decoders unless the user configured a program.
+        .built_in = {.extract = true, .test = true},
         .read_directory = ReadArcDirectory,
     },
     {
@@ -182,6 +189,10 @@ ArchiveKind CreatableKind(int value) {
     if (value <= KIND_NONE || static_cast<std::size_t>(value) >= kKindCount) return KIND_NONE;
     const KindDescriptor& d = kDescriptors[value];
     return d.creatable ? d.kind : KIND_NONE;
+}
+
+bool OwnDecodersServe(const KindDescriptor& d) {
+    return d.programs.gated && d.built_in.extract && ProgramLocation(d.programs.read_key).empty();
 }
 
 std::string ProgramLabel(const KindDescriptor& d) {

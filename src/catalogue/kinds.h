@@ -37,7 +37,8 @@ struct ExternalPrograms {
     std::string_view label;
     int label_text = 0;
     // The program is a precondition of the kind's operations: the main
-    // window's program gate refuses them while it is not configured.
+    // window's program gate refuses them while it is not configured, apart
+    // from those our own decoders do (see OwnDecodersServe).
     bool gated = false;
 };
 
@@ -100,6 +101,11 @@ ArchiveKind CreatableKind(int value);
 // The name of a kind's external program in messages ("LHA", "ARJ", the
 // ARC text); empty for a kind whose programs have no label (ZIP).
 std::string ProgramLabel(const KindDescriptor& d);
+
+// Whether our own decoders read a gated kind (LZH, ARJ, ARC) now: when the
+// user configured no program for reading it. A configured program keeps
+// its route, so what worked with it before goes on working the same way.
+bool OwnDecodersServe(const KindDescriptor& d);
 
 // The extension given to a new archive of a creatable kind, lower case
 // ("zip"); empty for a kind that cannot be made.

@@ -89,6 +89,16 @@ const char* ProgramGateName(int command) {
     }
 }
 
+// The gated commands our own decoders carry out for LZH, ARJ and ARC.
+bool OwnDecodersDo(int command) {
+    switch (command) {
+    case CMD_EXTRACT: case CMD_VIEW: case CMD_INSTALL: case CMD_CHECKOUT: case CMD_TEST:
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct ToolbarButton {
     int control;
     const char* windowText;   // names the picture
@@ -737,6 +747,9 @@ bool MainWindow::checkExternalProgram(int command) {
     // ZIP and the built-in kinds are not gated: the engines can stand in.
     const KindDescriptor& d = DescriptorOf(a.kind);
     if (!d.programs.gated) return true;
+    // Reading the archive is ours when no program is configured for it;
+    // changing it (Add, Delete, Make EXE) always needs the program.
+    if (OwnDecodersServe(d) && OwnDecodersDo(command)) return true;
     const std::string& configured = ProgramLocation(d.programs.read_key);
     if (!configured.empty() && LocateProgram(configured).ok()) return true;
     const std::string program = ProgramLabel(d);

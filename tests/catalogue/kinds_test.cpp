@@ -53,11 +53,11 @@ TEST(KindsTable, RowsSayWhatEachKindIs) {
     const Row rows[] = {
         {KIND_ZIP, "ZIP", "zip", true, false, ProgramRole::Zip, "pkunzip", "pkzip", false, true, true, true,
          true},
-        {KIND_LZH, "LZH", "lzh", true, false, ProgramRole::Lha, "lha", "lha", true, false, false, false,
+        {KIND_LZH, "LZH", "lzh", true, false, ProgramRole::Lha, "lha", "lha", true, true, true, false,
          true},
-        {KIND_ARJ, "ARJ", "arj", true, false, ProgramRole::Arj, "arj", "arj", true, false, false, false,
+        {KIND_ARJ, "ARJ", "arj", true, false, ProgramRole::Arj, "arj", "arj", true, true, true, false,
          true},
-        {KIND_ARC, "ARC", "arc", false, false, ProgramRole::Arc, "arc", "", true, false, false, false, false},
+        {KIND_ARC, "ARC", "arc", false, false, ProgramRole::Arc, "arc", "", true, true, true, false, false},
         {KIND_TAR, "TAR", "tar", false, false, ProgramRole::None, "", "", false, true, true, false, true},
         {KIND_GZIP, "gzip", nullptr, false, true, ProgramRole::None, "", "", false, true, true, false, true},
         {KIND_MSCOMPRESS, "Compress", nullptr, false, true, ProgramRole::None, "", "", false, true, true,
@@ -92,9 +92,12 @@ TEST(KindsTable, RowsSayWhatEachKindIs) {
 TEST(KindsTable, RowsAgreeWithTheirTraits) {
     for (const KindDescriptor& d : AllKinds()) {
         SCOPED_TRACE(d.display_name);
-        // The built-in trait is what BuiltInHandlesArchive reads: the
-        // engines must then be able to read the kind.
-        EXPECT_EQ(d.traits.built_in, d.built_in.extract);
+        // The built-in trait is what BuiltInHandlesArchive reads (the
+        // engines do everything the kind allows): the engines must then be
+        // able to read it. The gated kinds are read by our decoders but
+        // changed only by their programs, so the trait stays off for them.
+        EXPECT_TRUE(!d.traits.built_in || d.built_in.extract);
+        EXPECT_TRUE(!d.programs.gated || !d.traits.built_in);
         // A kind that can be updated is updated by an engine or a program.
         EXPECT_TRUE(!d.traits.can_update || d.built_in.write || !d.programs.write_key.empty());
         // A kind nobody can write cannot be made.

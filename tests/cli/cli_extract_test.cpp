@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -518,25 +519,66 @@ TEST(CliMessages, AFileInTheWayKeepsTheMessagesLineBreaksAndEscapesTheName) {
 
 // An archive the engine does not handle names the program that does: the
 // kind's own, not the unzip program for every kind.
+// A ZIP whose method our engine lacks goes to the external unzip program,
+// which the command-line tool names.
 TEST(CliMessages, AnArchiveForAnExternalProgramNamesThatProgram) {
     TempDir dir;
-    struct Case {
-        const char* archive;
-        const char* program;
-    };
-    const Case cases[] = {
-        {"lzh/amiga122-level1.lzh", "the external LHA program"},
-        {"arj/normal.arj", "the external ARJ program"},
-        {"arc/stored.arc", "the external ARC (or compatible) program"},
-        {"zip/7z-bzip2.zip", "the external unzip program"},
-    };
-    for (const Case& c : cases) {
-        for (const char* command : {"extract", "test"}) {
-            std::vector<std::string> args = {command, DataPath(c.archive).string()};
-            if (std::string(command) == "extract") args.push_back("out");
-            CliRun r = Cli(args, dir.path());
-            EXPECT_EQ(r.status, 1) << c.archive << " " << command;
-            EXPECT_TRUE(Contains(r.err, c.program)) << c.archive << " " << command << ": " << r.err;
+    for (const char* command : {"extract", "test"}) {
+        std::vector<std::string> args = {command, DataPath("zip/7z-bzip2.zip").string()};
+        if (std::string(command) == "extract") args.push_back("out");
+        CliRun r = Cli(args, dir.path());
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_TRUE(Contains(r.err, "the external unzip program")) << command << ": " << r.err;
+    }
+}
+
+// LZH, ARJ and ARC archives extract and test with our own decoders when no
+// program is configured and none is on the PATH: every member of every
+// fixture comes out with the size and CRC-32 the manifest gives.
+TEST(CliExtract, TheOldKindsExtractWithNoArchiverAtHand) {
+    TempDir empty;
+    fs::create_directories(empty / "bin");
+    testing::ScopedEnv path("PATH", (empty / "bin").c_str());
+    std::map<std::string, std::vector<Expected>> fixtures;
+    std::ifstream in(DataPath("MANIFEST.tsv"));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        for (std::string cell; std::getline(ss, cell, '\t');) f.push_back(cell);
+        if (f.size() < 9 || (f[1] != "lzh" && f[1] != "arj" && f[1] != "arc")) continue;
+        // Members that are no files, or need what a plain run lacks (a password).
+        if (f[2].back() == '/' || f[5] == "symlink" || f[5] == "-lhd-" || f[5].rfind("subdir", 0) == 0 ||
+            f[8] == "yes")
+            continue;
+        fixtures[f[0]].push_back({f[2], std::stoull(f[3]), f[6]});
+    }
+    ASSERT_GE(fixtures.size(), 25u);
+    for (const auto& [archive, files] : fixtures) {
+        SCOPED_TRACE(archive);
+        TempDir dir;
+        CliRun t = Cli({"test", DataPath(archive).string()}, dir.path());
+        EXPECT_EQ(t.status, 0) << t.err;
+        CliRun r = Cli({"extract", "-q", "--paths", DataPath(archive).string(), "out"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const Expected& e : files) {
+            // DOS archivers stored capitals; the settings may show them in
+            // lower case, so the member is looked for either way.
+            fs::path found = dir / "out" / e.member;
+            if (!fs::exists(found)) {
+                std::string lower = e.member;
+                for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                found = dir / "out" / lower;
+            }
+            ASSERT_TRUE(fs::exists(found)) << e.member;
+            const std::string data = Slurp(found);
+            EXPECT_EQ(data.size(), e.size) << e.member;
+            if (e.crc != "-") {
+                char crc[9];
+                std::snprintf(crc, sizeof crc, "%08X", Crc(data));
+                EXPECT_EQ(crc, e.crc) << e.member;
+            }
         }
     }
 }

@@ -231,9 +231,15 @@ TEST_F(AdapterTest, JobsTheUnzipEngineLeavesToTheExternalProgram) {
         {"TAR with internal unzip off", KIND_TAR, [] { Options().internalUnzip = 0; }, true},
         {"gzip", KIND_GZIP, [] {}, true},
         {"Microsoft compress", KIND_MSCOMPRESS, [] { Options().internalUnzip = 0; }, true},
-        {"LZH", KIND_LZH, [] {}, false},
-        {"ARJ", KIND_ARJ, [] {}, false},
-        {"ARC", KIND_ARC, [] {}, false},
+        // The old kinds are ours unless the user chose a program for them.
+        {"LZH, no program", KIND_LZH, [] {}, true},
+        {"ARJ, no program", KIND_ARJ, [] {}, true},
+        {"ARC, no program", KIND_ARC, [] {}, true},
+        {"LZH with LHA configured", KIND_LZH, [] { CurrentSettings().programs.lha = "/usr/bin/lha"; }, false},
+        {"ARJ with ARJ configured", KIND_ARJ, [] { CurrentSettings().programs.arj = "/usr/bin/arj"; }, false},
+        {"ARC with ARC configured", KIND_ARC, [] { CurrentSettings().programs.arc = "/usr/bin/arc"; }, false},
+        {"LZH, internal unzip off (not the old kinds' switch)", KIND_LZH, [] { Options().internalUnzip = 0; },
+         true},
         {"no archive", KIND_NONE, [] {}, false},
     };
     for (const Case& c : cases) {

@@ -275,6 +275,32 @@ TEST_F(MainWindowTest, TheProgramGateNamesTheMissingArchiver) {
     EXPECT_EQ(runs[CMD_EXTRACT], 1);
 }
 
+// Without a configured program our own decoders read LZH, ARJ and ARC:
+// the reading commands pass the gate, the changing ones still need the
+// program.
+TEST_F(MainWindowTest, WithoutAProgramTheReadingCommandsOfTheOldKindsPassTheGate) {
+    registerAllOperations();
+    for (const char* archive : {"arj/normal.arj", "lzh/lha213-dos-lh5.lzh", "arc/stored.arc"}) {
+        SCOPED_TRACE(archive);
+        ASSERT_TRUE(open(DataPath(archive).string())) << ui().transcript();
+        CurrentSettings().programs = ProgramLocations{};
+        for (int command : {CMD_EXTRACT, CMD_TEST, CMD_VIEW, CMD_INSTALL, CMD_CHECKOUT}) {
+            ui().clear();
+            const int before = runs[command];
+            window().dispatch(command);
+            EXPECT_EQ(ui().find(452), nullptr) << command << ui().transcript();
+            EXPECT_EQ(runs[command], before + 1) << command;
+        }
+        for (int command : {CMD_ADD, CMD_DELETE, CMD_MAKE_EXE}) {
+            ui().clear();
+            const int before = runs[command];
+            window().dispatch(command);
+            EXPECT_EQ(runs[command], before) << command;
+            EXPECT_NE(ui().find(452), nullptr) << command << ui().transcript();
+        }
+    }
+}
+
 TEST_F(MainWindowTest, OpenThroughTheOpenCommand) {
     const std::string path = DataPath(kZip).string();
     ui().answerDialog(ChooseFile(kDialogOpenArchive, path));

@@ -41,6 +41,8 @@ bool EngineMayUnzip(const OpenArchive& a, bool testing) {
     if (!(testing ? d.built_in.test : d.built_in.extract)) return false;
     // A kind without an external program has nobody else to hand the job to.
     if (d.programs.role == ProgramRole::None) return true;
+    // LZH, ARJ and ARC: our decoders, unless the user chose a program.
+    if (d.programs.gated) return OwnDecodersServe(d);
     const OptionsRecord& o = Options();
     if (a.zip.needs_external_unzip) return false;   // the archive spans disks
     if (!o.internalUnzip) return false;

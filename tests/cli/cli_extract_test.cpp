@@ -540,6 +540,7 @@ TEST(CliExtract, TheOldKindsExtractWithNoArchiverAtHand) {
     fs::create_directories(empty / "bin");
     testing::ScopedEnv path("PATH", (empty / "bin").c_str());
     std::map<std::string, std::vector<Expected>> fixtures;
+    std::set<std::string> refused;
     std::ifstream in(DataPath("MANIFEST.tsv"));
     std::string line;
     std::getline(in, line);
@@ -547,13 +548,16 @@ TEST(CliExtract, TheOldKindsExtractWithNoArchiverAtHand) {
         std::vector<std::string> f;
         std::stringstream ss(line);
         for (std::string cell; std::getline(ss, cell, '\t');) f.push_back(cell);
-        if (f.size() < 9 || (f[1] != "lzh" && f[1] != "arj" && f[1] != "arc")) continue;
+        // Hostile archives (bad/) have tests of their own in the engine's.
+        if (f.size() < 9 || (f[1] != "lzh" && f[1] != "arj" && f[1] != "arc") || f[0].rfind("bad/", 0) == 0) continue;
+        // An ARC holding subdirectory records is refused as a whole, as its
+        // list is.
+        if (f[5].rfind("subdir", 0) == 0) refused.insert(f[0]);
         // Members that are no files, or need what a plain run lacks (a password).
-        if (f[2].back() == '/' || f[5] == "symlink" || f[5] == "-lhd-" || f[5].rfind("subdir", 0) == 0 ||
-            f[8] == "yes")
-            continue;
+        if (f[2].back() == '/' || f[5] == "symlink" || f[5] == "-lhd-" || f[8] == "yes") continue;
         fixtures[f[0]].push_back({f[2], std::stoull(f[3]), f[6]});
     }
+    for (const std::string& archive : refused) fixtures.erase(archive);
     ASSERT_GE(fixtures.size(), 25u);
     for (const auto& [archive, files] : fixtures) {
         SCOPED_TRACE(archive);

@@ -19,7 +19,9 @@ namespace {
 
 // The request carries the catalogue's kind value as it is.
 constexpr bool SameNumber(ArchiveKind kind, int engineKind) { return static_cast<int>(kind) == engineKind; }
-static_assert(SameNumber(KIND_ZIP, UNZIP_KIND_ZIP) && SameNumber(KIND_TAR, UNZIP_KIND_TAR) &&
+static_assert(SameNumber(KIND_ZIP, UNZIP_KIND_ZIP) && SameNumber(KIND_LZH, UNZIP_KIND_LZH) &&
+                  SameNumber(KIND_ARJ, UNZIP_KIND_ARJ) && SameNumber(KIND_ARC, UNZIP_KIND_ARC) &&
+                  SameNumber(KIND_TAR, UNZIP_KIND_TAR) &&
                   SameNumber(KIND_GZIP, UNZIP_KIND_GZIP) &&
                   SameNumber(KIND_MSCOMPRESS, UNZIP_KIND_MSCOMPRESS),
               "the engine's kind numbers are the catalogue's");

@@ -1,0 +1,45 @@
+#!/bin/sh
+# Extracting an ARJ archive (method 1) with our own decoders against arj x,
+# on the text and source parts of the corpus bench/zip.sh copies from the
+# machine (made once with arj and kept in the output directory). Each tool
+# extracts into a fresh directory, best of three; the outputs must agree.
+set -e
+build=$1
+out=$2
+cli="$build/src/cli/orvane-cli"
+corpus="$out/zipcorpus"
+archive="$out/legacy-m1.arj"
+work="$out/legacy-work"
+command -v arj >/dev/null 2>&1 || { echo "arj is not installed: skipped"; exit 0; }
+[ -d "$corpus/text" ] || { echo "no corpus (bench/zip.sh makes it): skipped"; exit 0; }
+if [ ! -f "$archive" ]; then
+  rm -f "$out/legacy-part.arj"
+  for part in text source; do (cd "$corpus" && arj a -m1 -r -y "$out/legacy-part.arj" "$part" >/dev/null); done
+  mv "$out/legacy-part.arj" "$archive"
+fi
+printf 'archive: %s (%s bytes)\n' "$archive" "$(stat -c %s "$archive")"
+cat "$archive" > /dev/null
+
+# best_ms NAME COMMAND...: the best of three runs into a fresh $work/NAME.
+best_ms() {
+  name=$1
+  shift
+  best=
+  for i in 1 2 3; do
+    rm -rf "${work:?}/$name"
+    mkdir -p "$work/$name"
+    start=$(date +%s%N)
+    (cd "$work/$name" && "$@" >/dev/null 2>&1)
+    end=$(date +%s%N)
+    t=$(((end - start) / 1000000))
+    if [ -z "$best" ] || [ $t -lt $best ]; then best=$t; fi
+  done
+  echo "$best"
+}
+ours=$(best_ms ours "$cli" extract -q --paths --overwrite "$archive" .)
+theirs=$(best_ms arj arj x -y "$archive")
+diff -r "$work/ours" "$work/arj" >/dev/null || { echo "the outputs differ" >&2; exit 1; }
+printf '%-22s %8s ms\n' "orvane-cli extract" "$ours"
+printf '%-22s %8s ms   this/orvane = %s\n' "arj x" "$theirs" "$(echo "$theirs $ours" | awk '{ printf "%.2f", $1 / $2 }')"
+echo "$ours $theirs" | awk '{ printf "goal: no slower than arj: %s\n", ($1 <= $2 ? "met" : "not met") }'
+rm -rf "${work:?}"

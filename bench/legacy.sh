@@ -1,21 +1,27 @@
 #!/bin/sh
 # Extracting an ARJ archive (method 1) with our own decoders against arj x,
-# on the text and source parts of the corpus bench/zip.sh copies from the
-# machine (made once with arj and kept in the output directory). Each tool
-# extracts into a fresh directory, best of three; the outputs must agree.
+# on headers and documentation copied from this machine (the archive is made
+# once with arj and kept in the output directory). Each tool extracts into a
+# fresh directory, best of three; the outputs must agree.
 set -e
 build=$1
 out=$2
 cli="$build/src/cli/orvane-cli"
-corpus="$out/zipcorpus"
+corpus="$out/legacy-corpus"
 archive="$out/legacy-m1.arj"
 work="$out/legacy-work"
 command -v arj >/dev/null 2>&1 || { echo "arj is not installed: skipped"; exit 0; }
-[ -d "$corpus/text" ] || { echo "no corpus (bench/zip.sh makes it): skipped"; exit 0; }
 if [ ! -f "$archive" ]; then
-  rm -f "$out/legacy-part.arj"
-  for part in text source; do (cd "$corpus" && arj a -m1 -r -y "$out/legacy-part.arj" "$part" >/dev/null); done
+  rm -rf "$corpus" "$out/legacy-part.arj"
+  mkdir -p "$corpus"
+  for d in /usr/include /usr/share/doc; do
+    [ -d "$d" ] && find "$d" -type f -size -2M | head -12000 | while read -r f; do
+      mkdir -p "$corpus$(dirname "$f")" && cp "$f" "$corpus$f"
+    done
+  done
+  for part in usr; do (cd "$corpus" && arj a -m1 -r -y "$out/legacy-part.arj" "$part" >/dev/null); done
   mv "$out/legacy-part.arj" "$archive"
+  rm -rf "$corpus"
 fi
 printf 'archive: %s (%s bytes)\n' "$archive" "$(stat -c %s "$archive")"
 cat "$archive" > /dev/null

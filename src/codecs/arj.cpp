@@ -25,6 +25,8 @@
 // A distance may not reach before the start of the member.
 #include "codecs/arj.h"
 
+#include "codecs/legacy_io.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -33,57 +35,6 @@
 namespace orvane::codecs {
 
 namespace {
-
-class MsbBits {
-public:
-    explicit MsbBits(ByteSource& source) : source_(source), buf_(kBufSize) {}
-
-    // n <= 24.
-    std::uint32_t take(unsigned n) {
-        if (n == 0) return 0;
-        while (count_ < n) {
-            std::uint32_t byte = 0;
-            if (next_ == end_ && !refill()) {
-                ++pad_;
-            } else {
-                byte = buf_[next_++];
-            }
-            bits_ = (bits_ << 8) | byte;
-            count_ += 8;
-        }
-        count_ -= n;
-        const auto v = static_cast<std::uint32_t>((bits_ >> count_) & ((std::uint64_t{1} << n) - 1));
-        return v;
-    }
-    std::uint32_t bit() { return take(1); }
-    // True once a bit from past the end was taken.
-    bool pastEnd() const { return 8 * pad_ > count_; }
-    std::uint64_t consumed() const {
-        const unsigned held = count_ / 8 > pad_ ? count_ / 8 - pad_ : 0;
-        return fetched_ - (end_ - next_) - held;
-    }
-
-private:
-    static constexpr std::size_t kBufSize = 16 * 1024;
-    bool refill() {
-        if (ended_) return false;
-        next_ = 0;
-        end_ = source_.read(buf_.data(), buf_.size());
-        fetched_ += end_;
-        if (end_ == 0) ended_ = true;
-        return end_ > 0;
-    }
-
-    ByteSource& source_;
-    std::vector<std::uint8_t> buf_;
-    std::size_t next_ = 0;
-    std::size_t end_ = 0;
-    std::uint64_t fetched_ = 0;
-    bool ended_ = false;
-    std::uint64_t bits_ = 0;
-    unsigned count_ = 0;
-    unsigned pad_ = 0;
-};
 
 // Output keeping the last kHistory bytes for matches, bounded by the size.
 class Window {
@@ -170,7 +121,7 @@ public:
         symbols_.clear();
     }
     // -1 for a bit pattern the code does not have.
-    int decode(MsbBits& in) const {
+    int decode(legacy::MsbBitInput& in) const {
         if (single_ >= 0) return single_;
         unsigned code = 0, first = 0, index = 0;
         for (unsigned len = 1; len <= kMaxLen; ++len) {
@@ -193,7 +144,7 @@ private:
 // The pre code's and the distance code's lengths; `zeroRunAfter` is the
 // position after which a 2-bit run of zero lengths follows (the pre code's
 // third), or 0 for none.
-bool ReadShortLengths(MsbBits& in, unsigned symbols, unsigned countBits, unsigned zeroRunAfter, Code& code) {
+bool ReadShortLengths(legacy::MsbBitInput& in, unsigned symbols, unsigned countBits, unsigned zeroRunAfter, Code& code) {
     const unsigned n = in.take(countBits);
     if (n == 0) {
         const unsigned s = in.take(countBits);
@@ -223,7 +174,7 @@ bool ReadShortLengths(MsbBits& in, unsigned symbols, unsigned countBits, unsigne
     return code.build(std::span<const std::uint8_t>(lengths.data(), symbols));
 }
 
-bool ReadLiteralLengths(MsbBits& in, const Code& pre, Code& code) {
+bool ReadLiteralLengths(legacy::MsbBitInput& in, const Code& pre, Code& code) {
     const unsigned n = in.take(9);
     if (n == 0) {
         const unsigned s = in.take(9);
@@ -249,7 +200,7 @@ bool ReadLiteralLengths(MsbBits& in, const Code& pre, Code& code) {
     return code.build(lengths);
 }
 
-Status DecodeHuffman(MsbBits& in, Window& out) {
+Status DecodeHuffman(legacy::MsbBitInput& in, Window& out) {
     Code pre, literals, distances;
     unsigned left = 0;  // codes left in the block
     while (out.room() > 0) {
@@ -282,7 +233,7 @@ Status DecodeHuffman(MsbBits& in, Window& out) {
 
 // Method 4's numbers: up to `steps` 1 bits, each doubling the width from
 // `width` on and adding the old power to the base, then `width` bits.
-unsigned TakeStepped(MsbBits& in, unsigned width, unsigned steps) {
+unsigned TakeStepped(legacy::MsbBitInput& in, unsigned width, unsigned steps) {
     unsigned base = 0, power = 1u << width;
     const unsigned stop = width + steps;
     while (width < stop && in.bit() == 1) {
@@ -293,7 +244,7 @@ unsigned TakeStepped(MsbBits& in, unsigned width, unsigned steps) {
     return base + in.take(width);
 }
 
-Status DecodeFast(MsbBits& in, Window& out) {
+Status DecodeFast(legacy::MsbBitInput& in, Window& out) {
     while (out.room() > 0) {
         const unsigned c = TakeStepped(in, 0, 7);
         if (c == 0) {
@@ -315,7 +266,7 @@ Status DecodeFast(MsbBits& in, Window& out) {
 
 Status ArjDecode(unsigned method, ByteSource& source, ByteSink& sink, std::uint64_t size,
                  DecodeResult* result) {
-    MsbBits in(source);
+    legacy::MsbBitInput in(source);
     Window out(sink, size);
     Status st = Status::DataError;
     if (method >= 1 && method <= 3) st = DecodeHuffman(in, out);

@@ -1,5 +1,5 @@
-// Bit input and windowed output shared by the legacy ZIP decoders (unshrink,
-// unreduce, explode). They are not hot enough to need inflate's machinery;
+// Bit input and windowed output shared by the legacy decoders (the ZIP
+// methods unshrink, unreduce and explode; the LZH and ARJ methods). They are not hot enough to need inflate's machinery;
 // what matters is that nothing read from the stream can index out of range.
 #pragma once
 
@@ -74,6 +74,68 @@ private:
     std::uint64_t bits_ = 0;
     unsigned count_ = 0;
     unsigned pad_ = 0;  // zero bytes supplied after the end
+};
+
+// Bits most significant first, as the LZH and ARJ formats pack them.
+// Past the end of the source it supplies zero bits and counts them, so
+// that a decoder may look ahead freely and ask afterwards (pastEnd) whether
+// it used any.
+class MsbBitInput {
+public:
+    explicit MsbBitInput(ByteSource& source) : source_(source), buf_(kBufSize) {}
+
+    // n <= 32.
+    void need(unsigned n) {
+        while (count_ < n) {
+            std::uint8_t b = 0;
+            if (next_ == end_ && !refill()) ++pad_;
+            else b = buf_[next_++];
+            bits_ = (bits_ << 8) | b;
+            count_ += 8;
+        }
+    }
+    std::uint32_t peek(unsigned n) {
+        need(n);
+        return static_cast<std::uint32_t>((bits_ >> (count_ - n)) & ((std::uint64_t{1} << n) - 1));
+    }
+    void drop(unsigned n) {
+        need(n);
+        count_ -= n;
+        bits_ &= (std::uint64_t{1} << count_) - 1;
+    }
+    std::uint32_t take(unsigned n) {
+        if (n == 0) return 0;
+        const std::uint32_t v = peek(n);
+        drop(n);
+        return v;
+    }
+    std::uint32_t bit() { return take(1); }
+    // True once a bit from past the end was taken.
+    bool pastEnd() const { return 8 * pad_ > count_; }
+    std::uint64_t consumed() const {
+        const unsigned held = count_ / 8 > pad_ ? count_ / 8 - pad_ : 0;
+        return fetched_ - (end_ - next_) - held;
+    }
+
+private:
+    static constexpr std::size_t kBufSize = 16 * 1024;
+    bool refill() {
+        if (ended_) return false;
+        next_ = 0;
+        end_ = source_.read(buf_.data(), buf_.size());
+        fetched_ += end_;
+        if (end_ == 0) ended_ = true;
+        return end_ > 0;
+    }
+
+    ByteSource& source_;
+    std::vector<std::uint8_t> buf_;
+    std::size_t next_ = 0, end_ = 0;
+    std::uint64_t fetched_ = 0;
+    bool ended_ = false;
+    std::uint64_t bits_ = 0;
+    unsigned count_ = 0;
+    unsigned pad_ = 0;
 };
 
 // Output with kHistory bytes of history, which start as zeros: the formats

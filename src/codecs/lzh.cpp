@@ -7,6 +7,8 @@
 // fixed pattern of byte runs that LArc put there for its encoder to find.
 #include "codecs/lzh.h"
 
+#include "codecs/legacy_io.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -17,66 +19,6 @@ namespace orvane::codecs {
 
 namespace {
 
-// ------------------------------------------------------------------ bit input
-
-// Past the end of the source it supplies zero bits and counts them, so
-// that a decoder may look ahead freely and ask afterwards (pastEnd) whether
-// it used any.
-class MsbBits {
-public:
-    explicit MsbBits(ByteSource& source) : source_(source), buf_(kBufSize) {}
-
-    // n <= 32.
-    void need(unsigned n) {
-        while (count_ < n) {
-            std::uint8_t b = 0;
-            if (next_ == end_ && !refill()) ++pad_;
-            else b = buf_[next_++];
-            bits_ = (bits_ << 8) | b;
-            count_ += 8;
-        }
-    }
-    std::uint32_t peek(unsigned n) {
-        need(n);
-        return static_cast<std::uint32_t>((bits_ >> (count_ - n)) & ((std::uint64_t{1} << n) - 1));
-    }
-    void drop(unsigned n) {
-        need(n);
-        count_ -= n;
-        bits_ &= (std::uint64_t{1} << count_) - 1;
-    }
-    std::uint32_t take(unsigned n) {
-        if (n == 0) return 0;
-        const std::uint32_t v = peek(n);
-        drop(n);
-        return v;
-    }
-    bool pastEnd() const { return 8 * pad_ > count_; }
-    std::uint64_t consumed() const {
-        const unsigned held = count_ / 8 > pad_ ? count_ / 8 - pad_ : 0;
-        return fetched_ - (end_ - next_) - held;
-    }
-
-private:
-    static constexpr std::size_t kBufSize = 16 * 1024;
-    bool refill() {
-        if (ended_) return false;
-        next_ = 0;
-        end_ = source_.read(buf_.data(), buf_.size());
-        fetched_ += end_;
-        if (end_ == 0) ended_ = true;
-        return end_ > 0;
-    }
-
-    ByteSource& source_;
-    std::vector<std::uint8_t> buf_;
-    std::size_t next_ = 0, end_ = 0;
-    std::uint64_t fetched_ = 0;
-    bool ended_ = false;
-    std::uint64_t bits_ = 0;
-    unsigned count_ = 0;
-    unsigned pad_ = 0;
-};
 
 // --------------------------------------------------------------- window output
 
@@ -139,7 +81,7 @@ private:
     bool failed_ = false;
 };
 
-Status Finish(Status st, MsbBits& in, Window& out, DecodeResult* result) {
+Status Finish(Status st, legacy::MsbBitInput& in, Window& out, DecodeResult* result) {
     const Status f = out.flush();
     if (st == Status::Ok) st = f;
     if (result) {
@@ -202,7 +144,7 @@ public:
     void single(std::uint16_t symbol) { single_ = symbol; }
 
     // -1 for a code the table does not hold.
-    int decode(MsbBits& in) const {
+    int decode(legacy::MsbBitInput& in) const {
         if (single_ >= 0) return single_;
         const Entry e = fast_[in.peek(fastBits_)];
         if (e.length) {
@@ -244,7 +186,7 @@ constexpr unsigned kMinMatch = 3;
 
 class StaticDecoder {
 public:
-    StaticDecoder(MsbBits& in, unsigned np, unsigned pbits) : in_(in), np_(np), pbits_(pbits) {}
+    StaticDecoder(legacy::MsbBitInput& in, unsigned np, unsigned pbits) : in_(in), np_(np), pbits_(pbits) {}
 
     // The three codes at the start of a block; false on bad data.
     bool readBlockCodes() {
@@ -317,12 +259,12 @@ private:
         return charCode_.build(lens, 12);
     }
 
-    MsbBits& in_;
+    legacy::MsbBitInput& in_;
     unsigned np_, pbits_;
     Huffman ptCode_, charCode_, posCode_;
 };
 
-Status DecodeStatic(MsbBits& in, Window& out, unsigned dictBits, unsigned np, unsigned pbits) {
+Status DecodeStatic(legacy::MsbBitInput& in, Window& out, unsigned dictBits, unsigned np, unsigned pbits) {
     StaticDecoder d(in, np, pbits);
     const std::size_t window = std::size_t{1} << dictBits;
     unsigned blockLeft = 0;
@@ -378,7 +320,7 @@ public:
         parent_[kRoot] = 0;
     }
 
-    unsigned decode(MsbBits& in) {
+    unsigned decode(legacy::MsbBitInput& in) {
         unsigned c = son_[kRoot];
         while (c < kNodes) c = son_[c + in.take(1)];
         c -= kNodes;
@@ -446,7 +388,7 @@ private:
     std::array<std::uint16_t, kNodes> son_{};
 };
 
-Status DecodeLh1(MsbBits& in, Window& out) {
+Status DecodeLh1(legacy::MsbBitInput& in, Window& out) {
     // The upper six bits of a position have a fixed code: one of 3 bits,
     // 3 of 4, 8 of 5, 12 of 6, 24 of 7 and 16 of 8; the lower six follow as
     // they are.
@@ -488,7 +430,7 @@ std::size_t RingDistance(std::size_t ringPos, std::uint64_t produced, std::size_
 
 // -lzs-: a flag bit, then a literal byte or an 11-bit place and a 4-bit
 // length (2 to 17).
-Status DecodeLzs(MsbBits& in, Window& out) {
+Status DecodeLzs(legacy::MsbBitInput& in, Window& out) {
     constexpr std::size_t kRing = 2048, kStart = kRing - 17;
     while (out.room() > 0) {
         if (in.take(1)) {
@@ -509,7 +451,7 @@ Status DecodeLzs(MsbBits& in, Window& out) {
 // -lz5-: a flag byte for the next eight items (least significant bit
 // first, 1 a literal), a match being two bytes: a 12-bit place and a 4-bit
 // length (3 to 18).
-Status DecodeLz5(MsbBits& in, Window& out) {
+Status DecodeLz5(legacy::MsbBitInput& in, Window& out) {
     constexpr std::size_t kRing = 4096, kStart = kRing - 18;
     // LArc's ring holds, before anything is written: 13 copies of every
     // byte value in turn, the values rising, the values falling, 128 zero
@@ -571,7 +513,7 @@ Status DecodeLzh(LzhMethod method, ByteSource& source, ByteSink& sink, std::uint
     case LzhMethod::Lh7: history = 65536; break;
     default: break;
     }
-    MsbBits in(source);
+    legacy::MsbBitInput in(source);
     Window out(sink, size, history);
     Status st = Status::Ok;
     switch (method) {

@@ -1,6 +1,3 @@
 # The unzip engine through UNZIP, in test and extract mode, on every kind.
 orvane_fuzzer(unzip unzip.cpp)
 target_link_libraries(fuzz_unzip PRIVATE orvane-engine orvane_engine_api)
-# The unzip engine's ARC walk through UNZIP, in test and extract mode.
-orvane_fuzzer(unarc unarc.cpp)
-target_link_libraries(fuzz_unarc PRIVATE orvane-engine orvane_engine_api)

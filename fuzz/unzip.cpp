@@ -1,8 +1,9 @@
 // Fuzzes the unzip engine through UNZIP: the input, after its first byte,
 // is written to a file and handed to the engine as an archive. The first
-// byte chooses the request: bits 0-1 the kind (ZIP, TAR, gzip/compress,
-// Microsoft compress), bit 2 extract into a scratch directory (else test),
-// bit 3 usePaths, bit 4 overwrite, bit 5 TAR line-end conversion.
+// byte chooses the request: bits 6-7 an old kind (1 LZH, 2 ARJ, 3 ARC), or
+// when 0 bits 0-1 the kind (ZIP, TAR, gzip/compress, Microsoft compress);
+// bit 2 extract into a scratch directory (else test), bit 3 usePaths, bit 4
+// overwrite, bit 5 TAR line-end conversion.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -45,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(f);
 
     static const std::uint16_t kinds[] = {UNZIP_KIND_ZIP, UNZIP_KIND_TAR, UNZIP_KIND_GZIP, UNZIP_KIND_MSCOMPRESS};
+    static const std::uint16_t oldKinds[] = {UNZIP_KIND_LZH, UNZIP_KIND_ARJ, UNZIP_KIND_ARC};
     UnzipRequest r{};
-    r.kind = kinds[mode & 3];
+    r.kind = (mode >> 6) ? oldKinds[(mode >> 6) - 1] : kinds[mode & 3];
     r.archive = archive.c_str();
     const bool extract = (mode & 4) != 0;
     r.target = extract ? target.c_str() : nullptr;

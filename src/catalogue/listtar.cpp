@@ -25,7 +25,7 @@ TarResult WalkTar(File& file, const MemberFn& onMember) {
     TarWalkResult r = WalkTarArchive(static_cast<std::uint64_t>(length), read, [&](const TarMember& t) {
         if (t.kind != TarEntryKind::File) return true;
         ListedMember m;
-        m.path = DecodeName(t.name, NameCoding::Utf8OrCp437);
+        m.path = TarNameText(t.name);
         m.dosDateTime = UnixToDosTime(t.mtime);
         m.size = EntrySize(t.size);
         m.packed = EntrySize(t.storedSize);

@@ -32,7 +32,7 @@ std::string Latin1ToUtf8(std::string_view bytes) {
 std::string DecodeName(std::string_view raw, NameCoding coding) {
     switch (coding) {
     case NameCoding::Cp437: return Cp437ToUtf8(raw);
-    case NameCoding::Utf8OrCp437: return IsValidUtf8(raw) ? std::string(raw) : Cp437ToUtf8(raw);
+    case NameCoding::Utf8OrCp437: return Utf8OrCp437(raw);
     case NameCoding::Utf8OrLatin1: return IsValidUtf8(raw) ? std::string(raw) : Latin1ToUtf8(raw);
     }
     return std::string(raw);

@@ -32,7 +32,7 @@ std::uint32_t ArjHeaderFields::dosDateTime() const {
 }
 
 std::string ArjHeaderFields::nameText() const {
-    return host == kArjHostUnix && IsValidUtf8(name) ? name : Cp437ToUtf8(name);
+    return host == kArjHostUnix ? Utf8OrCp437(name) : Cp437ToUtf8(name);
 }
 
 ArjHeaderRead ReadArjHeader(const ArjReadFn& read, ArjHeaderFields& f) {

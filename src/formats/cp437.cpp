@@ -57,6 +57,10 @@ std::string Cp437ToUtf8(std::string_view bytes) {
     return out;
 }
 
+std::string Utf8OrCp437(std::string_view raw) {
+    return IsValidUtf8(raw) ? std::string(raw) : Cp437ToUtf8(raw);
+}
+
 bool Utf8ToCp437(std::string_view utf8, std::string& out) {
     out.clear();
     if (!IsValidUtf8(utf8)) return false;

@@ -236,8 +236,7 @@ std::optional<std::uint64_t> LocateLzhStart(std::span<const std::uint8_t> head,
 }
 
 std::string LzhPathText(const LzhHeaderFields& fields) {
-    if (fields.system == 'U' && IsValidUtf8(fields.path)) return fields.path;
-    return Cp437ToUtf8(fields.path);
+    return fields.system == 'U' ? Utf8OrCp437(fields.path) : Cp437ToUtf8(fields.path);
 }
 
 bool LzhIsSymbolicLink(const LzhHeaderFields& fields) {

@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/cp437.h"
+
 namespace orvane {
 
 inline constexpr std::size_t kTarBlock = 512;
@@ -104,6 +106,10 @@ using TarMemberFn = std::function<bool(const TarMember& member)>;
 
 // Walks an archive of `archiveSize` bytes from its start. A member's data
 // is checked to be inside the archive before the member is handed on.
+// A member name as UTF-8: the list and the extraction show and write the
+// same name.
+inline std::string TarNameText(std::string_view raw) { return Utf8OrCp437(raw); }
+
 TarWalkResult WalkTarArchive(std::uint64_t archiveSize, const TarReadFn& read, const TarMemberFn& onMember);
 
 }  // namespace orvane

@@ -33,7 +33,6 @@ orvane_fuzz_replay(lzexpand LIBS orvane_codecs orvane_platform)
 
 # The unzip engine through UNZIP.
 orvane_fuzz_replay(unzip LIBS orvane-engine orvane_engine_api)
-orvane_fuzz_replay(unarc LIBS orvane-engine orvane_engine_api)
 
 # The zip engine given any old archive.
 orvane_fuzz_replay(zipold LIBS orvane_zip_engine)

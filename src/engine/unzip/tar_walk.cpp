@@ -16,8 +16,6 @@
 #include "engine/unzip/zip_records.h"
 #include "engine/unzip/unzip_run.h"
 #include "formats/tar.h"
-#include "formats/cp437.h"
-#include "formats/utf8.h"
 #include "platform/msgbox.h"
 #include "formats/dostime.h"
 #include "formats/textformat.h"
@@ -25,9 +23,6 @@
 namespace orvane::engine {
 
 namespace {
-
-// TAR names are UTF-8 when they are valid UTF-8, else code page 437.
-std::string NameText(const std::string& raw) { return IsValidUtf8(raw) ? raw : Cp437ToUtf8(raw); }
 
 // Text members get CR LF line ends: a lone LF or a lone CR becomes CR LF, a
 // CR LF pair stays; a CR at the very end stays alone, no byte follows it.
@@ -178,7 +173,7 @@ int ExtractTar(UnzipSession& run) {
         // Empty files are members like any other (__init__.py, .keep),
         // unless the request leaves out every empty member.
         if (t.size == 0 && run.job().skipEmpty) return true;
-        std::string name = NameText(t.name);
+        std::string name = TarNameText(t.name);
         std::uint32_t dosTime = UnixToDosTime(static_cast<std::time_t>(t.mtime));
         OutputPlace place;
         if (!run.testMode()) {

@@ -14,6 +14,7 @@
 #include "catalogue/readutil.h"
 #include "codecs/crc32.h"
 #include "formats/arj_header.h"
+#include "formats/gzip.h"
 #include "formats/tar.h"
 
 namespace orvane {
@@ -79,8 +80,8 @@ bool HasZipEndRecord(File& file, std::int64_t length) {
 
 bool HasGzipSignature(File& file) {
     std::uint8_t magic[2];
-    return file.seek(0) && file.readExact(magic) && magic[0] == 0x1F &&
-           (magic[1] == 0x8B || magic[1] == 0x9E || magic[1] == 0x9D);
+    return file.seek(0) && file.readExact(magic) &&
+           (IsGzipMagic(magic[0], magic[1]) || IsCompressMagic(magic[0], magic[1]));
 }
 
 }  // namespace orvane

@@ -65,7 +65,7 @@ GzipHeaderResult ReadGzipHeader(File& file, GzipHeader& h, std::uint64_t offset)
     std::array<std::uint8_t, 2> magic{};
     if (!file.seek(offset) || !file.readExact(magic)) return GzipHeaderResult::ReadFailed;
     if (!IsGzipMagic(magic[0], magic[1])) {
-        h.kind = (magic[0] == 0x1F && magic[1] == 0x9D) ? ContainerKind::Compress : ContainerKind::Other;
+        h.kind = IsCompressMagic(magic[0], magic[1]) ? ContainerKind::Compress : ContainerKind::Other;
         h.dataOffset = offset + 2;
         return GzipHeaderResult::Ok;
     }

@@ -34,6 +34,10 @@ inline bool IsGzipMagic(std::uint8_t first, std::uint8_t second) {
     return first == 0x1F && (second == 0x8B || second == 0x9E);
 }
 
+// The two bytes a Unix compress (.Z) file starts with: the other container
+// that the gzip kind's readers take.
+inline bool IsCompressMagic(std::uint8_t first, std::uint8_t second) { return first == 0x1F && second == 0x9D; }
+
 struct GzipMemberHeader {
     std::uint8_t method = 0;
     std::uint8_t flags = 0;

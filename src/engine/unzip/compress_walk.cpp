@@ -7,6 +7,7 @@
 #include "codecs/unlzw.h"
 #include "engine/unzip/zip_records.h"
 #include "engine/unzip/unzip_run.h"
+#include "formats/gzip.h"
 
 namespace orvane::engine {
 
@@ -22,7 +23,7 @@ int ExtractCompress(UnzipSession& run, const std::string& name, const OutputPlac
     if (int code = run.createOutput(place, file)) return code;
 
     std::uint8_t magic[2] = {0, 0};
-    if (run.archiveSize() < 3 || !ReadAt(run.archiveFd(), 0, magic, 2) || magic[0] != 0x1F || magic[1] != 0x9D)
+    if (run.archiveSize() < 3 || !ReadAt(run.archiveFd(), 0, magic, 2) || !IsCompressMagic(magic[0], magic[1]))
         return DecoderBox(run, "corrupt input.");
 
     MemberSink sink(run, run.testMode() ? nullptr : &file, UINT64_MAX);

@@ -18,7 +18,11 @@ public:
         if (request.operation != ArchiverOperation::Extract) return std::nullopt;
         return Argv{request.program, std::string(name_), request.archive};
     }
-    int exitCodeText(ArchiverOperation, int exitCode) const override { return exitCode == 1 ? 999 : 0; }
+    std::span<const ExitCodePair> exitCodeTable(std::string_view label) const override {
+        static constexpr ExitCodePair kTable[] = {{1, 999}, {2, 0}};
+        if (label != name_) return {};
+        return kTable;
+    }
 
 private:
     ProgramRole role_;
@@ -61,7 +65,9 @@ TEST_F(ArchiverRegistryTest, ABackendIsFoundFromTheKindsDescriptor) {
     EXPECT_EQ(*argv, (Argv{"/usr/bin/arj", "arj-family", "a b.arj"}));
     request.operation = ArchiverOperation::Delete;
     EXPECT_FALSE(arj->command(request).has_value());
-    EXPECT_EQ(arj->exitCodeText(ArchiverOperation::Extract, 1), 999);
+    ASSERT_EQ(arj->exitCodeTable("arj-family").size(), 2u);
+    EXPECT_EQ(arj->exitCodeTable("arj-family")[0].message, 999);
+    EXPECT_TRUE(arj->exitCodeTable("other").empty());
 }
 
 TEST_F(ArchiverRegistryTest, ASecondBackendOfARoleReplacesTheFirst) {

@@ -11,8 +11,10 @@
 // password or path is ever parsed again by an interpreter.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,12 @@ struct ArchiverRequest {
 
 using Argv = std::vector<std::string>;
 
+// One row of an exit-code table: the code and the number of its text.
+struct ExitCodePair {
+    std::uint16_t code;
+    std::uint16_t message;  // 0: the same text as the row before
+};
+
 class ArchiverBackend {
 public:
     virtual ~ArchiverBackend() = default;
@@ -63,10 +71,12 @@ public:
     // operation (ARC programs only extract).
     virtual std::optional<Argv> command(const ArchiverRequest& request) const = 0;
 
-    // The message number that explains a non-zero exit code of the program
-    // that ran the operation (a family may have one table per program), or
-    // 0 when the family's documentation gives the code no meaning.
-    virtual int exitCodeText(ArchiverOperation operation, int exitCode) const = 0;
+    // The family's exit-code table for the program that ran (a family may
+    // have one table per program, told apart by the program label of the
+    // command). Read in order; a pair whose message is 0 carries the text of
+    // the pair before it. Empty when the family's documentation gives the
+    // codes no meaning.
+    virtual std::span<const ExitCodePair> exitCodeTable(std::string_view programLabel) const = 0;
 
     bool serves(ArchiveKind kind) const { return DescriptorOf(kind).programs.role == role(); }
 };

@@ -14,6 +14,7 @@
 #include "operations/confidence_test.h"
 #include "settings/settings.h"
 #include "platform/ascii.h"
+#include "platform/companions.h"
 #include "platform/intl.h"
 #include "platform/misc.h"
 #include "platform/msgbox.h"
@@ -41,12 +42,6 @@ constexpr int kDefaultHeight = 460;
 StartupFlags g_flags;
 StartupHooks g_startupHooks;
 
-bool Exists(const std::string& path, bool directory) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return false;
-    return directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
-}
-
 std::string Joined(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& w : words) {
@@ -66,14 +61,6 @@ std::string Absolute(const std::string& name) {
     return std::string(buf) + "/" + name;
 }
 
-std::string ProgramDirectoryOfThisProcess() {
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string path(buf, static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
 
 }  // namespace
 
@@ -124,9 +111,9 @@ std::optional<std::vector<std::string>> ParseCommandLine(const std::vector<std::
 }
 
 bool CheckCompanionFiles(const std::string& programDirectory) {
-    const std::string help = programDirectory + "/help";
-    SetHelpDirectory(help);
-    if (!Exists(programDirectory + "/qv", false) || !Exists(help + "/index.html", false)) {
+    SetCompanions(FindCompanions(programDirectory));
+    SetHelpDirectory(Companions().help);
+    if (!Companions().found) {
         ShowError(0, nullptr, kTextCompanionsMissing);
         return false;
     }

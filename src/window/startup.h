@@ -42,7 +42,8 @@ StartupHooks& TheStartupHooks();
 // the program is to end now.
 std::optional<std::vector<std::string>> ParseCommandLine(const std::vector<std::string>& args, StartupFlags& flags);
 
-// qv and the help folder beside the program; message 313 when one is missing.
+// qv and the help folder beside the program or in the installed layout
+// (platform/companions.h); message 313 when one is missing.
 bool CheckCompanionFiles(const std::string& programDirectory);
 
 // Hands the remaining text to an idle running window; true when this

@@ -6,6 +6,7 @@
 #include "operations/commands.h"
 #include "operations/confidence_test.h"
 #include "platform/misc.h"
+#include "platform/companions.h"
 #include "platform/outlog.h"
 #include "platform/profile.h"
 #include "platform/volume.h"
@@ -25,6 +26,7 @@ void ResetProgramState() {
     SetListHost(nullptr);
     Hooks() = OpenHooks{};
     ResetOutputLog();
+    ResetCompanions();
     ResetAdapters();
     ClearOperations();
     ClearArchivers();

@@ -3,6 +3,7 @@
 #   make test    install what is missing (as root), build, run every test
 #   make bench   build and run the benchmarks beside the peer archivers
 #   make fuzz    build the fuzz targets with clang and run each for FUZZ_SECONDS
+#   make dist    build the distribution folder that setup installs from ($(BUILD)/dist)
 
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
@@ -12,7 +13,7 @@ JOBS        ?= $(shell nproc)
 ARCHIVE     ?= tests/data/zip/deflate-normal.zip
 WERROR      := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test test-asan bench fuzz clean
+.PHONY: all deps configure build run test test-asan bench fuzz dist clean
 
 all: build
 
@@ -40,6 +41,9 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	      ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+dist: build
+	cmake --build $(BUILD) --target dist
 
 bench: build
 	@bench/run.sh $(BUILD)

@@ -5,6 +5,7 @@
 #include "operations/archivers/archiver.h"
 #include "operations/commands.h"
 #include "operations/confidence_test.h"
+#include "operations/runner/runner.h"
 #include "platform/misc.h"
 #include "platform/outlog.h"
 #include "platform/profile.h"
@@ -29,6 +30,7 @@ void ResetProgramState() {
     ClearOperations();
     ClearArchivers();
     ResetConfidenceHooks();
+    ResetRunner();
 }
 
 }  // namespace orvane::testing

@@ -353,6 +353,48 @@ TEST_F(RunnerTest, AJoinedCommandReachesTheProgramArgumentForArgument) {
     EXPECT_FALSE(fs::exists(fs::current_path() / "y"));
 }
 
+// A Ui whose user stops the program as soon as it says it runs (through a
+// FIFO, so the request cannot come before the launcher is ready).
+class StoppingUi final : public Ui {
+public:
+    explicit StoppingUi(std::string fifo) : fifo_(std::move(fifo)) { SetUi(this); }
+    ~StoppingUi() override { SetUi(nullptr); }
+    MsgResult message(const MessageBox& box) override {
+        numbers.push_back(box.textNumber);
+        return MsgResult::Ok;
+    }
+    int dialog(int, DialogState&, Owner) override { return 2; }
+    void beep(BeepKind) override {}
+    [[noreturn]] void stop(int code) override { throw orvane::testing::ProgramStopped(code); }
+    WaitOutcome waitForProcess(ChildProcess& process, const ProcessWait&) override {
+        const int fd = ::open(fifo_.c_str(), O_RDONLY | O_CLOEXEC);
+        char c;
+        while (::read(fd, &c, 1) > 0) {
+        }
+        ::close(fd);
+        process.stop(std::chrono::seconds(5));
+        return WaitOutcome::Stopped;
+    }
+    std::vector<int> numbers;
+
+private:
+    std::string fifo_;
+};
+
+TEST_F(RunnerTest, AProgramTheUserStoppedLeavesItsOutputAndNoErrorBox) {
+    const fs::path fifo = dir / "ready";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    StoppingUi stopping(fifo.string());
+    const int code = RunDosCommand(command("sh -c \"echo working; echo > " + fifo.string() + "; sleep 30\""), true);
+    EXPECT_EQ(code, kExitNoExitCode);
+    EXPECT_TRUE(stopping.numbers.empty());   // no "serious system error": the user knows
+    ASSERT_GE(OutputLog().lines.size(), 3u) << OutputLogText();
+    EXPECT_EQ(OutputLog().lines[1], "working");
+    EXPECT_NE(OutputLogText().find("killed by signal 15"), std::string::npos) << OutputLogText();
+    EXPECT_NE(trace().find("stopped by the user"), std::string::npos);
+    EXPECT_TRUE(leftInTemp().empty());
+}
+
 class RunnerCallers : public RunnerTest {
 protected:
     void SetUp() override {

@@ -89,7 +89,7 @@ TEST_F(RunnerTest, TheExitCodeAndBothStreamsReachTheLogAndNothingStaysBehind) {
 TEST_F(RunnerTest, ACommandOf127CharactersRunsAndOneOf128IsRefused) {
     // printf with a padded argument: the text is exactly the length wanted.
     const std::string base = "printf %s ";
-    const std::string ok = base + std::string(kMaxDosCommandLength - base.size(), 'x');
+    const std::string ok = base + std::string(kMaxDosCommandLength - base.size(), 'x');   // 127
     ASSERT_EQ(ok.size(), 127u);
     EXPECT_EQ(RunDosCommand(command(ok), true), 0);
     EXPECT_TRUE(ui.messages().empty()) << ui.transcript();
@@ -100,6 +100,14 @@ TEST_F(RunnerTest, ACommandOf127CharactersRunsAndOneOf128IsRefused) {
     EXPECT_TRUE(ui.shown(395, 67)) << ui.transcript();
     EXPECT_TRUE(OutputLog().lines.empty());
     EXPECT_TRUE(leftInTemp().empty());
+
+    // Characters count, not bytes: 127 of them with two-byte ones runs.
+    ui.clear();
+    const std::string accented = base + std::string(kMaxDosCommandLength - base.size() - 4, 'x') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";
+    EXPECT_EQ(RunDosCommand(command(accented), true), 0);
+    EXPECT_TRUE(ui.messages().empty()) << ui.transcript();
+    EXPECT_EQ(RunDosCommand(command(accented + "\xc3\xa9"), true), kExitNotRun);
+    EXPECT_TRUE(ui.shown(395, 67)) << ui.transcript();
 }
 
 TEST_F(RunnerTest, NothingRunsWithoutAnOpenArchive) {

@@ -465,6 +465,12 @@ TEST_F(RunnerTest, AUserProgramIsWaitedFor) {
     EXPECT_TRUE(WIFEXITED(run.waitStatus));
     EXPECT_EQ(WEXITSTATUS(run.waitStatus), 6);
 
+    // A bare name is found on PATH.
+    const std::vector<std::string> bare = {"sh", "-c", "exit 5"};
+    const ProgramRun found = StartWindowsProgram(false, nullptr, bare, "", ShowMode::Normal);
+    EXPECT_TRUE(found.started);
+    EXPECT_EQ(WEXITSTATUS(found.waitStatus), 5);
+
     argv[0] = (dir / "missing-viewer").string();
     const ProgramRun failed = StartWindowsProgram(false, nullptr, argv, "", ShowMode::Normal);
     EXPECT_FALSE(failed.started);

@@ -12,6 +12,7 @@
 #include "platform/texts.h"
 #include "support/reset.h"
 #include "support/scripted_ui.h"
+#include "support/testdata.h"
 
 namespace orvane {
 namespace {
@@ -146,8 +147,10 @@ TEST_F(ReportTest, AKindWithoutArchiverIsAnInternalError) {
     EXPECT_TRUE(ui.shown(560)) << ui.transcript();
 }
 
-TEST_F(ReportTest, TheDialogLeavesTheBusyStateAndMayOpenTheOutput) {
+TEST_F(ReportTest, TheDialogIsTracedLeavesTheBusyStateAndMayOpenTheOutput) {
+    orvane::testing::TempDir dir;
     Services().traceOn = true;
+    Services().tracePath = (dir / "trace.log").string();
     EnterBusy();
     bool busyDuring = true;
     ui.answerDialog([&](int, DialogState& state) {
@@ -164,6 +167,8 @@ TEST_F(ReportTest, TheDialogLeavesTheBusyStateAndMayOpenTheOutput) {
     ShowDosCommandError("Unknown error 9");
     EXPECT_EQ(viewed, 1);
     EXPECT_EQ(dialogText, "Unknown error 9");
+    EXPECT_EQ(orvane::testing::ReadTextFile(dir / "trace.log"), "Error 3:\r\nError in ZIP file\nUnknown error 9\n");
+    ResetServices();   // closes the trace before the directory goes
 }
 
 }  // namespace

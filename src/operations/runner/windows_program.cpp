@@ -49,8 +49,8 @@ ProgramRun StartWindowsProgram(bool titleRequired, Owner owner, std::span<const 
     std::unique_ptr<ChildProcess> child = ChildProcess::Start(args, SpawnOptions{}, &error, &threadFailed);
     if (!child) {
         TraceLine("spawn " + args[0] + ": " + std::to_string(error));
-        ShowMessageRaw(0, owner, LoadText(kTextProcessFailed), LoadText(311), MsgIcon::None, MsgButtons::Ok, 1,
-                       kTextProcessFailed);
+        ShowMessageRaw(0, owner, LoadText(kTextProcessFailed), LoadText(311), MsgIcon::None, MsgButtons::Ok,
+                       1, kTextProcessFailed);
         if (services.window.refreshStatusBar) services.window.refreshStatusBar();
         return run;
     }

@@ -27,31 +27,22 @@ TEST(ExitCodeWalk, TheCarriedTextOfTheFirstMatchingPair) {
         const char* table;
         std::span<const ExitCodePair> pairs;
         int code;
-        int text;   // 0: no pair has the code
+        int text;  // 0: no pair has the code
     } cases[] = {
-        {"PKZIP", kPkzipTable, 1, 366},
-        {"PKZIP", kPkzipTable, 3, 367},    // carried from 2
-        {"PKZIP", kPkzipTable, 5, 334},
-        {"PKZIP", kPkzipTable, 11, 334},
-        {"PKZIP", kPkzipTable, 20, 334},   // 19 to 23 follow 11 in the stored order
-        {"PKZIP", kPkzipTable, 29, 334},
-        {"PKZIP", kPkzipTable, 12, 368},
-        {"PKZIP", kPkzipTable, 14, 370},
-        {"PKZIP", kPkzipTable, 18, 414},
-        {"PKZIP", kPkzipTable, 26, 420},
-        {"PKZIP", kPkzipTable, 24, 0},
-        {"PKZIP", kPkzipTable, 0, 0},
-        {"PKUNZIP", kPkunzipTable, 8, 334},
-        {"PKUNZIP", kPkunzipTable, 9, 369},
-        {"PKUNZIP", kPkunzipTable, 12, 0},
-        {"PKUNZIP", kPkunzipTable, 50, 370},
-        {"PKUNZIP", kPkunzipTable, 51, 375},
-        {"LHA", kLhaTable, 3, 378},
-        {"LHA", kLhaTable, 219, 0},
-        {"ARJ", kArjTable, 8, 334},
-        {"ARJ", kArjTable, 9, 0},
+        {"PKZIP", kPkzipTable, 1, 366},      {"PKZIP", kPkzipTable, 3, 367},  // carried from 2
+        {"PKZIP", kPkzipTable, 5, 334},      {"PKZIP", kPkzipTable, 11, 334},
+        {"PKZIP", kPkzipTable, 20, 334},  // 19 to 23 follow 11 in the stored order
+        {"PKZIP", kPkzipTable, 29, 334},     {"PKZIP", kPkzipTable, 12, 368},
+        {"PKZIP", kPkzipTable, 14, 370},     {"PKZIP", kPkzipTable, 18, 414},
+        {"PKZIP", kPkzipTable, 26, 420},     {"PKZIP", kPkzipTable, 24, 0},
+        {"PKZIP", kPkzipTable, 0, 0},        {"PKUNZIP", kPkunzipTable, 8, 334},
+        {"PKUNZIP", kPkunzipTable, 9, 369},  {"PKUNZIP", kPkunzipTable, 12, 0},
+        {"PKUNZIP", kPkunzipTable, 50, 370}, {"PKUNZIP", kPkunzipTable, 51, 375},
+        {"LHA", kLhaTable, 3, 378},          {"LHA", kLhaTable, 219, 0},
+        {"ARJ", kArjTable, 8, 334},          {"ARJ", kArjTable, 9, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(ExitCodeTextNumber(c.pairs, c.code), c.text) << c.table << " " << c.code;
+    for (const Case& c : cases)
+        EXPECT_EQ(ExitCodeTextNumber(c.pairs, c.code), c.text) << c.table << " " << c.code;
     // A table whose first pair carries nothing yet says "Unrecognized error".
     constexpr ExitCodePair kOpening[] = {{7, 0}, {8, 380}};
     EXPECT_EQ(ExitCodeTextNumber(kOpening, 7), 388);
@@ -59,10 +50,9 @@ TEST(ExitCodeWalk, TheCarriedTextOfTheFirstMatchingPair) {
 }
 
 TEST(ExitCodeWalk, EveryTextOfTheTablesIsInTheTextTable) {
-    for (std::span<const ExitCodePair> t : {std::span<const ExitCodePair>(kPkzipTable),
-                                            std::span<const ExitCodePair>(kPkunzipTable),
-                                            std::span<const ExitCodePair>(kLhaTable),
-                                            std::span<const ExitCodePair>(kArjTable)})
+    for (std::span<const ExitCodePair> t :
+         {std::span<const ExitCodePair>(kPkzipTable), std::span<const ExitCodePair>(kPkunzipTable),
+          std::span<const ExitCodePair>(kLhaTable), std::span<const ExitCodePair>(kArjTable)})
         for (const ExitCodePair& p : t)
             if (p.message) {
                 EXPECT_TRUE(HasText(p.message)) << p.message;
@@ -111,7 +101,7 @@ TEST_F(ReportTest, EachKindReportsFromItsTable) {
         ArchiveKind kind;
         const char* label;
         int code;
-        const char* text;   // empty: nothing shown
+        const char* text;  // empty: nothing shown
     } cases[] = {
         {KIND_ZIP, "PKZIP", 5, "Error 5:\r\nOut of memory"},
         {KIND_ZIP, "PKUNZIP", 12, "Unknown error 12"},
@@ -167,8 +157,9 @@ TEST_F(ReportTest, TheDialogIsTracedLeavesTheBusyStateAndMayOpenTheOutput) {
     ShowDosCommandError("Unknown error 9");
     EXPECT_EQ(viewed, 1);
     EXPECT_EQ(dialogText, "Unknown error 9");
-    EXPECT_EQ(orvane::testing::ReadTextFile(dir / "trace.log"), "Error 3:\r\nError in ZIP file\nUnknown error 9\n");
-    ResetServices();   // closes the trace before the directory goes
+    EXPECT_EQ(orvane::testing::ReadTextFile(dir / "trace.log"),
+              "Error 3:\r\nError in ZIP file\nUnknown error 9\n");
+    ResetServices();  // closes the trace before the directory goes
 }
 
 }  // namespace

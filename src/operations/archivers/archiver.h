@@ -139,8 +139,8 @@ void RegisterStandardArchivers();
 // launcher's grouping character) and no NUL.
 bool CanPass(std::string_view text);
 // The text as one launcher argument: in double quotes when it holds a blank
-// (space, tab, CR, LF) or is empty, as it is otherwise. Only for texts that
-// CanPass.
+// (space, tab, CR, LF), as it is otherwise (an empty text stays empty: an
+// argument left out). Only for texts that CanPass.
 std::string QuoteArgument(std::string_view text);
 
 // ---- Exit codes ------------------------------------------------------------------------

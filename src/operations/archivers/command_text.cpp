@@ -2,6 +2,7 @@
 // through the launcher's splitting, and the exit-code lookup.
 #include "formats/textformat.h"
 #include "operations/archivers/archiver.h"
+#include "operations/archivers/families.h"
 #include "platform/texts.h"
 
 namespace orvane {
@@ -24,7 +25,7 @@ bool CanPass(std::string_view text) {
 }
 
 std::string QuoteArgument(std::string_view text) {
-    bool blank = text.empty();
+    bool blank = false;
     for (char c : text) blank = blank || IsBlank(c);
     if (!blank) return std::string(text);
     std::string quoted;
@@ -33,6 +34,38 @@ std::string QuoteArgument(std::string_view text) {
     quoted += text;
     quoted += '"';
     return quoted;
+}
+
+bool RequestCanPass(const ArchiverRequest& r) {
+    for (std::string_view text : {std::string_view(r.program), std::string_view(r.archive),
+                                  std::string_view(r.members.listFile), std::string_view(r.target),
+                                  std::string_view(r.workDirectory), std::string_view(r.password)})
+        if (!CanPass(text)) return false;
+    return true;
+}
+
+std::string MemberText(const MemberSpec& members) {
+    return members.listFile.empty() ? members.text : QuoteArgument("@" + members.listFile);
+}
+
+bool NamesExactMembers(const MemberSpec& members) {
+    const std::string spec = members.logical();
+    return !spec.empty() && spec.find('*') == std::string::npos;
+}
+
+std::string TargetPart(std::string_view target) {
+    if (target.empty()) return {};
+    std::string t(target);
+    if (t.back() != '/') t += '/';
+    return QuoteArgument(t) + " ";
+}
+
+std::string ProgramBaseName(std::string_view program) {
+    const std::size_t slash = program.find_last_of('/');
+    if (slash != std::string_view::npos) program.remove_prefix(slash + 1);
+    const std::size_t dot = program.find_last_of('.');
+    if (dot != std::string_view::npos && dot > 0) program = program.substr(0, dot);
+    return std::string(program);
 }
 
 std::string ExitCodeText(const ArchiverBackend& backend, std::string_view programLabel, int exitCode) {

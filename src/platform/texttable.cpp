@@ -375,7 +375,8 @@ constexpr TextEntry kTexts[] = {
     {660,
      "The password holds a double quote (\"), which cannot be given to the %s program on its command "
      "line"},
-    {661, "The name %s holds a double quote (\"), which cannot be given to the %s program on its command line"},
+    {661,
+     "The name %s holds a double quote (\"), which cannot be given to the %s program on its command line"},
     {662,
      "The member %s has a blank in its name or begins with \"-\", so an ARC program cannot be told to "
      "extract it alone.  Extract the whole archive instead"},

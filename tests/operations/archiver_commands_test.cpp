@@ -48,166 +48,379 @@ void ListFile(ArchiverRequest& r) { r.members.listFile = kList; }
 
 const CommandCase kCases[] = {
     // ---- PKZIP add ----
-    {"zip add", ProgramRole::Zip, With(Zip(Op::Add), ListFile), "/opt/dos/PKZIP.EXE -a -ex /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
-    {"zip freshen of a new archive adds", ProgramRole::Zip,
-     With(Zip(Op::Freshen), [](auto& r) { ListFile(r); r.archiveExists = false; }),
+    {"zip add", ProgramRole::Zip, With(Zip(Op::Add), ListFile),
      "/opt/dos/PKZIP.EXE -a -ex /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
-    {"zip freshen", ProgramRole::Zip, With(Zip(Op::Freshen), ListFile), "/opt/dos/PKZIP.EXE -f -ex /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
-    {"zip update", ProgramRole::Zip, With(Zip(Op::Update), ListFile), "/opt/dos/PKZIP.EXE -u -ex /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
+    {"zip freshen of a new archive adds", ProgramRole::Zip,
+     With(Zip(Op::Freshen),
+          [](auto& r) {
+              ListFile(r);
+              r.archiveExists = false;
+          }),
+     "/opt/dos/PKZIP.EXE -a -ex /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
+    {"zip freshen", ProgramRole::Zip, With(Zip(Op::Freshen), ListFile),
+     "/opt/dos/PKZIP.EXE -f -ex /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
+    {"zip update", ProgramRole::Zip, With(Zip(Op::Update), ListFile),
+     "/opt/dos/PKZIP.EXE -u -ex /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
     {"zip move to a hard disk", ProgramRole::Zip, With(Zip(Op::Move), ListFile),
      "/opt/dos/PKZIP.EXE -mu -ex /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
     {"zip move to removable media still updates (no spanning here)", ProgramRole::Zip,
-     With(Zip(Op::Move), [](auto& r) { ListFile(r); r.removable = true; }),
+     With(Zip(Op::Move),
+          [](auto& r) {
+              ListFile(r);
+              r.removable = true;
+          }),
      "/opt/dos/PKZIP.EXE -mu -ex /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
     {"zip 2 memory switches right after the program", ProgramRole::Zip,
-     With(Zip(Op::Add), [](auto& r) { ListFile(r); r.memorySwitches = " -) -+ --"; }),
+     With(Zip(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.memorySwitches = " -) -+ --";
+          }),
      "/opt/dos/PKZIP.EXE -) -+ -- -a -ex /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
     {"zip 1 gets no memory switches, size method", ProgramRole::Zip,
-     With(Zip(Op::Add), [](auto& r) { ListFile(r); r.generation = 1; r.memorySwitches = " -)"; r.zipCompression = 3; }),
+     With(Zip(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.generation = 1;
+              r.memorySwitches = " -)";
+              r.zipCompression = 3;
+          }),
      "/opt/dos/PKZIP.EXE -a -ex /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
     {"zip 1 speed method", ProgramRole::Zip,
-     With(Zip(Op::Add), [](auto& r) { ListFile(r); r.generation = 1; r.altCompression = 1; }),
+     With(Zip(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.generation = 1;
+              r.altCompression = 1;
+          }),
      "/opt/dos/PKZIP.EXE -a -es /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
-    {"zip 2 normal", ProgramRole::Zip, With(Zip(Op::Add), [](auto& r) { ListFile(r); r.zipCompression = 1; }),
+    {"zip 2 normal", ProgramRole::Zip,
+     With(Zip(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.zipCompression = 1;
+          }),
      "/opt/dos/PKZIP.EXE -a -en /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
-    {"zip 2 fast", ProgramRole::Zip, With(Zip(Op::Add), [](auto& r) { ListFile(r); r.zipCompression = 2; }),
+    {"zip 2 fast", ProgramRole::Zip,
+     With(Zip(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.zipCompression = 2;
+          }),
      "/opt/dos/PKZIP.EXE -a -ef /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
-    {"zip 2 super fast", ProgramRole::Zip, With(Zip(Op::Add), [](auto& r) { ListFile(r); r.zipCompression = 3; }),
+    {"zip 2 super fast", ProgramRole::Zip,
+     With(Zip(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.zipCompression = 3;
+          }),
      "/opt/dos/PKZIP.EXE -a -es /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
-    {"zip 2 none", ProgramRole::Zip, With(Zip(Op::Add), [](auto& r) { ListFile(r); r.zipCompression = 4; }),
+    {"zip 2 none", ProgramRole::Zip,
+     With(Zip(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.zipCompression = 4;
+          }),
      "/opt/dos/PKZIP.EXE -a -e0 /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
-    {"zip add work directory", ProgramRole::Zip, With(Zip(Op::Add), [](auto& r) { ListFile(r); r.workDirectory = "/var/w"; }),
+    {"zip add work directory", ProgramRole::Zip,
+     With(Zip(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.workDirectory = "/var/w";
+          }),
      "/opt/dos/PKZIP.EXE -b/var/w -a -ex /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
-    {"zip add password", ProgramRole::Zip, With(Zip(Op::Add), [](auto& r) { ListFile(r); r.password = "se cret"; }),
+    {"zip add password", ProgramRole::Zip,
+     With(Zip(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.password = "se cret";
+          }),
      "/opt/dos/PKZIP.EXE -s\"se cret\" -a -ex /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
-    {"zip add recurse", ProgramRole::Zip, With(Zip(Op::Add), [](auto& r) { ListFile(r); r.recurse = true; }),
+    {"zip add recurse", ProgramRole::Zip,
+     With(Zip(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.recurse = true;
+          }),
      "/opt/dos/PKZIP.EXE -a -ex -r -p /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
-    {"zip add directory info", ProgramRole::Zip, With(Zip(Op::Add), [](auto& r) { ListFile(r); r.saveDirInfo = true; }),
+    {"zip add directory info", ProgramRole::Zip,
+     With(Zip(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.saveDirInfo = true;
+          }),
      "/opt/dos/PKZIP.EXE -a -ex -P /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
     {"zip add everything in order", ProgramRole::Zip,
-     With(Zip(Op::Update), [](auto& r) {
-         ListFile(r); r.memorySwitches = " -) -+ -- -("; r.workDirectory = "/var/w"; r.password = "pw";
-         r.zipCompression = 1; r.recurse = true; r.saveDirInfo = true; }),
-     "/opt/dos/PKZIP.EXE -) -+ -- -( -b/var/w -s\"pw\" -u -en -r -p -P /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
-    {"zip add of typed names", ProgramRole::Zip, With(Zip(Op::Add), [](auto& r) { r.members.text = "*.c *.h"; }),
+     With(Zip(Op::Update),
+          [](auto& r) {
+              ListFile(r);
+              r.memorySwitches = " -) -+ -- -(";
+              r.workDirectory = "/var/w";
+              r.password = "pw";
+              r.zipCompression = 1;
+              r.recurse = true;
+              r.saveDirInfo = true;
+          }),
+     "/opt/dos/PKZIP.EXE -) -+ -- -( -b/var/w -s\"pw\" -u -en -r -p -P /home/u/a.zip @/tmp/qv1/QVT1",
+     "PKZIP"},
+    {"zip add of typed names", ProgramRole::Zip,
+     With(Zip(Op::Add), [](auto& r) { r.members.text = "*.c *.h"; }),
      "/opt/dos/PKZIP.EXE -a -ex /home/u/a.zip *.c *.h", "PKZIP"},
     {"zip add paths with blanks are one argument each", ProgramRole::Zip,
-     With(Req(Op::Add, "/opt/my dos/pkzip", "/home/u/my a.zip"), [](auto& r) {
-         r.members.listFile = "/tmp/run 1/QVT1"; r.workDirectory = "/var/my w"; }),
+     With(Req(Op::Add, "/opt/my dos/pkzip", "/home/u/my a.zip"),
+          [](auto& r) {
+              r.members.listFile = "/tmp/run 1/QVT1";
+              r.workDirectory = "/var/my w";
+          }),
      "\"/opt/my dos/pkzip\" -b\"/var/my w\" -a -ex \"/home/u/my a.zip\" \"@/tmp/run 1/QVT1\"", "PKZIP"},
     // ---- PKZIP delete ----
-    {"zip delete", ProgramRole::Zip, With(Zip(Op::Delete), ListFile), "/opt/dos/PKZIP.EXE -d /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
+    {"zip delete", ProgramRole::Zip, With(Zip(Op::Delete), ListFile),
+     "/opt/dos/PKZIP.EXE -d /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
     {"zip delete memory switches and work directory", ProgramRole::Zip,
-     With(Zip(Op::Delete), [](auto& r) { ListFile(r); r.memorySwitches = " -)"; r.workDirectory = "/var/w"; }),
+     With(Zip(Op::Delete),
+          [](auto& r) {
+              ListFile(r);
+              r.memorySwitches = " -)";
+              r.workDirectory = "/var/w";
+          }),
      "/opt/dos/PKZIP.EXE -) -b/var/w -d /home/u/a.zip @/tmp/qv1/QVT1", "PKZIP"},
-    {"zip delete typed spec", ProgramRole::Zip, With(Zip(Op::Delete), [](auto& r) { r.members.text = "*.bak"; }),
+    {"zip delete typed spec", ProgramRole::Zip,
+     With(Zip(Op::Delete), [](auto& r) { r.members.text = "*.bak"; }),
      "/opt/dos/PKZIP.EXE -d /home/u/a.zip *.bak", "PKZIP"},
     // ---- PKUNZIP extract and test ----
-    {"unzip extract everything here", ProgramRole::Zip, Unzip(Op::Extract), "/opt/dos/PKUNZIP.EXE /home/u/a.zip  ", "PKUNZIP"},
+    {"unzip extract everything here", ProgramRole::Zip, Unzip(Op::Extract),
+     "/opt/dos/PKUNZIP.EXE /home/u/a.zip  ", "PKUNZIP"},
     {"unzip extract all switches", ProgramRole::Zip,
-     With(Unzip(Op::Extract), [](auto& r) {
-         ListFile(r); r.memorySwitches = " -) --"; r.password = "pw"; r.usePaths = true; r.overwrite = true;
-         r.target = "/tmp/out"; }),
+     With(Unzip(Op::Extract),
+          [](auto& r) {
+              ListFile(r);
+              r.memorySwitches = " -) --";
+              r.password = "pw";
+              r.usePaths = true;
+              r.overwrite = true;
+              r.target = "/tmp/out";
+          }),
      "/opt/dos/PKUNZIP.EXE -) -- -s\"pw\" -d -o /home/u/a.zip /tmp/out @/tmp/qv1/QVT1", "PKUNZIP"},
     {"unzip extract overwrite only, target with a blank", ProgramRole::Zip,
-     With(Unzip(Op::Extract), [](auto& r) { ListFile(r); r.overwrite = true; r.target = "/tmp/my out"; }),
+     With(Unzip(Op::Extract),
+          [](auto& r) {
+              ListFile(r);
+              r.overwrite = true;
+              r.target = "/tmp/my out";
+          }),
      "/opt/dos/PKUNZIP.EXE -o /home/u/a.zip \"/tmp/my out\" @/tmp/qv1/QVT1", "PKUNZIP"},
     {"unzip test", ProgramRole::Zip, Unzip(Op::Test), "/opt/dos/PKUNZIP.EXE -t /home/u/a.zip", "PKUNZIP"},
     {"unzip test with switches and password", ProgramRole::Zip,
-     With(Unzip(Op::Test), [](auto& r) { r.memorySwitches = " -)"; r.password = "pw"; }),
+     With(Unzip(Op::Test),
+          [](auto& r) {
+              r.memorySwitches = " -)";
+              r.password = "pw";
+          }),
      "/opt/dos/PKUNZIP.EXE -) -t -s\"pw\" /home/u/a.zip", "PKUNZIP"},
     // ---- LHA ----
-    {"lha add", ProgramRole::Lha, With(Lha(Op::Add), ListFile), "/usr/bin/lha a /m1 /n1 /home/u/a.lzh @/tmp/qv1/QVT1", "LHA"},
-    {"lha freshen of a new archive adds", ProgramRole::Lha,
-     With(Lha(Op::Freshen), [](auto& r) { ListFile(r); r.archiveExists = false; }),
+    {"lha add", ProgramRole::Lha, With(Lha(Op::Add), ListFile),
      "/usr/bin/lha a /m1 /n1 /home/u/a.lzh @/tmp/qv1/QVT1", "LHA"},
-    {"lha freshen", ProgramRole::Lha, With(Lha(Op::Freshen), ListFile), "/usr/bin/lha f /m1 /n1 /home/u/a.lzh @/tmp/qv1/QVT1", "LHA"},
-    {"lha update", ProgramRole::Lha, With(Lha(Op::Update), ListFile), "/usr/bin/lha u /m1 /n1 /home/u/a.lzh @/tmp/qv1/QVT1", "LHA"},
-    {"lha move recurse", ProgramRole::Lha, With(Lha(Op::Move), [](auto& r) { ListFile(r); r.recurse = true; }),
+    {"lha freshen of a new archive adds", ProgramRole::Lha,
+     With(Lha(Op::Freshen),
+          [](auto& r) {
+              ListFile(r);
+              r.archiveExists = false;
+          }),
+     "/usr/bin/lha a /m1 /n1 /home/u/a.lzh @/tmp/qv1/QVT1", "LHA"},
+    {"lha freshen", ProgramRole::Lha, With(Lha(Op::Freshen), ListFile),
+     "/usr/bin/lha f /m1 /n1 /home/u/a.lzh @/tmp/qv1/QVT1", "LHA"},
+    {"lha update", ProgramRole::Lha, With(Lha(Op::Update), ListFile),
+     "/usr/bin/lha u /m1 /n1 /home/u/a.lzh @/tmp/qv1/QVT1", "LHA"},
+    {"lha move recurse", ProgramRole::Lha,
+     With(Lha(Op::Move),
+          [](auto& r) {
+              ListFile(r);
+              r.recurse = true;
+          }),
      "/usr/bin/lha m /m1 /n1 /r1x1 /home/u/a.lzh @/tmp/qv1/QVT1", "LHA"},
     {"lha delete named members", ProgramRole::Lha, With(Lha(Op::Delete), ListFile),
      "/usr/bin/lha d /m1 /p /home/u/a.lzh @/tmp/qv1/QVT1", "LHA"},
-    {"lha delete a pattern", ProgramRole::Lha, With(Lha(Op::Delete), [](auto& r) { r.members.text = "*.txt"; }),
+    {"lha delete a pattern", ProgramRole::Lha,
+     With(Lha(Op::Delete), [](auto& r) { r.members.text = "*.txt"; }),
      "/usr/bin/lha d /m1 /home/u/a.lzh *.txt", "LHA"},
-    {"lha extract everything here", ProgramRole::Lha, Lha(Op::Extract), "/usr/bin/lha e /c1 /n1 /home/u/a.lzh ", "LHA"},
+    {"lha extract everything here", ProgramRole::Lha, Lha(Op::Extract),
+     "/usr/bin/lha e /c1 /n1 /home/u/a.lzh ", "LHA"},
     {"lha extract all switches", ProgramRole::Lha,
-     With(Lha(Op::Extract), [](auto& r) { ListFile(r); r.usePaths = true; r.overwrite = true; r.target = "/tmp/out"; }),
+     With(Lha(Op::Extract),
+          [](auto& r) {
+              ListFile(r);
+              r.usePaths = true;
+              r.overwrite = true;
+              r.target = "/tmp/out";
+          }),
      "/usr/bin/lha e /x1 /c1 /m1 /n1 /p /home/u/a.lzh /tmp/out/ @/tmp/qv1/QVT1", "LHA"},
     {"lha extract to a target ending in the separator", ProgramRole::Lha,
-     With(Lha(Op::Extract), [](auto& r) { ListFile(r); r.target = "/mnt/out/"; }),
+     With(Lha(Op::Extract),
+          [](auto& r) {
+              ListFile(r);
+              r.target = "/mnt/out/";
+          }),
      "/usr/bin/lha e /c1 /n1 /p /home/u/a.lzh /mnt/out/ @/tmp/qv1/QVT1", "LHA"},
-    {"lha extract to the root", ProgramRole::Lha, With(Lha(Op::Extract), [](auto& r) { ListFile(r); r.target = "/"; }),
+    {"lha extract to the root", ProgramRole::Lha,
+     With(Lha(Op::Extract),
+          [](auto& r) {
+              ListFile(r);
+              r.target = "/";
+          }),
      "/usr/bin/lha e /c1 /n1 /p /home/u/a.lzh / @/tmp/qv1/QVT1", "LHA"},
     {"lha extract to a target with a blank", ProgramRole::Lha,
-     With(Lha(Op::Extract), [](auto& r) { r.members.text = "*.c"; r.target = "/tmp/my out"; }),
+     With(Lha(Op::Extract),
+          [](auto& r) {
+              r.members.text = "*.c";
+              r.target = "/tmp/my out";
+          }),
      "/usr/bin/lha e /c1 /n1 /home/u/a.lzh \"/tmp/my out/\" *.c", "LHA"},
     {"lha test", ProgramRole::Lha, Lha(Op::Test), "/usr/bin/lha t /m1 /n1 /home/u/a.lzh", "LHA"},
     // ---- ARJ add ----
-    {"arj add", ProgramRole::Arj, With(Arj(Op::Add), ListFile), "/usr/bin/arj a -!@ -iejm1 /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
+    {"arj add", ProgramRole::Arj, With(Arj(Op::Add), ListFile),
+     "/usr/bin/arj a -!@ -iejm1 /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
     {"arj add recurse without directory info", ProgramRole::Arj,
-     With(Arj(Op::Add), [](auto& r) { ListFile(r); r.recurse = true; }),
+     With(Arj(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.recurse = true;
+          }),
      "/usr/bin/arj a -!@ -ire1jm1 /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
-    {"arj add recurse speed", ProgramRole::Arj, With(Arj(Op::Add), [](auto& r) { ListFile(r); r.recurse = true; r.altCompression = 1; }),
+    {"arj add recurse speed", ProgramRole::Arj,
+     With(Arj(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.recurse = true;
+              r.altCompression = 1;
+          }),
      "/usr/bin/arj a -!@ -ire1m3 /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
     {"arj add recurse with directory info", ProgramRole::Arj,
-     With(Arj(Op::Add), [](auto& r) { ListFile(r); r.recurse = true; r.saveDirInfo = true; }),
+     With(Arj(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.recurse = true;
+              r.saveDirInfo = true;
+          }),
      "/usr/bin/arj a -!@ -irjm1 /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
-    {"arj add directory info", ProgramRole::Arj, With(Arj(Op::Add), [](auto& r) { ListFile(r); r.saveDirInfo = true; }),
+    {"arj add directory info", ProgramRole::Arj,
+     With(Arj(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.saveDirInfo = true;
+          }),
      "/usr/bin/arj a -!@ -ijm1 /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
     {"arj freshen of a new archive adds", ProgramRole::Arj,
-     With(Arj(Op::Freshen), [](auto& r) { ListFile(r); r.archiveExists = false; }),
+     With(Arj(Op::Freshen),
+          [](auto& r) {
+              ListFile(r);
+              r.archiveExists = false;
+          }),
      "/usr/bin/arj a -!@ -iejm1 /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
-    {"arj freshen", ProgramRole::Arj, With(Arj(Op::Freshen), ListFile), "/usr/bin/arj f -!@ -iejm1 /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
-    {"arj update", ProgramRole::Arj, With(Arj(Op::Update), ListFile), "/usr/bin/arj u -!@ -iejm1 /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
-    {"arj move", ProgramRole::Arj, With(Arj(Op::Move), ListFile), "/usr/bin/arj m -!@ -iejm1 /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
+    {"arj freshen", ProgramRole::Arj, With(Arj(Op::Freshen), ListFile),
+     "/usr/bin/arj f -!@ -iejm1 /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
+    {"arj update", ProgramRole::Arj, With(Arj(Op::Update), ListFile),
+     "/usr/bin/arj u -!@ -iejm1 /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
+    {"arj move", ProgramRole::Arj, With(Arj(Op::Move), ListFile),
+     "/usr/bin/arj m -!@ -iejm1 /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
     {"arj add typed names", ProgramRole::Arj, With(Arj(Op::Add), [](auto& r) { r.members.text = "*.c"; }),
      "/usr/bin/arj a -iejm1 /home/u/a.arj *.c", "ARJ"},
     {"arj add everything in order", ProgramRole::Arj,
-     With(Arj(Op::Add), [](auto& r) { ListFile(r); r.workDirectory = "/var/w"; r.password = "pw"; r.removable = true; }),
+     With(Arj(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.workDirectory = "/var/w";
+              r.password = "pw";
+              r.removable = true;
+          }),
      "/usr/bin/arj a -!@ -w/var/w -gpw -iejm1 -vva /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
     {"arj add password and work directory with blanks", ProgramRole::Arj,
-     With(Arj(Op::Add), [](auto& r) { ListFile(r); r.workDirectory = "/var/my w"; r.password = "p w"; }),
+     With(Arj(Op::Add),
+          [](auto& r) {
+              ListFile(r);
+              r.workDirectory = "/var/my w";
+              r.password = "p w";
+          }),
      "/usr/bin/arj a -!@ -w\"/var/my w\" -g\"p w\" -iejm1 /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
     // ---- ARJ delete ----
     {"arj delete named members", ProgramRole::Arj, With(Arj(Op::Delete), ListFile),
      "/usr/bin/arj d -i -p -!@ /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
-    {"arj delete work directory", ProgramRole::Arj, With(Arj(Op::Delete), [](auto& r) { ListFile(r); r.workDirectory = "/var/w"; }),
+    {"arj delete work directory", ProgramRole::Arj,
+     With(Arj(Op::Delete),
+          [](auto& r) {
+              ListFile(r);
+              r.workDirectory = "/var/w";
+          }),
      "/usr/bin/arj d -i -p -w/var/w -!@ /home/u/a.arj @/tmp/qv1/QVT1", "ARJ"},
-    {"arj delete a pattern", ProgramRole::Arj, With(Arj(Op::Delete), [](auto& r) { r.members.text = "*.bak"; }),
+    {"arj delete a pattern", ProgramRole::Arj,
+     With(Arj(Op::Delete), [](auto& r) { r.members.text = "*.bak"; }),
      "/usr/bin/arj d -i /home/u/a.arj *.bak", "ARJ"},
-    {"arj delete a typed name with @ inside", ProgramRole::Arj, With(Arj(Op::Delete), [](auto& r) { r.members.text = "a@b"; }),
+    {"arj delete a typed name with @ inside", ProgramRole::Arj,
+     With(Arj(Op::Delete), [](auto& r) { r.members.text = "a@b"; }),
      "/usr/bin/arj d -i -p -!@ /home/u/a.arj a@b", "ARJ"},
     // ---- ARJ extract and test ----
-    {"arj extract everything here", ProgramRole::Arj, Arj(Op::Extract), "/usr/bin/arj e -ijyc /home/u/a.arj ", "ARJ"},
+    {"arj extract everything here", ProgramRole::Arj, Arj(Op::Extract), "/usr/bin/arj e -ijyc /home/u/a.arj ",
+     "ARJ"},
     {"arj extract with paths, overwrite, named members", ProgramRole::Arj,
-     With(Arj(Op::Extract), [](auto& r) { ListFile(r); r.usePaths = true; r.overwrite = true; r.target = "/tmp/out"; }),
+     With(Arj(Op::Extract),
+          [](auto& r) {
+              ListFile(r);
+              r.usePaths = true;
+              r.overwrite = true;
+              r.target = "/tmp/out";
+          }),
      "/usr/bin/arj x -ijyco -p -!@ /home/u/a.arj /tmp/out/ @/tmp/qv1/QVT1", "ARJ"},
     {"arj extract password on removable media", ProgramRole::Arj,
-     With(Arj(Op::Extract), [](auto& r) { r.members.text = "*.c"; r.password = "pw"; r.removable = true; r.target = "/t/"; }),
+     With(Arj(Op::Extract),
+          [](auto& r) {
+              r.members.text = "*.c";
+              r.password = "pw";
+              r.removable = true;
+              r.target = "/t/";
+          }),
      "/usr/bin/arj e -ijyc -gpw -v /home/u/a.arj /t/ *.c", "ARJ"},
     {"arj extract typed name with @ inside is no list", ProgramRole::Arj,
-     With(Arj(Op::Extract), [](auto& r) { r.members.text = "a@b"; }), "/usr/bin/arj e -ijyc -p /home/u/a.arj a@b", "ARJ"},
+     With(Arj(Op::Extract), [](auto& r) { r.members.text = "a@b"; }),
+     "/usr/bin/arj e -ijyc -p /home/u/a.arj a@b", "ARJ"},
     {"arj test", ProgramRole::Arj, Arj(Op::Test), "/usr/bin/arj t -i /home/u/a.arj", "ARJ"},
     {"arj test password", ProgramRole::Arj, With(Arj(Op::Test), [](auto& r) { r.password = "pw"; }),
      "/usr/bin/arj t -i -gpw /home/u/a.arj", "ARJ"},
     // ---- ARC extract ----
     {"arc", ProgramRole::Arc, Arc("/usr/bin/arc"), "/usr/bin/arc x /home/u/a.arc", "arc"},
-    {"arc overwrite with names", ProgramRole::Arc, With(Arc("/usr/bin/arc"), [](auto& r) { r.overwrite = true; r.members.text = "A.TXT B.TXT"; }),
+    {"arc overwrite with names", ProgramRole::Arc,
+     With(Arc("/usr/bin/arc"),
+          [](auto& r) {
+              r.overwrite = true;
+              r.members.text = "A.TXT B.TXT";
+          }),
      "/usr/bin/arc xo /home/u/a.arc A.TXT B.TXT", "arc"},
-    {"ARC.EXE in capitals", ProgramRole::Arc, With(Arc("/opt/dos/ARC.EXE"), [](auto& r) { r.overwrite = true; }),
-     "/opt/dos/ARC.EXE xo /home/u/a.arc", "ARC"},
+    {"ARC.EXE in capitals", ProgramRole::Arc,
+     With(Arc("/opt/dos/ARC.EXE"), [](auto& r) { r.overwrite = true; }), "/opt/dos/ARC.EXE xo /home/u/a.arc",
+     "ARC"},
     {"pkxarc", ProgramRole::Arc, Arc("/opt/dos/pkxarc.com"), "/opt/dos/pkxarc.com /home/u/a.arc", "pkxarc"},
-    {"pkxarc overwrite", ProgramRole::Arc, With(Arc("/opt/dos/pkxarc.com"), [](auto& r) { r.overwrite = true; r.members.text = "A.TXT"; }),
+    {"pkxarc overwrite", ProgramRole::Arc,
+     With(Arc("/opt/dos/pkxarc.com"),
+          [](auto& r) {
+              r.overwrite = true;
+              r.members.text = "A.TXT";
+          }),
      "/opt/dos/pkxarc.com -r /home/u/a.arc A.TXT", "pkxarc"},
-    {"pkunpak overwrite", ProgramRole::Arc, With(Arc("/opt/dos/PKUNPAK.EXE"), [](auto& r) { r.overwrite = true; }),
+    {"pkunpak overwrite", ProgramRole::Arc,
+     With(Arc("/opt/dos/PKUNPAK.EXE"), [](auto& r) { r.overwrite = true; }),
      "/opt/dos/PKUNPAK.EXE -r /home/u/a.arc", "PKUNPAK"},
-    {"arce overwrite after the names", ProgramRole::Arc, With(Arc("/opt/dos/arce.com"), [](auto& r) { r.overwrite = true; r.members.text = "A.TXT"; }),
+    {"arce overwrite after the names", ProgramRole::Arc,
+     With(Arc("/opt/dos/arce.com"),
+          [](auto& r) {
+              r.overwrite = true;
+              r.members.text = "A.TXT";
+          }),
      "/opt/dos/arce.com /home/u/a.arc A.TXT /r", "arce"},
-    {"arc-e overwrite", ProgramRole::Arc, With(Arc("/opt/dos/ARC-E.COM"), [](auto& r) { r.overwrite = true; }),
+    {"arc-e overwrite", ProgramRole::Arc,
+     With(Arc("/opt/dos/ARC-E.COM"), [](auto& r) { r.overwrite = true; }),
      "/opt/dos/ARC-E.COM /home/u/a.arc /r", "ARC-E"},
-    {"arce without overwrite", ProgramRole::Arc, Arc("/opt/dos/arce.com"), "/opt/dos/arce.com /home/u/a.arc", "arce"},
-    {"another ARC program gets no switch", ProgramRole::Arc, With(Arc("/opt/unarc"), [](auto& r) { r.overwrite = true; }),
-     "/opt/unarc /home/u/a.arc", "unarc"},
+    {"arce without overwrite", ProgramRole::Arc, Arc("/opt/dos/arce.com"), "/opt/dos/arce.com /home/u/a.arc",
+     "arce"},
+    {"another ARC program gets no switch", ProgramRole::Arc,
+     With(Arc("/opt/unarc"), [](auto& r) { r.overwrite = true; }), "/opt/unarc /home/u/a.arc", "unarc"},
     {"arc archive with a blank", ProgramRole::Arc, Req(Op::Extract, "/usr/bin/arc", "/home/u/my a.arc"),
      "/usr/bin/arc x \"/home/u/my a.arc\"", "arc"},
 };
@@ -226,7 +439,8 @@ TEST_P(CommandTable, TextAndLabel) {
     ASSERT_TRUE(built.has_value());
     EXPECT_EQ(built->text, c.text);
     EXPECT_EQ(built->label, c.label);
-    EXPECT_EQ(built->password, c.role == ProgramRole::Lha || c.role == ProgramRole::Arc ? "" : c.request.password);
+    EXPECT_EQ(built->password,
+              c.role == ProgramRole::Lha || c.role == ProgramRole::Arc ? "" : c.request.password);
     EXPECT_TRUE(built->directory.empty());
 }
 
@@ -257,7 +471,8 @@ TEST_F(ArchiverCommands, EveryCreatableKindAndArcHasItsFamily) {
 TEST_F(ArchiverCommands, ArcProgramsOnlyExtract) {
     const ArchiverBackend* arc = ArchiverForRole(ProgramRole::Arc);
     for (Op op : {Op::Add, Op::Freshen, Op::Update, Op::Move, Op::Delete, Op::Test})
-        EXPECT_FALSE(arc->command(With(Arc("/usr/bin/arc"), [op](auto& r) { r.operation = op; })).has_value());
+        EXPECT_FALSE(
+            arc->command(With(Arc("/usr/bin/arc"), [op](auto& r) { r.operation = op; })).has_value());
 }
 
 TEST_F(ArchiverCommands, ArcRunsInItsTarget) {
@@ -291,7 +506,8 @@ TEST_F(ArchiverCommands, ADoubleQuoteInAnyPathOrThePasswordBuildsNothing) {
             for (Change change : changes) {
                 ArchiverRequest r = base;
                 change(r);
-                EXPECT_FALSE(backend->command(r).has_value()) << backend->family() << " " << static_cast<int>(op);
+                EXPECT_FALSE(backend->command(r).has_value())
+                    << backend->family() << " " << static_cast<int>(op);
             }
         }
     }
@@ -357,25 +573,28 @@ TEST_F(ArchiverCommands, EveryCodeOfEveryTableHasItsDocumentedText) {
         const char* label;
         std::map<int, int> texts;  // code -> text number; others are unknown
     };
-    std::map<int, int> pkzip = {{1, 366}, {12, 368}, {13, 369}, {14, 370}, {15, 371}, {16, 372},
-                                {17, 373}, {18, 414}, {26, 420}, {2, 367}, {3, 367}};
+    std::map<int, int> pkzip = {{1, 366},  {12, 368}, {13, 369}, {14, 370}, {15, 371}, {16, 372},
+                                {17, 373}, {18, 414}, {26, 420}, {2, 367},  {3, 367}};
     for (int code : {4, 5, 6, 7, 8, 9, 10, 11, 19, 20, 21, 22, 23, 29}) pkzip[code] = 334;
-    std::map<int, int> pkunzip = {{1, 374}, {2, 367}, {3, 367}, {9, 369}, {10, 372}, {11, 368}, {50, 370}, {51, 375}};
+    std::map<int, int> pkunzip = {{1, 374},  {2, 367},  {3, 367},  {9, 369},
+                                  {10, 372}, {11, 368}, {50, 370}, {51, 375}};
     for (int code : {4, 5, 6, 7, 8}) pkunzip[code] = 334;
     const Expected tables[] = {
         {ProgramRole::Zip, "PKZIP", pkzip},
         {ProgramRole::Zip, "PKUNZIP", pkunzip},
         {ProgramRole::Lha, "LHA", {{1, 376}, {2, 377}, {3, 378}}},
-        {ProgramRole::Arj, "ARJ", {{1, 379}, {2, 380}, {3, 381}, {4, 382}, {5, 383}, {6, 384}, {7, 385}, {8, 334}}},
+        {ProgramRole::Arj,
+         "ARJ",
+         {{1, 379}, {2, 380}, {3, 381}, {4, 382}, {5, 383}, {6, 384}, {7, 385}, {8, 334}}},
     };
     for (const Expected& e : tables) {
         const ArchiverBackend& backend = *ArchiverForRole(e.role);
         for (int code = 1; code < 256; ++code) {
             if (code == 219) continue;
             const auto it = e.texts.find(code);
-            const std::string expected = it == e.texts.end()
-                                             ? "Unknown error " + std::to_string(code)
-                                             : "Error " + std::to_string(code) + ":\r\n" + LoadText(it->second);
+            const std::string expected =
+                it == e.texts.end() ? "Unknown error " + std::to_string(code)
+                                    : "Error " + std::to_string(code) + ":\r\n" + LoadText(it->second);
             EXPECT_EQ(ExitCodeText(backend, e.label, code), expected) << e.label << " " << code;
         }
     }

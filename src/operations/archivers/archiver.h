@@ -56,6 +56,17 @@ struct MemberSpec {
     // the blank-separated names of ArcMemberNames. Put in as it is.
     std::string text;
 
+    static MemberSpec FromListFile(std::string path) {
+        MemberSpec spec;
+        spec.listFile = std::move(path);
+        return spec;
+    }
+    static MemberSpec FromText(std::string text) {
+        MemberSpec spec;
+        spec.text = std::move(text);
+        return spec;
+    }
+
     bool empty() const { return listFile.empty() && text.empty(); }
     // The specification as the command's rules test it ("@/tmp/.../QVT1").
     std::string logical() const { return listFile.empty() ? text : "@" + listFile; }
@@ -65,21 +76,21 @@ struct MemberSpec {
 // directly.
 struct ArchiverRequest {
     ArchiverOperation operation = ArchiverOperation::Extract;
-    std::string program;       // the located program (the command's first word)
-    std::string archive;       // the archive's full path
+    std::string program;  // the located program (the command's first word)
+    std::string archive;  // the archive's full path
     MemberSpec members;
-    std::string target;        // extraction target; empty: the current directory
-    std::string workDirectory; // where a new archive is built; empty: none applies
-    std::string password;      // empty: none
-    bool archiveExists = true; // a Freshen of an archive not yet made adds
-    bool removable = false;    // the archive lies on removable or optical media
-    bool usePaths = false;     // extract with member paths
-    bool overwrite = false;    // extract over existing files
-    bool recurse = false;      // add from subdirectories
-    bool saveDirInfo = false;  // add with the files' directories
-    int zipCompression = 0;    // PKZIP 2: 0 maximum .. 4 none
-    int altCompression = 0;    // PKZIP 1, ARJ: 0 size, 1 speed
-    int generation = 2;        // zip program generation (CheckZipGeneration)
+    std::string target;          // extraction target; empty: the current directory
+    std::string workDirectory;   // where a new archive is built; empty: none applies
+    std::string password;        // empty: none
+    bool archiveExists = true;   // a Freshen of an archive not yet made adds
+    bool removable = false;      // the archive lies on removable or optical media
+    bool usePaths = false;       // extract with member paths
+    bool overwrite = false;      // extract over existing files
+    bool recurse = false;        // add from subdirectories
+    bool saveDirInfo = false;    // add with the files' directories
+    int zipCompression = 0;      // PKZIP 2: 0 maximum .. 4 none
+    int altCompression = 0;      // PKZIP 1, ARJ: 0 size, 1 speed
+    int generation = 2;          // zip program generation (CheckZipGeneration)
     std::string memorySwitches;  // CheckZipGeneration's switches (" -) -+ --"), already in order
 };
 
@@ -195,8 +206,8 @@ std::optional<DosCommand> BuildAddCommand(ArchiverOperation action, const Member
 std::optional<DosCommand> BuildDeleteCommand(const MemberSpec& members, Owner owner = nullptr);
 // For ARC the target becomes the command's directory (message 405 when it
 // is not a directory one can enter); ARC names come from ArcMemberNames.
-std::optional<DosCommand> BuildExtractCommand(const MemberSpec& members, std::string_view target, bool usePaths,
-                                              bool overwrite, Owner owner = nullptr);
+std::optional<DosCommand> BuildExtractCommand(const MemberSpec& members, std::string_view target,
+                                              bool usePaths, bool overwrite, Owner owner = nullptr);
 std::optional<DosCommand> BuildTestCommand(Owner owner = nullptr);
 
 // ---- Member lists ----------------------------------------------------------------------
@@ -206,8 +217,8 @@ std::optional<DosCommand> BuildTestCommand(Owner owner = nullptr);
 // 0600, holding one name per line. Message 446 (help topic 103) and nullopt
 // when it cannot be made or written. The file is the caller's to remove
 // (RemoveMemberListFile) after the command.
-std::optional<std::string> WriteNameListFile(std::span<const std::string> names, std::string_view directory = {},
-                                             Owner owner = nullptr);
+std::optional<std::string> WriteNameListFile(std::span<const std::string> names,
+                                             std::string_view directory = {}, Owner owner = nullptr);
 // The full stored names of the selected entries of the list, in list order.
 std::vector<std::string> SelectedMemberNames();
 // WriteNameListFile of the selected entries; the spec names the list file.
@@ -223,6 +234,7 @@ bool RemoveMemberListFile(std::string_view listFile, Owner owner = nullptr);
 // and nullopt. No selection: one empty specification (every member).
 std::optional<std::vector<std::string>> ArcMemberNames(Owner owner = nullptr);
 // The same rule for given names (tests, drag and drop).
-std::optional<std::vector<std::string>> ArcMemberSpecs(std::span<const std::string> names, Owner owner = nullptr);
+std::optional<std::vector<std::string>> ArcMemberSpecs(std::span<const std::string> names,
+                                                       Owner owner = nullptr);
 
 }  // namespace orvane

@@ -55,7 +55,8 @@ bool CheckPassable(const ArchiverRequest& r, std::string_view label, Owner owner
         ShowFormatted(kHelpNotInstalled, owner, MsgIcon::Error, MsgButtons::Ok, kTextPasswordQuote, {label});
         return false;
     }
-    for (const std::string* path : {&r.program, &r.archive, &r.target, &r.workDirectory, &r.members.listFile}) {
+    for (const std::string* path :
+         {&r.program, &r.archive, &r.target, &r.workDirectory, &r.members.listFile}) {
         if (CanPass(*path)) continue;
         ShowFormatted(kHelpNotInstalled, owner, MsgIcon::Error, MsgButtons::Ok, kTextNameQuote,
                       {std::string_view(*path), label});
@@ -198,8 +199,8 @@ std::optional<DosCommand> BuildDeleteCommand(const MemberSpec& members, Owner ow
     return Finish(r, p->label, owner);
 }
 
-std::optional<DosCommand> BuildExtractCommand(const MemberSpec& members, std::string_view target, bool usePaths,
-                                              bool overwrite, Owner owner) {
+std::optional<DosCommand> BuildExtractCommand(const MemberSpec& members, std::string_view target,
+                                              bool usePaths, bool overwrite, Owner owner) {
     const std::optional<Program> p = ProgramFor(ArchiverOperation::Extract, owner);
     if (!p) return std::nullopt;
     ArchiverRequest r = RequestFor(ArchiverOperation::Extract, *p);

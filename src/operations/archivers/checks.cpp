@@ -56,7 +56,8 @@ std::optional<ProgramFile> StatProgram(std::string_view path) {
     std::tm local{};
     const std::time_t t = st.st_mtime;
     if (!::localtime_r(&t, &local)) return std::nullopt;
-    return ProgramFile{{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}, static_cast<std::int64_t>(st.st_size)};
+    return ProgramFile{{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday},
+                       static_cast<std::int64_t>(st.st_size)};
 }
 
 // Only a DOS program understands the DOS memory-manager switches; a native

@@ -37,9 +37,9 @@ std::string QuoteArgument(std::string_view text) {
 }
 
 bool RequestCanPass(const ArchiverRequest& r) {
-    for (std::string_view text : {std::string_view(r.program), std::string_view(r.archive),
-                                  std::string_view(r.members.listFile), std::string_view(r.target),
-                                  std::string_view(r.workDirectory), std::string_view(r.password)})
+    for (std::string_view text :
+         {std::string_view(r.program), std::string_view(r.archive), std::string_view(r.members.listFile),
+          std::string_view(r.target), std::string_view(r.workDirectory), std::string_view(r.password)})
         if (!CanPass(text)) return false;
     return true;
 }
@@ -76,7 +76,8 @@ std::string ExitCodeText(const ArchiverBackend& backend, std::string_view progra
     for (const ExitCodePair& pair : table) {
         if (pair.message != 0) carried = pair.message;
         if (pair.code == exitCode)
-            return FormatText(LoadText(kTextErrorCode), {std::int64_t{exitCode}, std::string_view(LoadText(carried))});
+            return FormatText(LoadText(kTextErrorCode),
+                              {std::int64_t{exitCode}, std::string_view(LoadText(carried))});
     }
     return FormatText(LoadText(kTextUnknownError), {std::int64_t{exitCode}});
 }

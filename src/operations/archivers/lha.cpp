@@ -49,11 +49,10 @@ public:
             if (r.usePaths) t += "/x1 ";
             t += "/c1 ";
             if (r.overwrite) t += "/m1 ";
-            t += "/n1 " + exact + QuoteArgument(r.archive) + " " + TargetPart(r.target) + MemberText(r.members);
+            t += "/n1 " + exact + QuoteArgument(r.archive) + " " + TargetPart(r.target) +
+                 MemberText(r.members);
             return c;
-        case ArchiverOperation::Test:
-            t += " t /m1 /n1 " + QuoteArgument(r.archive);
-            return c;
+        case ArchiverOperation::Test: t += " t /m1 /n1 " + QuoteArgument(r.archive); return c;
         }
         return std::nullopt;
     }

@@ -14,6 +14,7 @@
 
 #include "catalogue/list.h"
 #include "operations/archivers/archiver.h"
+#include "operations/runner/exit_report.h"
 #include "platform/misc.h"
 #include "platform/texts.h"
 #include "settings/settings.h"
@@ -34,7 +35,9 @@ struct Date {
 class ArchiverChecks : public ::testing::Test {
 protected:
     void SetUp() override {
+        savedCwd_ = std::filesystem::current_path();
         testing::ResetProgramState();
+        ResetRunner();
         Options() = DefaultOptions();
         RegisterStandardArchivers();
         ChooseTempDirectory(dir_.path().string());
@@ -42,6 +45,8 @@ protected:
     void TearDown() override {
         SetListHost(nullptr);
         testing::ResetProgramState();
+        ResetRunner();
+        std::filesystem::current_path(savedCwd_);
     }
 
     // A program file: `size` bytes starting with "MZ" (a DOS program) or
@@ -83,6 +88,7 @@ protected:
         return s.str();
     }
 
+    std::filesystem::path savedCwd_;
     ScriptedUi ui_;
     testing::TempDir dir_;
 };
@@ -383,12 +389,12 @@ TEST_F(ArchiverChecks, WhatTheLauncherCannotPassIsRefusedByName) {
     openArchive(KIND_ARJ, "a.arj");
     Open().password = "p\"w";
     EXPECT_FALSE(BuildTestCommand().has_value());
-    EXPECT_TRUE(ui_.shown(660, 71)) << ui_.transcript();
+    EXPECT_TRUE(ui_.shown(680, 67)) << ui_.transcript();
     Open().password.clear();
     ui_.clear();
     EXPECT_FALSE(BuildExtractCommand({}, "/tmp/a\"b", false, false).has_value());
-    ASSERT_TRUE(ui_.shown(661, 71)) << ui_.transcript();
-    EXPECT_NE(ui_.find(661)->text.find("ARJ"), std::string::npos);
+    ASSERT_TRUE(ui_.shown(660, 71)) << ui_.transcript();
+    EXPECT_NE(ui_.find(660)->text.find("ARJ"), std::string::npos);
 }
 
 TEST_F(ArchiverChecks, NamesThatWouldLeaveTheTargetRefuseTheExtraction) {
@@ -397,7 +403,7 @@ TEST_F(ArchiverChecks, NamesThatWouldLeaveTheTargetRefuseTheExtraction) {
         openArchive(KIND_ARJ, "a.arj", {"GOOD.TXT", bad});
         ui_.clear();
         EXPECT_FALSE(BuildExtractCommand({}, "", true, false).has_value()) << bad;
-        EXPECT_TRUE(ui_.shown(663, 74)) << bad;
+        EXPECT_TRUE(ui_.shown(662, 74)) << bad;
     }
     // A list naming only sound members passes.
     openArchive(KIND_ARJ, "a.arj", {"GOOD.TXT", "../evil.txt"});
@@ -418,8 +424,8 @@ TEST_F(ArchiverChecks, ArcExtractRunsInTheTarget) {
     const std::optional<DosCommand> c = BuildExtractCommand(MemberSpec::FromText("A.TXT"), out, false, true);
     ASSERT_TRUE(c.has_value());
     EXPECT_EQ(c->text, arc + " xo " + Open().path + " A.TXT");
-    EXPECT_EQ(c->directory, out + "/");
     EXPECT_EQ(c->label, "arc");
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(out));  // where the program extracts
     EXPECT_FALSE(BuildTestCommand().has_value());
     EXPECT_FALSE(BuildDeleteCommand({}).has_value());
     EXPECT_TRUE(ui_.messages().empty());
@@ -428,6 +434,15 @@ TEST_F(ArchiverChecks, ArcExtractRunsInTheTarget) {
         EXPECT_FALSE(BuildExtractCommand({}, bad, false, false).has_value());
         EXPECT_TRUE(ui_.shown(405, 74)) << bad;
     }
+}
+
+TEST_F(ArchiverChecks, AnyFailedArcExtractionIsErrorExtractingThenTheOutput) {
+    openArchive(KIND_ARC, "a.arc");
+    int outputsShown = 0;
+    Runner().viewLastOutput = [&] { ++outputsShown; };
+    EXPECT_EQ(ReportExitCode(KIND_ARC, "arc", 1), 1);
+    EXPECT_TRUE(ui_.shown(406, 74));
+    EXPECT_EQ(outputsShown, 1);
 }
 
 // ---- List files ----
@@ -471,7 +486,7 @@ TEST_F(ArchiverChecks, AListFileThatCannotBeMadeSaysSo) {
     ui_.clear();
     const std::vector<std::string> broken = {"A.TXT", "two\nlines"};
     EXPECT_FALSE(WriteNameListFile(broken, dir_.path().string()).has_value());
-    EXPECT_TRUE(ui_.shown(664, 103));
+    EXPECT_TRUE(ui_.shown(663, 103));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "QVT1"));
 }
 
@@ -505,7 +520,7 @@ TEST_F(ArchiverChecks, ArcNamesThatCannotBeNamedAreRefused) {
         const std::vector<std::string> names = {"OK.TXT", bad};
         ui_.clear();
         EXPECT_FALSE(ArcMemberSpecs(names).has_value()) << bad;
-        EXPECT_TRUE(ui_.shown(662, 74)) << bad;
+        EXPECT_TRUE(ui_.shown(661, 74)) << bad;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "operations/archivers/archiver.h"
+#include "operations/runner/exit_report.h"
 #include "platform/texts.h"
 
 namespace orvane {
@@ -441,7 +442,7 @@ TEST_P(CommandTable, TextAndLabel) {
     EXPECT_EQ(built->label, c.label);
     EXPECT_EQ(built->password,
               c.role == ProgramRole::Lha || c.role == ProgramRole::Arc ? "" : c.request.password);
-    EXPECT_TRUE(built->directory.empty());
+    EXPECT_EQ(built->directory, nullptr);  // the runner makes its own run directory
 }
 
 std::string CaseName(const ::testing::TestParamInfo<CommandCase>& info) {
@@ -475,14 +476,11 @@ TEST_F(ArchiverCommands, ArcProgramsOnlyExtract) {
             arc->command(With(Arc("/usr/bin/arc"), [op](auto& r) { r.operation = op; })).has_value());
 }
 
-TEST_F(ArchiverCommands, ArcRunsInItsTarget) {
+TEST_F(ArchiverCommands, TheArcTargetIsNoArgument) {
     const ArchiverBackend* arc = ArchiverForRole(ProgramRole::Arc);
-    for (const char* target : {"/tmp/out", "/tmp/out/"}) {
-        const auto built = arc->command(With(Arc("/usr/bin/arc"), [target](auto& r) { r.target = target; }));
-        ASSERT_TRUE(built.has_value());
-        EXPECT_EQ(built->directory, "/tmp/out/");
-        EXPECT_EQ(built->text, "/usr/bin/arc x /home/u/a.arc");  // the target is not an argument
-    }
+    const auto built = arc->command(With(Arc("/usr/bin/arc"), [](auto& r) { r.target = "/tmp/out"; }));
+    ASSERT_TRUE(built.has_value());
+    EXPECT_EQ(built->text, "/usr/bin/arc x /home/u/a.arc");
 }
 
 // A double quote would end the launcher's grouping early and split the rest
@@ -534,7 +532,6 @@ const ExitCase kExitCases[] = {
     {ProgramRole::Zip, "PKZIP", 26, "Error 26:\r\nDOS 3.2 or later needed to span disks"},
     {ProgramRole::Zip, "PKZIP", 24, "Unknown error 24"},
     {ProgramRole::Zip, "PKZIP", 219, ""},
-    {ProgramRole::Zip, "PKZIP", 0, ""},
     {ProgramRole::Zip, "PKUNZIP", 12, "Unknown error 12"},
     {ProgramRole::Zip, "PKUNZIP", 1, "Error 1:\r\nWarning error (such as failed CRC check)"},
     {ProgramRole::Zip, "PKUNZIP", 8, "Error 8:\r\nOut of memory"},
@@ -547,9 +544,6 @@ const ExitCase kExitCases[] = {
     {ProgramRole::Arj, "ARJ", 8, "Error 8:\r\nOut of memory"},
     {ProgramRole::Arj, "ARJ", 7, "Error 7:\r\nSimple user error (bad parameters)"},
     {ProgramRole::Arj, "ARJ", 9, "Unknown error 9"},
-    {ProgramRole::Arc, "arc", 1, "Error extracting"},
-    {ProgramRole::Arc, "pkxarc", 255, "Error extracting"},
-    {ProgramRole::Arc, "arc", 219, ""},
 };
 
 class ExitCodeTable : public ::testing::TestWithParam<ExitCase> {
@@ -560,7 +554,8 @@ protected:
 
 TEST_P(ExitCodeTable, Text) {
     const ExitCase& c = GetParam();
-    EXPECT_EQ(ExitCodeText(*ArchiverForRole(c.role), c.label, c.code), c.text) << c.label << " " << c.code;
+    EXPECT_EQ(ExitCodeReport(ArchiverForRole(c.role)->exitCodeTable(c.label), c.code), c.text)
+        << c.label << " " << c.code;
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ExitCodeTable, ::testing::ValuesIn(kExitCases));
@@ -587,6 +582,7 @@ TEST_F(ArchiverCommands, EveryCodeOfEveryTableHasItsDocumentedText) {
          "ARJ",
          {{1, 379}, {2, 380}, {3, 381}, {4, 382}, {5, 383}, {6, 384}, {7, 385}, {8, 334}}},
     };
+    EXPECT_TRUE(ArchiverForRole(ProgramRole::Arc)->exitCodeTable("arc").empty());
     for (const Expected& e : tables) {
         const ArchiverBackend& backend = *ArchiverForRole(e.role);
         for (int code = 1; code < 256; ++code) {
@@ -595,7 +591,7 @@ TEST_F(ArchiverCommands, EveryCodeOfEveryTableHasItsDocumentedText) {
             const std::string expected =
                 it == e.texts.end() ? "Unknown error " + std::to_string(code)
                                     : "Error " + std::to_string(code) + ":\r\n" + LoadText(it->second);
-            EXPECT_EQ(ExitCodeText(backend, e.label, code), expected) << e.label << " " << code;
+            EXPECT_EQ(ExitCodeReport(backend.exitCodeTable(e.label), code), expected) << e.label << " " << code;
         }
     }
 }

@@ -16,8 +16,10 @@ public:
     ProgramRole role() const override { return role_; }
     std::optional<DosCommand> command(const ArchiverRequest& request) const override {
         if (request.operation != ArchiverOperation::Extract) return std::nullopt;
-        return DosCommand{request.program + " " + std::string(name_) + " " + QuoteArgument(request.archive),
-                          std::string(name_), {}, {}};
+        DosCommand c;
+        c.text = request.program + " " + std::string(name_) + " " + QuoteArgument(request.archive);
+        c.label = std::string(name_);
+        return c;
     }
     std::span<const ExitCodePair> exitCodeTable(std::string_view label) const override {
         static constexpr ExitCodePair kTable[] = {{1, 999}, {2, 0}};

@@ -1,6 +1,6 @@
 // The ARC extraction programs (ARC, ARCE, ARC-E, PKXARC, PKUNPAK): they only
-// extract, always into the current directory, and each says "overwrite" its
-// own way. Their documentation gives the exit codes no meaning, so every
+// extract, always into the current directory (BuildExtractCommand moves
+// there; the target is no argument), and each says "overwrite" its own way. Their documentation gives the exit codes no meaning, so every
 // failure is "Error extracting".
 #include "platform/ascii.h"
 #include "operations/archivers/families.h"
@@ -30,7 +30,6 @@ public:
         const std::string members = MemberText(r.members);
         if (!members.empty()) t += " " + members;
         if ((EqualsNoCase(name, "arce") || EqualsNoCase(name, "arc-e")) && r.overwrite) t += " /r";
-        if (!r.target.empty()) c.directory = r.target.back() == '/' ? r.target : r.target + "/";
         return c;
     }
 

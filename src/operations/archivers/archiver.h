@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "catalogue/kinds.h"
+#include "operations/runner/runner.h"  // DosCommand: what the builders give the runner
 #include "platform/ui.h"
 
 namespace orvane {
@@ -94,14 +95,6 @@ struct ArchiverRequest {
     std::string memorySwitches;  // CheckZipGeneration's switches (" -) -+ --"), already in order
 };
 
-// A built command, ready for the runner.
-struct DosCommand {
-    std::string text;       // the command text the launcher splits
-    std::string label;      // program label for messages, title and the exit-code table
-    std::string password;   // the password as given in the text: every logged copy masks it
-    std::string directory;  // not empty: the command runs in this directory (ARC programs)
-};
-
 // One row of an exit-code table: the code and the number of its text.
 struct ExitCodePair {
     std::uint16_t code;
@@ -125,8 +118,8 @@ public:
     // The family's exit-code table for the program that ran (a family may
     // have one table per program, told apart by the command's label). Read
     // in order; a pair whose message is 0 carries the text of the pair
-    // before it. Empty when every code has the family's one text
-    // (ExitCodeText handles that).
+    // before it. Empty when the family's documentation gives the codes no
+    // meaning (ARC: every failure is "Error extracting", ReportExitCode).
     virtual std::span<const ExitCodePair> exitCodeTable(std::string_view programLabel) const = 0;
 
     bool serves(ArchiveKind kind) const { return DescriptorOf(kind).programs.role == role(); }
@@ -147,21 +140,13 @@ void RegisterStandardArchivers();
 // ---- Command text pieces ---------------------------------------------------------------
 
 // Whether a text can be passed as one argument: no double quote (the
-// launcher's grouping character) and no NUL.
+// launcher's grouping character), no line end (a batch file carries the
+// command as one line) and no NUL.
 bool CanPass(std::string_view text);
 // The text as one launcher argument: in double quotes when it holds a blank
-// (space, tab, CR, LF), as it is otherwise (an empty text stays empty: an
+// or a tab, as it is otherwise (an empty text stays empty: an
 // argument left out). Only for texts that CanPass.
 std::string QuoteArgument(std::string_view text);
-
-// ---- Exit codes ------------------------------------------------------------------------
-
-// The text of an exit code by the table: "Error %u:\r\n%s" (387) with the
-// carried text (388 "Unrecognized error" before any row), "Unknown error %d"
-// (386) for a code not in the table, nothing (empty) for 0 and for 219 (the
-// runner has shown its own message). A family with an empty table (ARC)
-// gives "Error extracting" (406) for every code but 0 and 219.
-std::string ExitCodeText(const ArchiverBackend& backend, std::string_view programLabel, int exitCode);
 
 // ---- Program checks and the commands of the open archive -------------------------------
 
@@ -204,8 +189,10 @@ std::string WorkDirectoryFor(std::string_view archivePath);
 std::optional<DosCommand> BuildAddCommand(ArchiverOperation action, const MemberSpec& files,
                                           Owner owner = nullptr);
 std::optional<DosCommand> BuildDeleteCommand(const MemberSpec& members, Owner owner = nullptr);
-// For ARC the target becomes the command's directory (message 405 when it
-// is not a directory one can enter); ARC names come from ArcMemberNames.
+// ARC programs extract into the current directory: for ARC a target becomes
+// the program's current directory here (message 405 when it cannot), and
+// the command names the archive by its absolute path. ARC names come from
+// ArcMemberNames, one command per specification.
 std::optional<DosCommand> BuildExtractCommand(const MemberSpec& members, std::string_view target,
                                               bool usePaths, bool overwrite, Owner owner = nullptr);
 std::optional<DosCommand> BuildTestCommand(Owner owner = nullptr);

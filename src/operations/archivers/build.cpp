@@ -19,9 +19,10 @@ namespace orvane {
 namespace {
 
 constexpr int kTextCannotEnter = 405;
-constexpr int kTextPasswordQuote = 660;
-constexpr int kTextNameQuote = 661;
-constexpr int kTextLeavesTarget = 663;
+constexpr int kTextPasswordQuote = 680;  // the runner refuses such a password with it too
+constexpr int kHelpPasswordQuote = 67;
+constexpr int kTextNameQuote = 660;
+constexpr int kTextLeavesTarget = 662;
 constexpr int kHelpNotInstalled = 71;
 constexpr int kHelpExtractError = 74;
 
@@ -52,7 +53,8 @@ ArchiverRequest BaseRequest(ArchiverOperation operation, std::string program) {
 // user knows which path or the password to change.
 bool CheckPassable(const ArchiverRequest& r, std::string_view label, Owner owner) {
     if (!CanPass(r.password)) {
-        ShowFormatted(kHelpNotInstalled, owner, MsgIcon::Error, MsgButtons::Ok, kTextPasswordQuote, {label});
+        (void)label;
+        ShowError(kHelpPasswordQuote, owner, kTextPasswordQuote);
         return false;
     }
     for (const std::string* path :
@@ -208,24 +210,23 @@ std::optional<DosCommand> BuildExtractCommand(const MemberSpec& members, std::st
     r.target = std::string(target);
     r.usePaths = usePaths;
     r.overwrite = overwrite;
-    if (DescriptorOf(Open().kind).programs.role == ProgramRole::Arc) {
-        // The program extracts where it runs: the target must be a
-        // directory one can enter, and the archive is named absolutely.
-        struct stat st;
-        if (!r.target.empty() && (::stat(r.target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-                                  ::access(r.target.c_str(), X_OK) != 0)) {
-            ShowFormatted(kHelpExtractError, owner, MsgIcon::Error, MsgButtons::Ok, kTextCannotEnter,
-                          {std::string_view(r.target)});
-            return std::nullopt;
-        }
-        if (!r.archive.empty() && r.archive.front() != '/') {
-            char* cwd = ::getcwd(nullptr, 0);
-            if (cwd) r.archive = AddBackslash(cwd) + r.archive;
-            std::free(cwd);
-        }
+    const bool arc = DescriptorOf(Open().kind).programs.role == ProgramRole::Arc;
+    if (arc && !r.archive.empty() && r.archive.front() != '/') {
+        // The program runs elsewhere: the archive is named absolutely.
+        char* cwd = ::getcwd(nullptr, 0);
+        if (cwd) r.archive = AddBackslash(cwd) + r.archive;
+        std::free(cwd);
     }
     if (!CheckExtractedNames(members, p->label, owner)) return std::nullopt;
-    return Finish(r, p->label, owner);
+    std::optional<DosCommand> command = Finish(r, p->label, owner);
+    // The ARC programs extract into the current directory: the target
+    // becomes it, once nothing else can stop the command.
+    if (command && arc && !r.target.empty() && ::chdir(AddBackslash(r.target).c_str()) != 0) {
+        ShowFormatted(kHelpExtractError, owner, MsgIcon::Error, MsgButtons::Ok, kTextCannotEnter,
+                      {std::string_view(r.target)});
+        return std::nullopt;
+    }
+    return command;
 }
 
 std::optional<DosCommand> BuildTestCommand(Owner owner) {

@@ -20,8 +20,8 @@ namespace orvane {
 namespace {
 
 constexpr int kTextIoError = 446;
-constexpr int kTextArcName = 662;
-constexpr int kTextLineBreak = 664;
+constexpr int kTextArcName = 661;
+constexpr int kTextLineBreak = 663;
 constexpr int kHelpIoError = 103;
 constexpr int kHelpExtractError = 74;
 constexpr unsigned kMaxListNumber = 0x3E7;

@@ -132,6 +132,16 @@ TEST_F(ArchiverChecks, EncryptedMembersAlsoNeedThePrograms) {
     EXPECT_NE(ui_.find(318)->text.find("required for password protection"), std::string::npos);
 }
 
+TEST_F(ArchiverChecks, ASpannedSetAlsoNeedsThePrograms) {
+    openArchive(KIND_ZIP, "a.zip");
+    Open().zip.needs_external_unzip = true;
+    EXPECT_FALSE(LocateArchiver("pkunzip").has_value());
+    ASSERT_TRUE(ui_.shown(318, 71));
+    EXPECT_EQ(ui_.find(318)->text.find("PKUNZIP not installed in Options/Program Locations dialog box but is required "
+                                       "for disk spanning."),
+              0u);
+}
+
 TEST_F(ArchiverChecks, ALocationThatCannotBeFoundGivesLocateProgramsText) {
     openArchive(KIND_ARJ, "a.arj");
     CurrentSettings().programs.arj = (dir_ / "missing/arj").string();

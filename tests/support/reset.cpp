@@ -29,6 +29,7 @@ void ResetProgramState() {
     ResetAdapters();
     ClearOperations();
     ClearArchivers();
+    ForgetArjVersionCheck();
     ResetConfidenceHooks();
     ResetRunner();
 }

@@ -71,6 +71,31 @@ TEST(ExitCodeWalk, TheReportTexts) {
     EXPECT_EQ(ExitCodeReport({}, 1), "Unknown error 1");
 }
 
+// The program's own backends report every code as the archivers' documents
+// (the tables above) say.
+TEST(ExitCodeWalk, TheProgramsBackendsGiveTheDocumentedTexts) {
+    orvane::testing::ResetProgramState();
+    RegisterStandardArchivers();
+    struct Case {
+        ArchiveKind kind;
+        const char* label;
+        std::span<const ExitCodePair> documented;
+    } cases[] = {
+        {KIND_ZIP, "PKZIP", kPkzipTable},
+        {KIND_ZIP, "PKUNZIP", kPkunzipTable},
+        {KIND_LZH, "LHA", kLhaTable},
+        {KIND_ARJ, "ARJ", kArjTable},
+    };
+    for (const Case& c : cases) {
+        const ArchiverBackend* backend = ArchiverForKind(c.kind);
+        ASSERT_NE(backend, nullptr) << c.label;
+        for (int code = 0; code <= 260; ++code)
+            EXPECT_EQ(ExitCodeReport(backend->exitCodeTable(c.label), code), ExitCodeReport(c.documented, code))
+                << c.label << " " << code;
+    }
+    orvane::testing::ResetProgramState();
+}
+
 class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -136,6 +136,11 @@ TEST_F(RunnerTest, AHighByteGoesThroughABatchFileThatIsGoneAfterwards) {
     EXPECT_EQ(trace().find(".bat", trace().rfind("true")), std::string::npos);
 }
 
+TEST_F(RunnerTest, BytesThatAreNotUtf8ReachTheLogAsCodePage437) {
+    EXPECT_EQ(RunDosCommand(command("printf %s \x82t\x82"), true), 0);
+    EXPECT_EQ(OutputLogText(), "printf %s \xc3\xa9t\xc3\xa9\n\xc3\xa9t\xc3\xa9\n");
+}
+
 TEST_F(RunnerTest, LeftoverTriosAreSteppedOver) {
     auto runDir = RunDirectory::Create();
     ASSERT_NE(runDir, nullptr);

@@ -159,6 +159,23 @@ TEST_F(RunnerTest, LeftoverTriosAreSteppedOver) {
     EXPECT_EQ(next->wo, runDir->file("WO4"));
 }
 
+TEST_F(RunnerTest, TheNextRunClearsWhatThePreviousOneLeftInTheCallersDirectory) {
+    auto runDir = RunDirectory::Create();
+    ASSERT_NE(runDir, nullptr);
+    // No exit code: the output file stays where the run left it.
+    fakeLauncher("echo printed > \"$wo\"");
+    DosCommand c = command("first");
+    c.directory = runDir.get();
+    EXPECT_EQ(RunDosCommand(c, true), kExitNoExitCode);
+    EXPECT_TRUE(fs::exists(runDir->file("WO1")));
+    // The next run removes it first and takes the same number again.
+    Runner().launcher = kQv;
+    c.text = "true";
+    EXPECT_EQ(RunDosCommand(c, true), 0);
+    EXPECT_NE(trace().find(runDir->file("WO1") + " true"), std::string::npos) << trace();
+    EXPECT_TRUE(fs::is_empty(runDir->path()));
+}
+
 TEST_F(RunnerTest, NoFreeTrioIsRefused) {
     auto runDir = RunDirectory::Create();
     ASSERT_NE(runDir, nullptr);

@@ -54,7 +54,6 @@ ArchiverRequest BaseRequest(ArchiverOperation operation, std::string program) {
 // user knows which path or the password to change.
 bool CheckPassable(const ArchiverRequest& r, std::string_view label, Owner owner) {
     if (!CanPass(r.password)) {
-        (void)label;
         ShowError(kHelpPasswordQuote, owner, kTextPasswordQuote);
         return false;
     }

@@ -13,6 +13,7 @@
 #include "catalogue/list.h"
 #include "formats/program_header.h"
 #include "operations/adapters/adapters.h"
+#include "operations/archivers/archiver.h"
 #include "operations/commands.h"
 #include "operations/runner/runner.h"
 #include "platform/ascii.h"
@@ -145,12 +146,6 @@ std::span<const KnownScanner> KnownScanners() {
     return kScanners;
 }
 
-ScanHooks& ScanHooksOf() {
-    static ScanHooks hooks;
-    return hooks;
-}
-void ResetScanHooks() { ScanHooksOf() = ScanHooks{}; }
-
 std::optional<ScanCommand> BuildScanCommand(std::string_view scanner, std::string_view parameters,
                                             std::string_view directory, RunDirectory& files) {
     const ScannerKind kind = KindOfScanner(scanner);
@@ -212,14 +207,10 @@ bool ScanDirectory(std::string_view directory, bool showOutput, Owner owner) {
 
     if (KindOfScanner(scanner.path) == ScannerKind::Windows) {
         if (extracted == 0) {
-            const auto& external = ScanHooksOf().externalExtractCommand;
-            std::optional<std::string> text = external ? external(directory) : std::nullopt;
-            if (!text) return false;
-            DosCommand extract;
-            extract.text = std::move(*text);
-            extract.label = LoadText(kTextDosCommands);
-            extract.directory = files.get();
-            if (RunDosCommand(extract, minimised) != 0) return false;
+            std::optional<DosCommand> extract = BuildExtractCommand(MemberSpec{}, directory, true, true, owner);
+            if (!extract) return false;
+            extract->directory = files.get();
+            if (RunDosCommandAndReport(*extract) != 0) return false;
         }
         std::optional<ScanCommand> scan = BuildScanCommand(scanner.path, settings.scanParams, directory, *files);
         if (!scan) return false;
@@ -242,10 +233,9 @@ bool ScanDirectory(std::string_view directory, bool showOutput, Owner owner) {
     } else {
         // The extraction and the scan in one batch: the scan runs only when
         // the extraction succeeded.
-        const auto& external = ScanHooksOf().externalExtractCommand;
-        std::optional<std::string> extract = external ? external(directory) : std::nullopt;
+        std::optional<DosCommand> extract = BuildExtractCommand(MemberSpec{}, directory, true, true, owner);
         if (!extract) return false;
-        const std::string batch = "@echo off\r\n" + *extract + "\r\nif errorlevel 1 goto end\r\necho .\r\n" +
+        const std::string batch = "@echo off\r\n" + extract->text + "\r\nif errorlevel 1 goto end\r\necho .\r\n" +
                                   scan->text + "\r\n:end\r\n";
         std::optional<std::string> written = files->createFile("qvscan.bat", batch);
         if (!written) {
@@ -253,6 +243,7 @@ bool ScanDirectory(std::string_view directory, bool showOutput, Owner owner) {
             return false;
         }
         command.batchFile = *written;
+        command.password = extract->password;
         command.text = scan->text;
         command.label = LoadText(kTextDosCommands);
     }

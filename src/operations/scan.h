@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,15 +50,6 @@ struct ScanCommand {
 // Nullopt when a file in `files` cannot be made (message shown).
 std::optional<ScanCommand> BuildScanCommand(std::string_view scanner, std::string_view parameters,
                                             std::string_view directory, RunDirectory& files);
-
-// What the scan does when the built-in engines cannot extract the archive:
-// the external extraction's command text for a target directory (the
-// archivers' extract command). Unset: such an archive cannot be scanned.
-struct ScanHooks {
-    std::function<std::optional<std::string>(std::string_view target)> externalExtractCommand;
-};
-ScanHooks& ScanHooksOf();
-void ResetScanHooks();
 
 // Extracts every member of the open archive into `directory` and runs the
 // scanner over it. With `showOutput` a clean scan is followed by the beep

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "catalogue/fixture.h"
+#include "operations/archivers/archiver.h"
 #include "operations/runner/runner.h"
 #include "platform/outlog.h"
 #include "settings/settings.h"
@@ -33,14 +34,13 @@ protected:
     void SetUp() override {
         CatalogueTest::SetUp();
         ResetRunner();
-        ResetScanHooks();
+        RegisterStandardArchivers();
         Runner().launcher = std::string(ORVANE_BUILD_DIR) + "/src/window/qv";
         fs::create_directories(dir_ / "tmp");
         ChooseTempDirectory((dir_ / "tmp").string());
     }
     void TearDown() override {
         ResetRunner();
-        ResetScanHooks();
         CatalogueTest::TearDown();
     }
     std::string program(const std::string& name, const std::string& bytes) {
@@ -192,6 +192,26 @@ TEST_F(ScanTest, LongNamesAreRefusedOnlyForDosScanners) {
     VirusScanCommand();
     EXPECT_FALSE(ui_.shown(0, 171)) << ui_.transcript();
     EXPECT_NE(OutputLogText().find("report: ./a long name.text"), std::string::npos) << OutputLogText();
+}
+
+// With ARJ's own program configured the engines leave the archive to it:
+// the extraction and the scan run as one batch, the scan only after a
+// clean extraction.
+TEST_F(ScanTest, TheExternalExtractionAndTheScanInOneBatch) {
+    const std::optional<std::string> arj = FindOnPath("arj");
+    if (!arj) GTEST_SKIP() << "arj is not installed";
+    write("src/readme.txt", "hello\n");
+    ASSERT_EQ(RunTool({*arj, "a", "-y", (dir_ / "a.arj").string(), "readme.txt"}, dir_ / "src").status, 0);
+    ASSERT_TRUE(open((dir_ / "a.arj").string())) << ui_.transcript();
+    Settings& s = CurrentSettings();
+    s.programs.arj = *arj;
+    s.programs.scan = program("standin", kStandIn);
+    s.scanParams = "--log=%f %d";
+    const std::set<std::string> before = tempEntries();
+    VirusScanCommand();
+    EXPECT_EQ(Runner().exitCode, 0) << ui_.transcript() << OutputLogText();
+    EXPECT_NE(OutputLogText().find("report: ./readme.txt"), std::string::npos) << OutputLogText();
+    EXPECT_EQ(tempEntries(), before);
 }
 
 bool ClamavSignaturesPresent() {

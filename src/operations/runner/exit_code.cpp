@@ -24,8 +24,9 @@ constexpr int kHelpSeriousError = 84;
 // with "D" (a "DOS command") as it is, any other inside "the %s command".
 void ShowSeriousError(std::string_view label, const std::string& detail) {
     TraceLine(detail);
-    const std::string what =
-        !label.empty() && label.front() == 'D' ? std::string(label) : FormatText(LoadText(kTextTheCommand), {label});
+    const std::string what = !label.empty() && label.front() == 'D'
+                                 ? std::string(label)
+                                 : FormatText(LoadText(kTextTheCommand), {label});
     ShowError(kHelpSeriousError, nullptr, FormatText(LoadText(kTextSeriousError), {what}), kTextSeriousError);
 }
 
@@ -48,19 +49,18 @@ std::optional<int> ParseExitCode(std::string_view text) {
 ExitCodeRead ReadExitCode(const std::string& wdPath, std::string_view programLabel, bool showProblems) {
     ExitCodeRead out;
     struct stat st;
-    if (::lstat(wdPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
-        const bool missing = ::lstat(wdPath.c_str(), &st) != 0;
-        const std::string detail = missing ? FormatText(LoadText(kTextNotFound), {wdPath})
-                                   : S_ISREG(st.st_mode) ? "File size 0: " + wdPath
-                                                         : "Not a regular file: " + wdPath;
-        if (showProblems)
-            ShowSeriousError(programLabel, detail);
-        else
-            TraceLine(detail);
+    const bool there = ::lstat(wdPath.c_str(), &st) == 0;
+    if (!there || (S_ISREG(st.st_mode) && st.st_size == 0)) {
+        const std::string detail =
+            !there ? FormatText(LoadText(kTextNotFound), {wdPath}) : "File size 0: " + wdPath;
+        if (showProblems) ShowSeriousError(programLabel, detail);
+        else TraceLine(detail);
         out.code = kExitNoExitCode;
         return out;
     }
-    const int fd = ::open(wdPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Only a regular file is opened (a FIFO would block, a link is not
+    // followed): anything else cannot be read.
+    const int fd = S_ISREG(st.st_mode) ? ::open(wdPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (fd < 0) {
         TraceLine("Cannot open " + wdPath);
         out.code = kExitCodeUnreadable;
@@ -78,10 +78,8 @@ ExitCodeRead ReadExitCode(const std::string& wdPath, std::string_view programLab
     if (!code) {
         // A file without a number is no exit code, and certainly no success.
         const std::string detail = n < 0 ? "Cannot read " + wdPath : "No exit code in " + wdPath;
-        if (showProblems)
-            ShowSeriousError(programLabel, detail);
-        else
-            TraceLine(detail);
+        if (showProblems) ShowSeriousError(programLabel, detail);
+        else TraceLine(detail);
         out.code = kExitNoExitCode;
         return out;
     }

@@ -268,6 +268,7 @@ void RegisterPlatformDialogs(QtUi& ui) {
     ui.registerDialog(kDialogArchiveFormat, RunArchiveFormat);
     ui.registerDialog(kDialogOverwrite, RunOverwrite);
     RegisterProgramLocationsDialog(ui);
+    RegisterRunnerDialogs(ui);
 }
 
 }  // namespace orvane

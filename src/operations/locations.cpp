@@ -69,7 +69,7 @@ std::size_t RowIndex(std::string_view key) {
 }
 
 // The checks of one row's kind; false after the message (or a No).
-bool CheckKind(const LocationRow& row, const std::string& location, const std::string& found, Owner owner) {
+bool CheckKind(const LocationRow& row, const std::string& found, Owner owner) {
     const std::string base = BaseName(found);
     switch (row.check) {
     case LocationCheck::KeyName:
@@ -102,7 +102,6 @@ bool CheckKind(const LocationRow& row, const std::string& location, const std::s
         return true;
     case LocationCheck::None: case LocationCheck::Nothing: return true;
     }
-    (void)location;
     return true;
 }
 
@@ -209,7 +208,7 @@ int CheckProgramLocations(const ProgramLocationsState& state, Owner owner) {
             ShowFormatted(kHelpNotDos, owner, MsgIcon::Error, MsgButtons::Ok, kTextNotDos, {location});
             return failing;
         }
-        if (!CheckKind(row, location, found.path, owner)) return failing;
+        if (!CheckKind(row, found.path, owner)) return failing;
     }
     return -1;
 }

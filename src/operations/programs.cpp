@@ -1,5 +1,6 @@
 #include "operations/programs.h"
 
+#include "operations/archivers/archiver.h"
 #include "operations/locations.h"
 #include "operations/makeexe.h"
 #include "operations/scan.h"
@@ -8,6 +9,8 @@
 namespace orvane {
 
 void RegisterProgramOperations() {
+    // The scan hands archives the engines leave alone to their archiver.
+    RegisterStandardArchivers();
     RegisterVirusScanOperation();
     RegisterMakeExeOperation();
     RegisterProgramLocationsOperation();

@@ -29,6 +29,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/program_header.h"
 #include "platform/ascii.h"
 
 extern char** environ;
@@ -133,8 +135,8 @@ std::string Resolve(const std::string& name) {
 bool IsDosProgram(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    char magic[2] = {0, 0};
-    const bool mz = ::read(fd, magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    std::uint8_t magic[2] = {0, 0};
+    const bool mz = ::read(fd, magic, 2) == 2 && orvane::HasMzSignature(magic);
     ::close(fd);
     return mz;
 }

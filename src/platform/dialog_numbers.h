@@ -18,6 +18,7 @@ inline constexpr int kDialogNonZeroLevel = 900;     // "Error": non-zero error l
 inline constexpr int kDialogNameQuestion = 1700;    // the member name a compressed file does not store
 inline constexpr int kDialogInterrupted = 2000;     // Archive Operation Interrupted
 inline constexpr int kDialogDosCommandError = 2400; // what an archiver's exit code means
+inline constexpr int kDialogProgramLocations = 2500; // Orvane Program Locations
 inline constexpr int kDialogArchiveFormat = 3100;   // the type of a new archive named without extension
 inline constexpr int kDialogFont = 4000;            // the list font
 inline constexpr int kDialogOverwrite = 4400;       // Confirm File Overwrite
@@ -40,6 +41,7 @@ inline constexpr DialogInfo kDialogs[] = {
     {kDialogNameQuestion, "Filename", true},
     {kDialogInterrupted, "Archive Operation Interrupted", false},
     {kDialogDosCommandError, "DOS Command Error", false},
+    {kDialogProgramLocations, "Orvane Program Locations", false},
     {kDialogArchiveFormat, "Archive Format", true},
     {kDialogFont, "Font", false},
     {kDialogOverwrite, "Confirm File Overwrite", false},

@@ -12,6 +12,7 @@
 
 #include "catalogue/list.h"
 #include "operations/confidence_test.h"
+#include "operations/programs.h"
 #include "operations/runner/runner.h"
 #include "settings/settings.h"
 #include "platform/ascii.h"
@@ -284,6 +285,8 @@ int RunOrvane(int argc, char** argv) {
     QtUi qtUi;
     RegisterProgramDialogs(qtUi);
     SetUi(&qtUi);
+    RegisterProgramOperations();
+    WindowHooksOfMain().virusScannerConfigured = VirusScannerConfigured;
 
     // "/TEST DIR": the confidence test runs once the window is up, reads
     // Shift from the keyboard to end a directory's listing early, and the

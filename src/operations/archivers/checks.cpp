@@ -13,6 +13,7 @@
 #include "operations/archivers/archiver.h"
 #include "platform/ascii.h"
 #include "platform/misc.h"
+#include "platform/progkind.h"
 #include "platform/msgbox.h"
 #include "platform/texts.h"
 #include "settings/settings.h"
@@ -63,14 +64,7 @@ std::optional<ProgramFile> StatProgram(std::string_view path) {
 
 // Only a DOS program understands the DOS memory-manager switches; a native
 // program would take them for file names.
-bool IsDosProgram(std::string_view path) {
-    const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    char magic[2] = {};
-    const bool mz = ::read(fd, magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
-    ::close(fd);
-    return mz;
-}
+bool IsDosProgram(std::string_view path) { return HasMzSignature(ReadProgramHeaderOf(path).head); }
 
 std::string ProgramName(std::string_view key) {
     if (key == "arc") return LoadText(kTextArcExtraction);

@@ -1,8 +1,4 @@
 // The runner's program-wide state and where the launcher lives.
-#include <unistd.h>
-
-#include <climits>
-
 #include "operations/runner/runner.h"
 
 #include "platform/companions.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "catalogue/kinds.h"
 #include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/mime.h"
@@ -416,11 +417,16 @@ bool SortEntries() {
     return ok;
 }
 
+bool ZipMethodsBuiltIn(const OpenArchive& a) {
+    if (a.zip.method_not_built_in) return false;
+    return !a.zip.method_of_other_archivers || ProgramLocation(DescriptorOf(KIND_ZIP).programs.read_key).empty();
+}
+
 bool BuiltInHandlesArchive() {
     const OpenArchive& a = g_open;
     if (a.kind == KIND_NONE) return true;
     const OptionsRecord& o = Options();
-    return TraitsOf(a.kind).built_in && !a.zip.needs_external_unzip && !a.zip.method_not_built_in &&
+    return TraitsOf(a.kind).built_in && !a.zip.needs_external_unzip && ZipMethodsBuiltIn(a) &&
            o.internalZip && o.internalUnzip && !a.list.any_encrypted && a.password.empty();
 }
 

@@ -107,7 +107,8 @@ struct EntryList {
 
 struct ZipReaderFlags {
     bool needs_external_unzip = false;
-    bool method_not_built_in = false;
+    bool method_not_built_in = false;    // a method nothing here decodes (7, PPMd, ...)
+    bool method_of_other_archivers = false;   // Deflate64, bzip2, LZMA, zstd or xz (ZipMethodsBuiltIn)
     bool method_above_6 = false;
     bool dir_without_slash = false;
 };
@@ -206,6 +207,11 @@ std::string EntryName(std::size_t position, bool wholePath);
 void UpdateSelectionTotals();
 std::int32_t EntryRatio(std::uint32_t size, std::uint32_t packed);
 bool BuiltInHandlesArchive();
+// Whether the engines decode every method of the archive's members: always
+// the classic ones; those of other archivers (Deflate64, bzip2, LZMA, zstd,
+// xz) only while no external unzip program is configured, for a user who
+// configured one keeps the route through it.
+bool ZipMethodsBuiltIn(const OpenArchive& a);
 
 // Re-sorts the display index by the current sort order (Options().sortCommand),
 // keeping the selection; false when the re-sort was abandoned.

@@ -63,11 +63,12 @@ Status UnlzmaZip(ByteSource& in, ByteSink& out, std::uint64_t size, bool endMark
     const std::uint32_t declared = Le32(props + 1);
     options.dict_size = static_cast<std::uint32_t>(
         std::max<std::uint64_t>(LZMA_DICT_SIZE_MIN, std::min<std::uint64_t>(declared, size)));
-    // The end marker is taken where the size ends whether or not the flag
-    // announced it; the flag itself changes nothing in how we decode.
-    (void)endMarker;
+    // With the end marker announced, the marker ends the stream, and a
+    // stream that runs past the member's size is caught by the pump's limit.
+    // Without it the size ends the stream; a marker found just there is
+    // taken too (some writers leave the flag clear).
     options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
-    lzma_set_ext_size(options, size);
+    lzma_set_ext_size(options, endMarker ? UINT64_MAX : size);
 
     const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     LzmaStream stream;

@@ -12,10 +12,11 @@
 
 namespace orvane::codecs {
 
-// `size` is the member's uncompressed size: the stream's end without an end
-// marker, and the output limit. An end marker is taken where the stream
-// has produced `size` bytes whether or not `endMarker` announced it (some
-// writers do not set the flag). A header that is not LZMA's, or damage, is
+// `size` is the member's uncompressed size: the output limit, and without
+// `endMarker` also the stream's end (an end marker found just there is
+// taken as well: some writers do not set the flag). With `endMarker` the
+// marker ends the stream, and one that would produce more than `size` ends
+// with Status::OutputLimit. A header that is not LZMA's, or damage, is
 // Status::DataError. result may be null.
 Status UnlzmaZip(ByteSource& in, ByteSink& out, std::uint64_t size, bool endMarker, DecodeResult* result);
 

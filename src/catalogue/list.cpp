@@ -259,7 +259,7 @@ void ClearEntries() {
 }
 
 void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, std::uint32_t size,
-              std::uint32_t packedSize) {
+              std::uint32_t packedSize, std::string_view method) {
     EntryList& list = g_open.list;
     try {
         if (g_entryLimit != 0 && list.entries.size() >= g_entryLimit) throw std::bad_alloc();
@@ -286,6 +286,7 @@ void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, 
         entry->ratio = EntryRatio(size, packedSize);
         entry->date_time = dosDateTime;
         entry->encrypted = encrypted;
+        entry->method.assign(method);
         if (encrypted) list.any_encrypted = true;
         entry->file_class = FileClassOfPath(entry->path);
         if (nonAscii) {

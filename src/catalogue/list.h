@@ -62,6 +62,7 @@ struct ArchiveEntry {
     bool selected_mark = false;      // set only while the list is re-sorted
     std::string sort_name;           // case-folded key, when the path is not plain ASCII
     std::string path;                // UTF-8, "/" separators
+    std::string method;              // the compression method's word ("Deflated"); empty when not recorded
 
     std::string_view file_part() const { return std::string_view(path).substr(name_offset); }
     std::string_view dir_part() const { return std::string_view(path).substr(0, name_offset); }
@@ -198,8 +199,9 @@ bool ReadMembers(const std::function<bool()>& members);
 void SetEntryLimitForTests(std::size_t entries);
 
 void ClearEntries();
+// `method` is the member's compression method as the list shows it.
 void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, std::uint32_t size,
-              std::uint32_t packedSize);
+              std::uint32_t packedSize, std::string_view method = {});
 void FinishEntries();
 
 ArchiveEntry& EntryAt(std::size_t position);

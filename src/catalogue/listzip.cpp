@@ -172,7 +172,7 @@ bool ReadZipDirectory(File& file) {
                 if (lastChar != '/' && lastChar != '\\') archive.zip.dir_without_slash = true;
             } else {
                 AddEntry(formats::DecodeZipName(field, extra, h->flags, h->versionMadeBy, scratch), encrypted,
-                         h->dosDateTime, h->size, h->compressedSize);
+                         h->dosDateTime, h->size, h->compressedSize, formats::ZipMethodName(h->method));
             }
             if (h->method > 6) archive.zip.method_above_6 = true;
             switch (formats::ZipMethodSupportOf(h->method)) {

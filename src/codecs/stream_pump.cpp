@@ -1,6 +1,7 @@
 #include "codecs/stream_pump.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orvane::codecs {
 
@@ -26,6 +27,22 @@ bool StreamPump::refill() {
     inNext_ = inBuf_.get();
     inLeft_ = got;
     return got > 0;
+}
+
+bool StreamPump::ensure(std::size_t n) {
+    if (inLeft_ >= n) return true;
+    if (ended_) return false;
+    std::memmove(inBuf_.get(), inNext_, inLeft_);
+    inNext_ = inBuf_.get();
+    while (inLeft_ < kBuffer) {
+        const std::size_t r = source_.read(inBuf_.get() + inLeft_, kBuffer - inLeft_);
+        if (r == 0) {
+            ended_ = true;
+            break;
+        }
+        inLeft_ += r;
+    }
+    return inLeft_ >= n;
 }
 
 std::size_t StreamPump::outputRoom() const {

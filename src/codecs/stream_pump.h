@@ -20,6 +20,9 @@ public:
     const std::uint8_t* input() const { return inNext_; }
     std::size_t inputLeft() const { return inLeft_; }
     bool refill();
+    // Makes at least n (at most a buffer's worth) bytes of input available
+    // in one piece, unless the source ends first; says whether they are.
+    bool ensure(std::size_t n);
     bool sourceEnded() const { return ended_; }
     // The library took n bytes of input.
     void used(std::size_t n) {

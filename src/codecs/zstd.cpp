@@ -15,6 +15,18 @@ struct FreeContext {
     void operator()(ZSTD_DCtx* c) const { ZSTD_freeDCtx(c); }
 };
 
+constexpr std::uint32_t kFrameMagic = 0xFD2FB528;
+constexpr std::uint32_t kSkippableMagic = 0x184D2A50;   // to 0x184D2A5F
+
+// Frames of the format ZIP's method 93 means (RFC 8878) and skippable
+// ones. The library would also take the frames of its pre-1.0 releases,
+// which no ZIP writer ever used and whose decoders are the least tried.
+bool KnownFrame(const std::uint8_t* p) {
+    const std::uint32_t magic = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                                static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return magic == kFrameMagic || (magic & 0xFFFFFFF0u) == kSkippableMagic;
+}
+
 }  // namespace
 
 Status Unzstd(ByteSource& in, ByteSink& out, std::uint64_t outputLimit, DecodeResult* result) {
@@ -34,6 +46,16 @@ Status Unzstd(ByteSource& in, ByteSink& out, std::uint64_t outputLimit, DecodeRe
             // when there was at least one.
             if (frameOpen || !anyFrame) st = Status::Truncated;
             break;
+        }
+        if (!frameOpen && pump.inputLeft() > 0) {
+            if (!pump.ensure(4)) {
+                st = Status::Truncated;
+                break;
+            }
+            if (!KnownFrame(pump.input())) {
+                st = Status::DataError;
+                break;
+            }
         }
         ZSTD_inBuffer input{pump.input(), pump.inputLeft(), 0};
         const std::size_t room = pump.outputRoom();

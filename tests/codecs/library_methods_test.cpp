@@ -339,6 +339,33 @@ TEST(Zstd, WindowBeyondTheLimitIsRefused) {
     EXPECT_EQ(Unzstd(src, sink, input.size(), nullptr), Status::DataError);
 }
 
+// Frames of libzstd's pre-1.0 formats (magic 0xFD2FB527 here, v0.7) are
+// not ZIP's method 93 and are refused before the library sees them; a
+// skippable frame is stepped over.
+TEST(Zstd, OnlyStandardAndSkippableFrames) {
+    const Bytes input = testing::TextInput(3000, 2);
+    Bytes stream = ZstdEncode(input);
+    Bytes legacy = stream;
+    legacy[0] = 0x27;
+    SpanSource a(legacy);
+    VectorSink outA;
+    EXPECT_EQ(Unzstd(a, outA, input.size(), nullptr), Status::DataError);
+    EXPECT_TRUE(outA.bytes.empty());
+
+    Bytes skippable = {0x5A, 0x2A, 0x4D, 0x18, 3, 0, 0, 0, 'a', 'b', 'c'};
+    skippable.insert(skippable.end(), stream.begin(), stream.end());
+    SpanSource b(skippable);
+    VectorSink outB;
+    EXPECT_EQ(Unzstd(b, outB, input.size(), nullptr), Status::Ok);
+    EXPECT_TRUE(outB.bytes == input);
+    // Trailing bytes that are no frame are damage.
+    stream.push_back(0x27);
+    stream.push_back(0xB5);
+    SpanSource c(stream);
+    VectorSink outC;
+    EXPECT_NE(Unzstd(c, outC, input.size(), nullptr), Status::Ok);
+}
+
 TEST(LibraryMethods, SinkRefusalStops) {
     for (const Method& m : kMethods) {
         const Bytes input = testing::TextInput(200000, 1);

@@ -320,6 +320,31 @@ TEST(CliList, TakesTheUsersSettingsAndNeverWritesThem) {
     ResetSettings();
 }
 
+// A ZIP of bzip2 members extracts with the built-in engine; once the user
+// has configured PKUNZIP, the job goes to that program as it always did.
+TEST(CliExtract, MethodsOfOtherArchiversGoToAConfiguredUnzipProgram) {
+    testing::TempDir work;   // the settings directory is work/config/orvane
+    const std::string archive = DataPath("zip/7z-bzip2.zip").string();
+
+    const CliRun ours = RunCli({"extract", archive, (work / "ours").string()}, (work / "fresh").string());
+    EXPECT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(std::filesystem::file_size(work / "ours" / "manual.txt"), 21000u);
+
+    const std::string config = (work / "config").string();
+    ForgetProfileCache();
+    ResetSettings();
+    CurrentSettings().programs.pkunzip = "/opt/pkunzip/pkunzip";
+    ASSERT_TRUE(SaveOptions());
+    ASSERT_TRUE(SaveProgramLocations());
+    ASSERT_TRUE(WriteProfileString("win.ini", "Orvane", "win32_version", "1.0"));
+    const CliRun theirs = RunCli({"extract", archive, (work / "theirs").string()}, config);
+    EXPECT_EQ(theirs.status, 1);
+    EXPECT_NE(theirs.err.find("external unzip program"), std::string::npos) << theirs.err;
+    EXPECT_FALSE(std::filesystem::exists(work / "theirs" / "manual.txt"));
+    ResetSettings();
+    ForgetProfileCache();
+}
+
 TEST(Cli, VersionHelpAndUsage) {
     const CliRun version = RunCli({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "catalogue/kinds.h"
 #include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/mime.h"
@@ -261,7 +262,7 @@ void ClearEntries() {
 }
 
 void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, std::uint32_t size,
-              std::uint32_t packedSize) {
+              std::uint32_t packedSize, std::string_view method) {
     EntryList& list = g_open.list;
     try {
         if (g_entryLimit != 0 && list.entries.size() >= g_entryLimit) throw std::bad_alloc();
@@ -288,6 +289,7 @@ void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, 
         entry->ratio = EntryRatio(size, packedSize);
         entry->date_time = dosDateTime;
         entry->encrypted = encrypted;
+        entry->method.assign(method);
         if (encrypted) list.any_encrypted = true;
         entry->file_class = FileClassOfPath(entry->path);
         if (nonAscii) {
@@ -419,11 +421,16 @@ bool SortEntries() {
     return ok;
 }
 
+bool ZipMethodsBuiltIn(const OpenArchive& a) {
+    if (a.zip.method_not_built_in) return false;
+    return !a.zip.method_of_other_archivers || ProgramLocation(DescriptorOf(KIND_ZIP).programs.read_key).empty();
+}
+
 bool BuiltInHandlesArchive() {
     const OpenArchive& a = g_open;
     if (a.kind == KIND_NONE) return true;
     const OptionsRecord& o = Options();
-    return TraitsOf(a.kind).built_in && !a.zip.needs_external_unzip && !a.zip.method_not_built_in &&
+    return TraitsOf(a.kind).built_in && !a.zip.needs_external_unzip && ZipMethodsBuiltIn(a) &&
            o.internalZip && o.internalUnzip && !a.list.any_encrypted && a.password.empty();
 }
 

@@ -62,6 +62,7 @@ struct ArchiveEntry {
     bool selected_mark = false;      // set only while the list is re-sorted
     std::string sort_name;           // case-folded key, when the path is not plain ASCII
     std::string path;                // UTF-8, "/" separators
+    std::string method;              // the compression method's word ("Deflated"); empty when not recorded
 
     std::string_view file_part() const { return std::string_view(path).substr(name_offset); }
     std::string_view dir_part() const { return std::string_view(path).substr(0, name_offset); }
@@ -107,7 +108,8 @@ struct EntryList {
 
 struct ZipReaderFlags {
     bool needs_external_unzip = false;
-    bool method_not_built_in = false;
+    bool method_not_built_in = false;    // a method nothing here decodes (7, PPMd, ...)
+    bool method_of_other_archivers = false;   // Deflate64, bzip2, LZMA, zstd or xz (ZipMethodsBuiltIn)
     bool method_above_6 = false;
     bool dir_without_slash = false;
 };
@@ -197,8 +199,9 @@ bool ReadMembers(const std::function<bool()>& members);
 void SetEntryLimitForTests(std::size_t entries);
 
 void ClearEntries();
+// `method` is the member's compression method as the list shows it.
 void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, std::uint32_t size,
-              std::uint32_t packedSize);
+              std::uint32_t packedSize, std::string_view method = {});
 void FinishEntries();
 
 ArchiveEntry& EntryAt(std::size_t position);
@@ -206,6 +209,11 @@ std::string EntryName(std::size_t position, bool wholePath);
 void UpdateSelectionTotals();
 std::int32_t EntryRatio(std::uint32_t size, std::uint32_t packed);
 bool BuiltInHandlesArchive();
+// Whether the engines decode every method of the archive's members: always
+// the classic ones; those of other archivers (Deflate64, bzip2, LZMA, zstd,
+// xz) only while no external unzip program is configured, for a user who
+// configured one keeps the route through it.
+bool ZipMethodsBuiltIn(const OpenArchive& a);
 
 // Re-sorts the display index by the current sort order (Options().sortCommand),
 // keeping the selection; false when the re-sort was abandoned.

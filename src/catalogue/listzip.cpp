@@ -11,6 +11,7 @@
 #include "catalogue/listzip.h"
 #include "catalogue/readutil.h"
 #include "formats/zip.h"
+#include "formats/zip_methods.h"
 #include "platform/msgbox.h"
 
 namespace orvane {
@@ -171,10 +172,14 @@ bool ReadZipDirectory(File& file) {
                 if (lastChar != '/' && lastChar != '\\') archive.zip.dir_without_slash = true;
             } else {
                 AddEntry(formats::DecodeZipName(field, extra, h->flags, h->versionMadeBy, scratch), encrypted,
-                         h->dosDateTime, h->size, h->compressedSize);
+                         h->dosDateTime, h->size, h->compressedSize, formats::ZipMethodName(h->method));
             }
             if (h->method > 6) archive.zip.method_above_6 = true;
-            if (h->method == 7 || h->method > 8) archive.zip.method_not_built_in = true;
+            switch (formats::ZipMethodSupportOf(h->method)) {
+            case formats::ZipMethodSupport::Classic: break;
+            case formats::ZipMethodSupport::OtherArchivers: archive.zip.method_of_other_archivers = true; break;
+            case formats::ZipMethodSupport::Unknown: archive.zip.method_not_built_in = true; break;
+            }
             pos += h->recordLength();
         }
         // Members that share bytes unpack the same compressed data again

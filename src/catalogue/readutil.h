@@ -32,6 +32,7 @@ struct ListedMember {
     std::uint32_t dosDateTime = 0;
     std::uint32_t size = 0;
     std::uint32_t packed = 0;
+    std::string method;          // the compression method as the list shows it
 };
 using MemberFn = std::function<void(const ListedMember&)>;
 

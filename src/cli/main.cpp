@@ -16,7 +16,7 @@ namespace {
 constexpr Command kCommands[] = {
     {"list", RunList, "ARCHIVE [--sort name|path|type|size|packed|ratio|date]",
      "list the members of ARCHIVE, one per line: path, size, packed size, ratio, date and time, "
-     "encrypted mark (+ or -), separated by tabs"},
+     "encrypted mark (+ or -), compression method (- when the kind records none), separated by tabs"},
     {"extract", RunExtract, "ARCHIVE TARGET [--paths] [--overwrite] [--quiet] [MEMBER...]",
      "extract the members of ARCHIVE (all, or the MEMBERs named by their stored paths) into the "
      "directory TARGET with the built-in engine; --paths keeps the stored directories, --overwrite "

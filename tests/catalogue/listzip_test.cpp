@@ -193,22 +193,35 @@ TEST_F(ZipReaderTest, DirectoryMembers) {
     EXPECT_EQ(Open().list.count(), 0u);
 }
 
+// The methods other archivers write (Deflate64, bzip2, LZMA, zstd, xz) are
+// the engines' while no external unzip program is configured; with one,
+// those archives go to it as before. Other unknown methods always do.
 TEST_F(ZipReaderTest, MethodFlags) {
     struct Case {
         std::uint16_t method;
-        bool above6, notBuiltIn, builtInHandles;
+        bool above6, notBuiltIn, otherArchivers, builtInHandles;
     };
     const Case cases[] = {
-        {0, false, false, true}, {1, false, false, true}, {6, false, false, true}, {7, true, true, false},
-        {8, true, false, true},  {9, true, true, false},  {12, true, true, false}, {99, true, true, false},
+        {0, false, false, false, true},  {1, false, false, false, true}, {6, false, false, false, true},
+        {7, true, true, false, false},   {8, true, false, false, true},  {9, true, false, true, true},
+        {12, true, false, true, true},   {14, true, false, true, true},  {93, true, false, true, true},
+        {95, true, false, true, true},   {98, true, true, false, false}, {99, true, true, false, false},
+        {10, true, true, false, false},
     };
-    for (const Case& c : cases) {
-        ASSERT_TRUE(open(write("m.zip", BuildZip({{.name = "a", .data = "x"}, {.name = "b", .data = "y", .method = c.method}}))));
-        EXPECT_EQ(Open().list.count(), 2u) << "a member with any method lists";
-        EXPECT_EQ(Open().zip.method_above_6, c.above6) << c.method;
-        EXPECT_EQ(Open().zip.method_not_built_in, c.notBuiltIn) << c.method;
-        EXPECT_EQ(BuiltInHandlesArchive(), c.builtInHandles) << c.method;
+    for (const bool pkunzip : {false, true}) {
+        CurrentSettings().programs.pkunzip = pkunzip ? "/opt/pkunzip" : "";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "method " << c.method << (pkunzip ? ", pkunzip configured" : ""));
+            ASSERT_TRUE(open(write("m.zip", BuildZip({{.name = "a", .data = "x"},
+                                                      {.name = "b", .data = "y", .method = c.method}}))));
+            EXPECT_EQ(Open().list.count(), 2u) << "a member with any method lists";
+            EXPECT_EQ(Open().zip.method_above_6, c.above6);
+            EXPECT_EQ(Open().zip.method_not_built_in, c.notBuiltIn);
+            EXPECT_EQ(Open().zip.method_of_other_archivers, c.otherArchivers);
+            EXPECT_EQ(BuiltInHandlesArchive(), c.builtInHandles && !(pkunzip && c.otherArchivers));
+        }
     }
+    CurrentSettings().programs.pkunzip.clear();
 }
 
 TEST_F(ZipReaderTest, EncryptedDirectoryRaisesTheFlag) {

@@ -22,6 +22,7 @@ struct ManifestRow {
     std::string packed;
     std::string mtime;     // "YYYY-MM-DD HH:MM:SS", or "-"
     bool encrypted = false;
+    std::string method;    // as the manifest names it: "deflate(8)", "-lh5-", ...
 };
 
 inline std::vector<ManifestRow> ReadManifest() {
@@ -35,7 +36,7 @@ inline std::vector<ManifestRow> ReadManifest() {
         std::string field;
         while (std::getline(ss, field, '\t')) f.push_back(field);
         if (f.size() < 9) continue;
-        rows.push_back({f[0], f[1], f[2], f[3], f[4], f[7], f[8] == "yes"});
+        rows.push_back({f[0], f[1], f[2], f[3], f[4], f[7], f[8] == "yes", f[5]});
     }
     return rows;
 }

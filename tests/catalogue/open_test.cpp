@@ -345,7 +345,12 @@ TEST_F(OpenTest, BuiltInHandlesArchive) {
     ASSERT_TRUE(open(DataPath("zip/encrypted-zipcrypto.zip").string()));
     EXPECT_FALSE(BuiltInHandlesArchive()) << "encrypted members";
     ASSERT_TRUE(open(DataPath("zip/7z-bzip2.zip").string()));
-    EXPECT_FALSE(BuiltInHandlesArchive()) << "method 12";
+    EXPECT_TRUE(BuiltInHandlesArchive()) << "method 12 is built in while no PKUNZIP is configured";
+    CurrentSettings().programs.pkunzip = "/opt/pkunzip";
+    EXPECT_FALSE(BuiltInHandlesArchive()) << "method 12 with PKUNZIP configured";
+    CurrentSettings().programs.pkunzip.clear();
+    ASSERT_TRUE(open(DataPath("zip/7z-ppmd.zip").string()));
+    EXPECT_FALSE(BuiltInHandlesArchive()) << "method 98";
     ASSERT_TRUE(open(DataPath("zip/legacy-implode-f0.zip").string()));
     EXPECT_TRUE(BuiltInHandlesArchive()) << "method 6 is built in";
     EXPECT_FALSE(Open().zip.method_above_6);

@@ -223,6 +223,16 @@ TEST_F(AdapterTest, JobsTheUnzipEngineLeavesToTheExternalProgram) {
         {"internal unzip off", KIND_ZIP, [] { Options().internalUnzip = 0; }, false},
         {"spans disks", KIND_ZIP, [] { Open().zip.needs_external_unzip = true; }, false},
         {"method not built in", KIND_ZIP, [] { Open().zip.method_not_built_in = true; }, false},
+        {"another archiver's method (bzip2, ...), no PKUNZIP", KIND_ZIP,
+         [] { Open().zip.method_of_other_archivers = true; }, true},
+        {"another archiver's method with PKUNZIP configured", KIND_ZIP,
+         [] {
+             Open().zip.method_of_other_archivers = true;
+             CurrentSettings().programs.pkunzip = "/opt/pkunzip";
+         },
+         false},
+        {"PKUNZIP configured, classic methods only", KIND_ZIP,
+         [] { CurrentSettings().programs.pkunzip = "/opt/pkunzip"; }, true},
         {"an encrypted member", KIND_ZIP, [] { Open().list.any_encrypted = true; }, false},
         {"a password set", KIND_ZIP, [] { Open().password = "secret"; }, false},
         {"method above 6 but built in (deflate)", KIND_ZIP, [] { Open().zip.method_above_6 = true; }, true},
@@ -277,6 +287,14 @@ TEST_F(AdapterTest, JobsTheZipEngineLeavesToTheExternalProgram) {
         {"internal unzip off (not zip's business)", KIND_ZIP, [] { Options().internalUnzip = 0; }, true},
         {"spans disks", KIND_ZIP, [] { Open().zip.needs_external_unzip = true; }, false},
         {"unknown method", KIND_ZIP, [] { Open().zip.method_not_built_in = true; }, false},
+        {"another archiver's method (copied as it is), no PKUNZIP", KIND_ZIP,
+         [] { Open().zip.method_of_other_archivers = true; }, true},
+        {"another archiver's method with PKUNZIP configured", KIND_ZIP,
+         [] {
+             Open().zip.method_of_other_archivers = true;
+             CurrentSettings().programs.pkunzip = "/opt/pkunzip";
+         },
+         false},
         {"an encrypted member", KIND_ZIP, [] { Open().list.any_encrypted = true; }, false},
         {"a password set", KIND_ZIP, [] { Open().password = "secret"; }, false},
         {"a spanning setting (no program here spans disks)", KIND_ZIP, [] { Options().spanMode = 2; }, true},

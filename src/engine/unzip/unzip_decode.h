@@ -15,7 +15,9 @@
 
 namespace orvane::engine {
 
-// 0 stored, 1 shrunk, 2 to 5 reduced, 6 imploded, 8 deflated.
+// 0 stored, 1 shrunk, 2 to 5 reduced, 6 imploded, 8 deflated, and the
+// methods other archivers write: 9 Deflate64, 12 bzip2, 14 LZMA, 93 zstd,
+// 95 xz (formats/zip_methods.h).
 bool MethodBuiltIn(std::uint16_t method);
 
 class MemberDecoder {

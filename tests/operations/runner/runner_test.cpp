@@ -86,11 +86,11 @@ TEST_F(RunnerTest, TheExitCodeAndBothStreamsReachTheLogAndNothingStaysBehind) {
     EXPECT_NE(trace().find(kQv + " ,"), std::string::npos) << trace();
 }
 
-TEST_F(RunnerTest, ACommandOf127CharactersRunsAndOneOf128IsRefused) {
+TEST_F(RunnerTest, ACommandOfTheLongestLengthRunsAndOneByteMoreIsRefused) {
     // printf with a padded argument: the text is exactly the length wanted.
     const std::string base = "printf %s ";
-    const std::string ok = base + std::string(kMaxDosCommandLength - base.size(), 'x');  // 127
-    ASSERT_EQ(ok.size(), 127u);
+    const std::string ok = base + std::string(kMaxDosCommandLength - base.size(), 'x');
+    ASSERT_EQ(ok.size(), 131071u);
     EXPECT_EQ(RunDosCommand(command(ok), true), 0);
     EXPECT_TRUE(ui.messages().empty()) << ui.transcript();
 
@@ -101,13 +101,13 @@ TEST_F(RunnerTest, ACommandOf127CharactersRunsAndOneOf128IsRefused) {
     EXPECT_TRUE(OutputLog().lines.empty());
     EXPECT_TRUE(leftInTemp().empty());
 
-    // Characters count, not bytes: 127 of them with two-byte ones runs.
+    // Bytes count: a text of two-byte characters at the limit runs.
     ui.clear();
     const std::string accented =
-        base + std::string(kMaxDosCommandLength - base.size() - 4, 'x') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";
+        base + std::string(kMaxDosCommandLength - base.size() - 8, 'x') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";
     EXPECT_EQ(RunDosCommand(command(accented), true), 0);
     EXPECT_TRUE(ui.messages().empty()) << ui.transcript();
-    EXPECT_EQ(RunDosCommand(command(accented + "\xc3\xa9"), true), kExitNotRun);
+    EXPECT_EQ(RunDosCommand(command(accented + "x"), true), kExitNotRun);
     EXPECT_TRUE(ui.shown(395, 67)) << ui.transcript();
 }
 
@@ -462,7 +462,7 @@ TEST_F(RunnerCallers, RunAndReport) {
 
     // A refused run is a failure, never a success.
     ui.clear();
-    EXPECT_EQ(RunDosCommandAndReport(command(std::string(128, 'x'))), 1);
+    EXPECT_EQ(RunDosCommandAndReport(command(std::string(kMaxDosCommandLength + 1, 'x'))), 1);
     EXPECT_TRUE(ui.shown(395, 67));
     EXPECT_TRUE(ui.dialogs().empty());
 }

@@ -416,12 +416,17 @@ bool SortEntries() {
     return ok;
 }
 
+bool BuiltInUnzipDecrypts() { return Options().internalUnzip && CurrentSettings().programs.pkunzip.empty(); }
+
+bool BuiltInZipEncrypts() { return Options().internalZip && CurrentSettings().programs.pkzip.empty(); }
+
 bool BuiltInHandlesArchive() {
     const OpenArchive& a = g_open;
     if (a.kind == KIND_NONE) return true;
     const OptionsRecord& o = Options();
+    const bool noSecrets = !a.list.any_encrypted && a.password.empty();
     return TraitsOf(a.kind).built_in && !a.zip.needs_external_unzip && !a.zip.method_not_built_in &&
-           o.internalZip && o.internalUnzip && !a.list.any_encrypted && a.password.empty();
+           o.internalZip && o.internalUnzip && (noSecrets || (BuiltInUnzipDecrypts() && BuiltInZipEncrypts()));
 }
 
 }  // namespace orvane

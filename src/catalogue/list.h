@@ -206,6 +206,12 @@ std::string EntryName(std::size_t position, bool wholePath);
 void UpdateSelectionTotals();
 std::int32_t EntryRatio(std::uint32_t size, std::uint32_t packed);
 bool BuiltInHandlesArchive();
+// The built-in engines also take encrypted ZIP members and the archive's
+// password, unless the user configured the external program that would
+// otherwise: the unzip engine when internal unzipping is on and no PKUNZIP
+// location is set, the zip engine likewise with PKZIP.
+bool BuiltInUnzipDecrypts();
+bool BuiltInZipEncrypts();
 
 // Re-sorts the display index by the current sort order (Options().sortCommand),
 // keeping the selection; false when the re-sort was abandoned.

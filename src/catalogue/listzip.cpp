@@ -173,8 +173,10 @@ bool ReadZipDirectory(File& file) {
                 AddEntry(formats::DecodeZipName(field, extra, h->flags, h->versionMadeBy, scratch), encrypted,
                          h->dosDateTime, h->size, h->compressedSize);
             }
-            if (h->method > 6) archive.zip.method_above_6 = true;
-            if (h->method == 7 || h->method > 8) archive.zip.method_not_built_in = true;
+            // An AES member's data is compressed with the method its extra field names.
+            const std::uint16_t method = formats::ZipDataMethod(h->method, extra);
+            if (method > 6) archive.zip.method_above_6 = true;
+            if (method == 7 || method > 8) archive.zip.method_not_built_in = true;
             pos += h->recordLength();
         }
         // Members that share bytes unpack the same compressed data again

@@ -223,8 +223,26 @@ TEST_F(AdapterTest, JobsTheUnzipEngineLeavesToTheExternalProgram) {
         {"internal unzip off", KIND_ZIP, [] { Options().internalUnzip = 0; }, false},
         {"spans disks", KIND_ZIP, [] { Open().zip.needs_external_unzip = true; }, false},
         {"method not built in", KIND_ZIP, [] { Open().zip.method_not_built_in = true; }, false},
-        {"an encrypted member", KIND_ZIP, [] { Open().list.any_encrypted = true; }, false},
-        {"a password set", KIND_ZIP, [] { Open().password = "secret"; }, false},
+        {"an encrypted member", KIND_ZIP, [] { Open().list.any_encrypted = true; }, true},
+        {"a password set", KIND_ZIP, [] { Open().password = "secret"; }, true},
+        {"an encrypted member, PKUNZIP configured", KIND_ZIP,
+         [] {
+             Open().list.any_encrypted = true;
+             CurrentSettings().programs.pkunzip = "/opt/dos/pkunzip.exe";
+         },
+         false},
+        {"a password set, PKUNZIP configured", KIND_ZIP,
+         [] {
+             Open().password = "secret";
+             CurrentSettings().programs.pkunzip = "/opt/dos/pkunzip.exe";
+         },
+         false},
+        {"a password set, only PKZIP configured (not unzip's business)", KIND_ZIP,
+         [] {
+             Open().password = "secret";
+             CurrentSettings().programs.pkzip = "/opt/dos/pkzip.exe";
+         },
+         true},
         {"method above 6 but built in (deflate)", KIND_ZIP, [] { Open().zip.method_above_6 = true; }, true},
         {"internal zip off (not unzip's business)", KIND_ZIP, [] { Options().internalZip = 0; }, true},
         {"TAR", KIND_TAR, [] {}, true},
@@ -277,8 +295,20 @@ TEST_F(AdapterTest, JobsTheZipEngineLeavesToTheExternalProgram) {
         {"internal unzip off (not zip's business)", KIND_ZIP, [] { Options().internalUnzip = 0; }, true},
         {"spans disks", KIND_ZIP, [] { Open().zip.needs_external_unzip = true; }, false},
         {"unknown method", KIND_ZIP, [] { Open().zip.method_not_built_in = true; }, false},
-        {"an encrypted member", KIND_ZIP, [] { Open().list.any_encrypted = true; }, false},
-        {"a password set", KIND_ZIP, [] { Open().password = "secret"; }, false},
+        {"an encrypted member", KIND_ZIP, [] { Open().list.any_encrypted = true; }, true},
+        {"a password set", KIND_ZIP, [] { Open().password = "secret"; }, true},
+        {"an encrypted member, PKZIP configured", KIND_ZIP,
+         [] {
+             Open().list.any_encrypted = true;
+             CurrentSettings().programs.pkzip = "/opt/dos/pkzip.exe";
+         },
+         false},
+        {"a password set, PKZIP configured", KIND_ZIP,
+         [] {
+             Open().password = "secret";
+             CurrentSettings().programs.pkzip = "/opt/dos/pkzip.exe";
+         },
+         false},
         {"a spanning setting (no program here spans disks)", KIND_ZIP, [] { Options().spanMode = 2; }, true},
         {"LZH", KIND_LZH, [] {}, false},
         {"ARJ", KIND_ARJ, [] {}, false},

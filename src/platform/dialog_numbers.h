@@ -18,6 +18,7 @@ inline constexpr int kDialogInterrupted = 2000;     // Archive Operation Interru
 inline constexpr int kDialogArchiveFormat = 3100;   // the type of a new archive named without extension
 inline constexpr int kDialogFont = 4000;            // the list font
 inline constexpr int kDialogOverwrite = 4400;       // Confirm File Overwrite
+inline constexpr int kDialogPassword = 4600;        // the open archive's password
 
 struct DialogInfo {
     int number;
@@ -37,6 +38,7 @@ inline constexpr DialogInfo kDialogs[] = {
     {kDialogArchiveFormat, "Archive Format", true},
     {kDialogFont, "Font", false},
     {kDialogOverwrite, "Confirm File Overwrite", false},
+    {kDialogPassword, "Password", false},
 };
 
 }  // namespace orvane

@@ -12,6 +12,7 @@
 
 #include "catalogue/list.h"
 #include "operations/confidence_test.h"
+#include "operations/password.h"
 #include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/intl.h"
@@ -290,6 +291,7 @@ int RunOrvane(int argc, char** argv) {
     QtUi qtUi;
     RegisterProgramDialogs(qtUi);
     SetUi(&qtUi);
+    RegisterPasswordOperation();
 
     // "/TEST DIR": the confidence test runs once the window is up, reads
     // Shift from the keyboard to end a directory's listing early, and the

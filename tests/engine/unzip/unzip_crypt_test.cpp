@@ -5,7 +5,11 @@
 // host once and a refusal skips the encrypted members.
 #include <gtest/gtest.h>
 
+#include "codecs/zipaes.h"
+#include "codecs/zipcrypto.h"
+#include "formats/zip.h"
 #include "support/testdata.h"
+#include "support/zip_builder.h"
 #include "unzip_harness.h"
 
 namespace orvane::testing {
@@ -151,6 +155,98 @@ TEST(UnzipCrypt, SharedFixturesWithTheirPassword) {
                     EXPECT_EQ(crc, m.crc) << path;
                 }
             EXPECT_TRUE(listed) << path;
+        }
+    }
+}
+
+
+// Members made here for the cases no peer writes: AE-1 (which keeps the
+// CRC), kinds of encryption this engine does not know, headers cut short.
+std::string AesData(const std::string& password, int strength, const std::string& plain) {
+    codecs::ZipAesCipher cipher;
+    std::vector<std::uint8_t> head = codecs::ZipAesMakeHeader(cipher, password, strength);
+    std::string out(head.begin(), head.end());
+    std::string body = plain;
+    cipher.encrypt(reinterpret_cast<std::uint8_t*>(body.data()), body.size());
+    out += body;
+    const auto mac = cipher.mac();
+    out.append(mac.begin(), mac.end());
+    return out;
+}
+
+std::string AesExtra(std::uint16_t version, std::uint8_t strength, std::uint16_t method) {
+    const std::vector<std::uint8_t> b = formats::ZipAesExtraBlock({version, strength, method});
+    return std::string(b.begin(), b.end());
+}
+
+std::string TraditionalData(const std::string& password, std::uint8_t check, const std::string& plain) {
+    codecs::ZipCryptoKeys keys(password);
+    std::array<std::uint8_t, codecs::kZipCryptoHeaderSize> head{};
+    EXPECT_TRUE(codecs::ZipCryptoMakeHeader(keys, check, head));
+    std::string body = plain;
+    keys.encrypt(reinterpret_cast<std::uint8_t*>(body.data()), body.size());
+    return std::string(head.begin(), head.end()) + body;
+}
+
+TEST(UnzipCrypt, MembersNoPeerWrites) {
+    const std::string plain = "the plain text of a small member\n";
+    const std::uint32_t crc = CrcOf(plain);
+    struct Case {
+        const char* what;
+        BuildMember member;
+        int result;
+        const char* message;   // in the transcript; null: extracted
+    };
+    const Case cases[] = {
+        {"AE-1 with its CRC",
+         {.name = "a.txt", .data = plain, .method = 99, .packed = AesData("pw", 1, plain), .crc = crc,
+          .flags = 1, .extra = AesExtra(1, 1, 0)},
+         0, nullptr},
+        {"AE-1 whose CRC lies (the MAC is right)",
+         {.name = "a.txt", .data = plain, .method = 99, .packed = AesData("pw", 2, plain), .crc = crc ^ 1,
+          .flags = 1, .extra = AesExtra(1, 2, 0)},
+         2, "Bad CRC"},
+        {"AE-2 with the CRC left at 0",
+         {.name = "a.txt", .data = plain, .method = 99, .packed = AesData("pw", 3, plain), .crc = 0u,
+          .flags = 1, .extra = AesExtra(2, 3, 0)},
+         0, nullptr},
+        {"method 99 without its extra field",
+         {.name = "a.txt", .data = plain, .method = 99, .packed = AesData("pw", 3, plain), .crc = 0u, .flags = 1},
+         2, "its encryption is not supported"},
+        {"an unknown AES strength",
+         {.name = "a.txt", .data = plain, .method = 99, .packed = AesData("pw", 3, plain), .crc = 0u,
+          .flags = 1, .extra = AesExtra(2, 4, 0)},
+         2, "its encryption is not supported"},
+        {"strong encryption (flag bit 6)",
+         {.name = "a.txt", .data = plain, .packed = TraditionalData("pw", crc >> 24, plain), .flags = 0x41},
+         2, "its encryption is not supported"},
+        {"AES data shorter than salt, verifier and MAC",
+         {.name = "a.txt", .data = plain, .method = 99, .packed = std::string(20, 'x'), .crc = 0u, .flags = 1,
+          .extra = AesExtra(2, 3, 0)},
+         2, "too short for its encryption header"},
+        {"traditional data shorter than its header",
+         {.name = "a.txt", .data = plain, .packed = std::string(11, 'x'), .flags = 1},
+         2, "too short for its encryption header"},
+        {"traditional, stored, the check byte from the CRC",
+         {.name = "a.txt", .data = plain, .packed = TraditionalData("pw", crc >> 24, plain), .flags = 1},
+         0, nullptr},
+        {"traditional whose check byte is the time's while the flag says CRC",
+         {.name = "a.txt", .data = plain, .packed = TraditionalData("pw", 0x7A, plain), .flags = 1},
+         2, "incorrect password for a.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteFile(dir / "t.zip", BuildZip({c.member}));
+        TestUnzipHost host;
+        engine::UnzipJob job = ExtractJob(dir / "t.zip", dir / "out");
+        job.password = "pw";
+        EXPECT_EQ(RunJob(job, host), c.result) << host.transcript();
+        if (c.message) {
+            EXPECT_NE(host.transcript().find(c.message), std::string::npos) << host.transcript();
+            EXPECT_TRUE(EntriesUnder(dir / "out").empty());
+        } else {
+            EXPECT_EQ(FilesUnder(dir / "out"), (std::map<std::string, std::string>{{"a.txt", plain}}));
         }
     }
 }

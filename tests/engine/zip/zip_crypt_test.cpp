@@ -123,9 +123,6 @@ TEST_P(ZipCrypt, BsdtarExtractsWithThePassword) {
     ExpectSame(tmp / "outb", f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, ZipCrypt, ::testing::Values(ZIP_ENCRYPT_AES256, ZIP_ENCRYPT_TRADITIONAL),
-                         [](const auto& p) { return p.param == ZIP_ENCRYPT_AES256 ? "Aes256" : "Traditional"; });
-
 TEST(ZipCryptTraditional, InfoZipUnzipExtractsAndRefusesAWrongPassword) {
     TempDir tmp;
     Files f;
@@ -140,18 +137,23 @@ TEST(ZipCryptTraditional, InfoZipUnzipExtractsAndRefusesAWrongPassword) {
     EXPECT_NE(w.status, 0) << w.output;
 }
 
-TEST(ZipCryptReplace, ReplacedMemberIsEncryptedAndOthersAreCopiedAsTheyWere) {
+// A second run over an encrypted archive: the member replaced is encrypted
+// anew, the others are copied byte for byte (with the traditional method's
+// data descriptors), and every peer still reads the whole archive.
+TEST_P(ZipCrypt, ReplacedMemberIsEncryptedAndOthersAreCopiedAsTheyWere) {
     TempDir tmp;
     Files f;
-    Made m = MakeArchive(tmp, f, ZIP_ENCRYPT_AES256);
+    Made m = MakeArchive(tmp, f, GetParam());
     ASSERT_EQ(m.result, 0) << m.transcript;
     const RawZip before = ReadRawZip(m.archive);
     WriteFile(tmp / "src/data.bin", "new content\n");
+    WriteFile(tmp / "src/added.txt", "added later\n");
     {
         ChangeDir cd(tmp / "src");
-        zip::ZipJob job = Job(m.archive, ZIP_ACTION_ADD, {"data.bin"});
+        zip::ZipJob job = Job(m.archive, ZIP_ACTION_ADD, {"data.bin", "added.txt"});
         job.encrypt = true;
         job.password.text = "s3cret pass";
+        job.encryption = GetParam();
         ZipOutcome o = RunZip(job);
         ASSERT_EQ(o.result, 0) << o.host.transcript();
     }
@@ -162,13 +164,21 @@ TEST(ZipCryptReplace, ReplacedMemberIsEncryptedAndOthersAreCopiedAsTheyWere) {
     EXPECT_EQ(notes->localBytes, before.find("docs/notes.txt")->localBytes);
     const RawMember* data = after.find("data.bin");
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->method, 99);
-    // One AES block, not the old one and a new one.
+    EXPECT_EQ(data->flags & 1, 1);
+    EXPECT_EQ(data->method == 99, GetParam() == ZIP_ENCRYPT_AES256);
+    // One AES block at most, never the old one beside a new one.
     EXPECT_EQ(data->centralExtra.find("\x01\x99", 0, 2), data->centralExtra.rfind("\x01\x99", std::string::npos, 2));
     ToolResult x = RunTool({"7zz", "x", "-y", "-ps3cret pass", "-o" + (tmp / "out").string(), m.archive.string()});
     ASSERT_EQ(x.status, 0) << x.output;
     EXPECT_EQ(ReadFile(tmp / "out/data.bin"), "new content\n");
+    EXPECT_EQ(ReadFile(tmp / "out/added.txt"), "added later\n");
     EXPECT_EQ(ReadFile(tmp / "out/docs/notes.txt"), f.text);
+    ToolResult b = RunTool({"bsdtar", "--passphrase", "s3cret pass", "-tf", m.archive.string()});
+    EXPECT_EQ(b.status, 0) << b.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, ZipCrypt, ::testing::Values(ZIP_ENCRYPT_AES256, ZIP_ENCRYPT_TRADITIONAL),
+                         [](const auto& p) { return p.param == ZIP_ENCRYPT_AES256 ? "Aes256" : "Traditional"; });
+
 
 }  // namespace

@@ -179,6 +179,10 @@ bool CloseAndCheck(Owner owner);
 bool OpenArchiveFile(bool remember);
 bool ReadDirectory();
 void CloseArchive();
+// When the external programs will handle the open archive (its password or
+// members call for them), its name becomes the short form they need; a
+// message says so. Run after an open and after the Password command.
+void UseShortNameForExternalPrograms();
 
 // The reader frame: ClearEntries, AddEntry once per member in directory
 // order, FinishEntries. A read abandoned inside AddEntry or FinishEntries

@@ -172,24 +172,26 @@ bool OpenArchiveFile(bool remember) {
     }
     Host().refreshToolbar();
 
-    // External programs get the short form of the name; here that is the
-    // name itself, so this changes something only where short names exist.
-    if (!BuiltInHandlesArchive()) {
-        const std::string shortPath = ShortPath(a.path);
-        if (shortPath != a.path) {
-            a.path = shortPath;
-            ParseFileId(a.path, a.file_id);
-            a.display_path = ToDisplay(a.path);
-            ShowFormatted(kHelpOpen, nullptr, MsgIcon::Information, MsgButtons::Ok, kTextNameShortened,
-                          {a.display_path});
-        }
-    }
+    UseShortNameForExternalPrograms();
     Host().setTitle();
 
     if (Hooks().archiveDirectory) Hooks().archiveDirectory(directory);
     if (remember && Hooks().addRecent) Hooks().addRecent(a.path);
     a.candidate.clear();
     return true;
+}
+
+void UseShortNameForExternalPrograms() {
+    OpenArchive& a = Open();
+    // External programs get the short form of the name; here that is the
+    // name itself, so this changes something only where short names exist.
+    if (a.path.empty() || BuiltInHandlesArchive()) return;
+    const std::string shortPath = ShortPath(a.path);
+    if (shortPath == a.path) return;
+    a.path = shortPath;
+    ParseFileId(a.path, a.file_id);
+    a.display_path = ToDisplay(a.path);
+    ShowFormatted(kHelpOpen, nullptr, MsgIcon::Information, MsgButtons::Ok, kTextNameShortened, {a.display_path});
 }
 
 bool ReadDirectory() {

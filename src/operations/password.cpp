@@ -44,6 +44,7 @@ void PasswordCommand(const CommandContext&) {
     if (RunDialog(kDialogPassword, state, nullptr) != 1 || !state.accepted) return;
     Wipe(a.password);
     a.password = state.password;
+    if (!a.password.empty()) UseShortNameForExternalPrograms();
 }
 
 bool AskMemberPassword(std::string_view memberName, std::string& out) {

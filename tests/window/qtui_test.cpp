@@ -180,6 +180,37 @@ TEST_F(QtUiTest, ThePasswordDialog) {
     EXPECT_EQ(state.password, "with blank");
 }
 
+// A refused text shows its message and the dialog stays up for another try.
+TEST_F(QtUiTest, ThePasswordDialogStaysUpAfterARefusal) {
+    PasswordDialogState state;
+    state.arj = true;
+    std::string refusal;
+    bool stillUp = false;
+    whenModal([&](QWidget* dialog) {
+        auto* edit = qobject_cast<QLineEdit*>(FindControl(dialog, kControlPasswordEdit));
+        ASSERT_NE(edit, nullptr);
+        edit->setText("two words");
+        // The refusal's box comes up over the dialog while OK's click runs.
+        whenModal([&, dialog, edit](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(message, nullptr);
+            refusal = message->text().toStdString();
+            message->button(QMessageBox::Ok)->click();
+            QTimer::singleShot(0, dialog, [&, dialog, edit] {
+                stillUp = dialog->isVisible();
+                edit->setText("oneword");
+                qobject_cast<QPushButton*>(FindControl(dialog, 1))->click();
+            });
+        });
+        qobject_cast<QPushButton*>(FindControl(dialog, 1))->click();
+    });
+    EXPECT_EQ(orvane::ui().dialog(kDialogPassword, state, nullptr), 1);
+    EXPECT_NE(refusal.find("Spaces are not allowed in passwords when working with ARJ files"), std::string::npos)
+        << refusal;
+    EXPECT_TRUE(stillUp);
+    EXPECT_EQ(state.password, "oneword");
+}
+
 // The program's registration, as start-up does it: a number in the table
 // without a runner would end the program with an internal error the first
 // time the code asked for it.

@@ -63,7 +63,7 @@ int UnzipRun(EngineContext& ctx, const UnzipRequest& request) {
     if (request.password) job.password = std::string(request.password);
     FrameHost host(ctx);
     const int code = RunUnzip(job, host);
-    if (job.password) ::explicit_bzero(job.password->data(), job.password->size());
+    if (job.password) ::explicit_bzero(job.password->data(), job.password->capacity());
     return code;
 }
 

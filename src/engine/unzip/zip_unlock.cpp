@@ -25,7 +25,7 @@ ZipUnlock::ZipUnlock(const std::optional<std::string>& given) {
     }
 }
 
-ZipUnlock::~ZipUnlock() { ::explicit_bzero(password_.data(), password_.size()); }
+ZipUnlock::~ZipUnlock() { ::explicit_bzero(password_.data(), password_.capacity()); }
 
 bool ZipUnlock::password(UnzipSession& run, const std::string& name) {
     if (have_) return true;
@@ -33,8 +33,9 @@ bool ZipUnlock::password(UnzipSession& run, const std::string& name) {
     asked_ = true;
     std::optional<std::string> answer = run.host().askPassword(name);
     if (!answer) return false;
-    password_ = std::move(*answer);
-    ::explicit_bzero(answer->data(), answer->size());
+    // Copied, not moved: a short text stays in the moved-from string's own buffer.
+    password_ = *answer;
+    ::explicit_bzero(answer->data(), answer->capacity());
     have_ = true;
     return true;
 }

@@ -29,7 +29,7 @@ struct Secret {
     Secret() = default;
     Secret(const Secret&) = default;
     Secret& operator=(const Secret&) = default;
-    ~Secret() { ::explicit_bzero(text.data(), text.size()); }
+    ~Secret() { ::explicit_bzero(text.data(), text.capacity()); }
 };
 
 // The request's options (a ZipRequest read into C++ types). Actions are

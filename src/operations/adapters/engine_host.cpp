@@ -63,7 +63,7 @@ std::intptr_t HostBridge::password(PasswordQuery* query) {
         std::memcpy(query->buffer, answer.c_str(), answer.size() + 1);
         result = 1;
     }
-    ::explicit_bzero(answer.data(), answer.size());
+    ::explicit_bzero(answer.data(), answer.capacity());
     return result;
 }
 

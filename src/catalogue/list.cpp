@@ -426,12 +426,17 @@ bool ZipMethodsBuiltIn(const OpenArchive& a) {
     return !a.zip.method_of_other_archivers || ProgramLocation(DescriptorOf(KIND_ZIP).programs.read_key).empty();
 }
 
+bool BuiltInUnzipDecrypts() { return Options().internalUnzip && CurrentSettings().programs.pkunzip.empty(); }
+
+bool BuiltInZipEncrypts() { return Options().internalZip && CurrentSettings().programs.pkzip.empty(); }
+
 bool BuiltInHandlesArchive() {
     const OpenArchive& a = g_open;
     if (a.kind == KIND_NONE) return true;
     const OptionsRecord& o = Options();
+    const bool noSecrets = !a.list.any_encrypted && a.password.empty();
     return TraitsOf(a.kind).built_in && !a.zip.needs_external_unzip && ZipMethodsBuiltIn(a) &&
-           o.internalZip && o.internalUnzip && !a.list.any_encrypted && a.password.empty();
+           o.internalZip && o.internalUnzip && (noSecrets || (BuiltInUnzipDecrypts() && BuiltInZipEncrypts()));
 }
 
 }  // namespace orvane

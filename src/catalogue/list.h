@@ -181,6 +181,10 @@ bool CloseAndCheck(Owner owner);
 bool OpenArchiveFile(bool remember);
 bool ReadDirectory();
 void CloseArchive();
+// When the external programs will handle the open archive (its password or
+// members call for them), its name becomes the short form they need; a
+// message says so. Run after an open and after the Password command.
+void UseShortNameForExternalPrograms();
 
 // The reader frame: ClearEntries, AddEntry once per member in directory
 // order, FinishEntries. A read abandoned inside AddEntry or FinishEntries
@@ -214,6 +218,13 @@ bool BuiltInHandlesArchive();
 // xz) only while no external unzip program is configured, for a user who
 // configured one keeps the route through it.
 bool ZipMethodsBuiltIn(const OpenArchive& a);
+
+// The built-in engines also take encrypted ZIP members and the archive's
+// password, unless the user configured the external program that would
+// otherwise: the unzip engine when internal unzipping is on and no PKUNZIP
+// location is set, the zip engine likewise with PKZIP.
+bool BuiltInUnzipDecrypts();
+bool BuiltInZipEncrypts();
 
 // Re-sorts the display index by the current sort order (Options().sortCommand),
 // keeping the selection; false when the re-sort was abandoned.

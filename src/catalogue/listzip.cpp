@@ -174,8 +174,10 @@ bool ReadZipDirectory(File& file) {
                 AddEntry(formats::DecodeZipName(field, extra, h->flags, h->versionMadeBy, scratch), encrypted,
                          h->dosDateTime, h->size, h->compressedSize, formats::ZipMethodName(h->method));
             }
-            if (h->method > 6) archive.zip.method_above_6 = true;
-            switch (formats::ZipMethodSupportOf(h->method)) {
+            // An AES member's data is compressed with the method its extra field names.
+            const std::uint16_t method = formats::ZipDataMethod(h->method, extra);
+            if (method > 6) archive.zip.method_above_6 = true;
+            switch (formats::ZipMethodSupportOf(method)) {
             case formats::ZipMethodSupport::Classic: break;
             case formats::ZipMethodSupport::OtherArchivers: archive.zip.method_of_other_archivers = true; break;
             case formats::ZipMethodSupport::Unknown: archive.zip.method_not_built_in = true; break;

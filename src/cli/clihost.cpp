@@ -1,5 +1,6 @@
 #include "cli/clihost.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "catalogue/fileid.h"
 #include "cli/cliui.h"
+#include "cli/password.h"
 #include "formats/dostime.h"
 #include "platform/misc.h"
 #include "platform/outlog.h"
@@ -50,6 +52,16 @@ int CliEngineHost::overwrite(const OverwriteQuery& q) {
         default: break;
         }
     }
+}
+
+bool CliEngineHost::password(std::string_view memberName, std::string& out) {
+    if (!interactive_) return false;
+    std::fflush(stdout);
+    std::optional<std::string> typed = AskOnTerminal("Password for " + TerminalText(memberName) + ": ");
+    if (!typed) return false;
+    out = *typed;
+    ::explicit_bzero(typed->data(), typed->capacity());
+    return true;
 }
 
 void CliEngineHost::warning(std::string_view text) {
@@ -119,7 +131,7 @@ bool OpenArchiveForEngine(std::string_view archive) {
 }
 
 int RunEngineCommand(const std::vector<std::string_view>& members, std::optional<std::string_view> target,
-                     bool usePaths, bool overwrite, bool quiet) {
+                     bool usePaths, bool overwrite, bool quiet, const std::string* password) {
     auto& cliUi = static_cast<CliUi&>(orvane::ui());
     const EntryList& list = Open().list;
     std::vector<bool> selected(list.display.size(), false);
@@ -147,8 +159,11 @@ int RunEngineCommand(const std::vector<std::string_view>& members, std::optional
     Adapters().host = &host;
     NamedMembers selection(std::move(selected));
     int result = 0;
+    if (password) Open().password = *password;
     const int used = RunUnzipEngine(members.empty() ? nullptr : &selection, std::nullopt, target, usePaths,
                                     overwrite, result);
+    ::explicit_bzero(Open().password.data(), Open().password.capacity());
+    Open().password.clear();
     Adapters().host = nullptr;
     std::fflush(stdout);
     const std::string path = Open().path;

@@ -24,6 +24,9 @@ public:
     // the Ui, which writes TerminalText).
     void warning(std::string_view text) override;
     void statusLine(std::string_view text) override;
+    // An encrypted member and no password: asked on the terminal (echo
+    // off) when there is one; declined otherwise.
+    bool password(std::string_view memberName, std::string& out) override;
 
     // Warnings written to standard error so far.
     int warnings() const { return warnings_; }
@@ -45,7 +48,8 @@ bool OpenArchiveForEngine(std::string_view archive);
 // Runs the built-in unzip engine over the open archive as the program does
 // (through RunUnzipEngine); members empty: all of them. Returns the exit
 // status: 0 only when the engine ran and its result is 0.
+// `password`, when not null, is the open archive's password for the run.
 int RunEngineCommand(const std::vector<std::string_view>& members, std::optional<std::string_view> target,
-                     bool usePaths, bool overwrite, bool quiet);
+                     bool usePaths, bool overwrite, bool quiet, const std::string* password = nullptr);
 
 }  // namespace orvane::cli

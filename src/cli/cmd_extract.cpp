@@ -7,14 +7,19 @@
 
 #include "cli/clihost.h"
 #include "cli/commands.h"
+#include "cli/password.h"
 
 namespace orvane::cli {
 
 int RunExtract(Args args) {
     std::vector<std::string_view> positional;
     bool paths = false, overwrite = false, quiet = false, options = true;
+    PasswordMode passwordMode = PasswordMode::None;
+    std::string optionError;
     for (std::string_view a : args) {
-        if (options && a == "--") {
+        if (options && PasswordOption(a, passwordMode, optionError)) {
+            if (!optionError.empty()) return UsageError(optionError);
+        } else if (options && a == "--") {
             options = false;
         } else if (options && a == "--paths") {
             paths = true;
@@ -35,8 +40,11 @@ int RunExtract(Args args) {
     std::error_code ec;
     const std::string target = std::filesystem::absolute(std::string(positional[1]), ec).lexically_normal().string();
     if (ec) return UsageError("bad target directory '" + std::string(positional[1]) + "'");
+    // Read before the archive opens, as opening clears the archive's password.
+    CliPassword password;
+    if (!ReadPassword(passwordMode, false, "Password: ", password, optionError)) return Failure(Reported(), optionError);
     if (!OpenArchiveForEngine(positional[0])) return 1;
-    return RunEngineCommand(members, target, paths, overwrite, quiet);
+    return RunEngineCommand(members, target, paths, overwrite, quiet, password.has() ? &password.text() : nullptr);
 }
 
 }  // namespace orvane::cli

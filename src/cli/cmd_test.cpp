@@ -5,14 +5,19 @@
 
 #include "cli/clihost.h"
 #include "cli/commands.h"
+#include "cli/password.h"
 
 namespace orvane::cli {
 
 int RunTest(Args args) {
     std::string_view archive;
     bool quiet = false, options = true;
+    PasswordMode passwordMode = PasswordMode::None;
+    std::string optionError;
     for (std::string_view a : args) {
-        if (options && a == "--") {
+        if (options && PasswordOption(a, passwordMode, optionError)) {
+            if (!optionError.empty()) return UsageError(optionError);
+        } else if (options && a == "--") {
             options = false;
         } else if (options && (a == "--quiet" || a == "-q")) {
             quiet = true;
@@ -25,8 +30,11 @@ int RunTest(Args args) {
         }
     }
     if (archive.empty()) return UsageError("test needs an archive");
+    // Read before the archive opens, as opening clears the archive's password.
+    CliPassword password;
+    if (!ReadPassword(passwordMode, false, "Password: ", password, optionError)) return Failure(Reported(), optionError);
     if (!OpenArchiveForEngine(archive)) return 1;
-    return RunEngineCommand({}, std::nullopt, false, false, quiet);
+    return RunEngineCommand({}, std::nullopt, false, false, quiet, password.has() ? &password.text() : nullptr);
 }
 
 }  // namespace orvane::cli

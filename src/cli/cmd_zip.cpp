@@ -1,5 +1,6 @@
 // orvane-cli add, freshen, update, move and delete: the zip engine's work on
 // an archive, through the same adapter as the program's Add and Delete.
+#include <string.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include "catalogue/list.h"
 #include "cli/clihost.h"
 #include "cli/commands.h"
+#include "cli/password.h"
 #include "operations/adapters/adapters.h"
 #include "engine/namelist.h"
 #include "settings/settings.h"
@@ -50,8 +52,12 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
     std::string_view archive;
     std::vector<std::string_view> given;
     bool options = true;
+    PasswordMode passwordMode = PasswordMode::None;
+    std::string optionError;
     for (std::string_view a : args) {
-        if (options && a == "--") {
+        if (options && operation != ZIPOP_DELETE && PasswordOption(a, passwordMode, optionError)) {
+            if (!optionError.empty()) return UsageError(optionError);
+        } else if (options && a == "--") {
             options = false;
         } else if (options && a == "--dos-names") {
             dosNames = true;
@@ -78,6 +84,10 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
     }
     if (archive.empty()) return UsageError(std::string(command) + " needs an archive");
     if (given.empty()) return UsageError(std::string(command) + " needs files or members");
+
+    // Asked twice on a terminal: a mistyped password would lock the files away.
+    CliPassword password;
+    if (!ReadPassword(passwordMode, true, "Password: ", password, optionError)) return Failure(Reported(), optionError);
 
     // The archive is opened as the program opens it; the program then works
     // in the archive's directory, the command keeps the caller's.
@@ -121,10 +131,12 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
     CliEngineHost host(quiet);
     Adapters().host = &host;
     int result = 0;
+    if (password.has()) Open().password = password.text();
     const int ran = RunZipEngine(operation, std::nullopt, names.get(), result, dosNames,
                                  exact ? ZipNames::Literal : ZipNames::Patterns);
     Adapters().host = nullptr;
     Adapters().zipLevel = 0;
+    ::explicit_bzero(Open().password.data(), Open().password.capacity());
     CloseArchive();
     if (!ran) {
         std::fprintf(stderr, "orvane: the built-in zip engine cannot change this archive\n");

@@ -333,4 +333,29 @@ std::string ZipMemberName(std::string_view field, std::span<const std::uint8_t> 
     return std::string(DecodeZipName(field, extra, flags, versionMadeBy, scratch));
 }
 
+std::optional<ZipAesInfo> ParseZipAesExtra(std::span<const std::uint8_t> extra) {
+    const std::optional<std::span<const std::uint8_t>> block = FindZipExtra(extra, kZipExtraAes);
+    if (!block || block->size() != 7) return std::nullopt;
+    const std::uint8_t* d = block->data();
+    ZipAesInfo info;
+    info.version = Le16(d);
+    info.strength = d[4];
+    info.method = Le16(d + 5);
+    if ((info.version != 1 && info.version != 2) || d[2] != 'A' || d[3] != 'E') return std::nullopt;
+    if (info.strength < 1 || info.strength > 3) return std::nullopt;
+    return info;
+}
+
+std::vector<std::uint8_t> ZipAesExtraBlock(const ZipAesInfo& info) {
+    return {static_cast<std::uint8_t>(kZipExtraAes & 0xFF), static_cast<std::uint8_t>(kZipExtraAes >> 8), 7, 0,
+            static_cast<std::uint8_t>(info.version & 0xFF), static_cast<std::uint8_t>(info.version >> 8), 'A', 'E',
+            info.strength, static_cast<std::uint8_t>(info.method & 0xFF), static_cast<std::uint8_t>(info.method >> 8)};
+}
+
+std::uint16_t ZipDataMethod(std::uint16_t method, std::span<const std::uint8_t> extra) {
+    if (method != kZipMethodAes) return method;
+    const std::optional<ZipAesInfo> aes = ParseZipAesExtra(extra);
+    return aes ? aes->method : method;
+}
+
 }  // namespace orvane::formats

@@ -64,6 +64,7 @@ inline constexpr std::uint16_t kZipExtraNtfs = 0x000a;
 inline constexpr std::uint16_t kZipExtraTime = 0x5455;         // "UT" extended timestamps
 inline constexpr std::uint16_t kZipExtraUnixOld = 0x5855;      // "UX" times and ids
 inline constexpr std::uint16_t kZipExtraUnicodePath = 0x7075;  // "up" the name in UTF-8
+inline constexpr std::uint16_t kZipExtraAes = 0x9901;          // AES encryption: strength and the real method
 
 // A 32-bit or 16-bit field holding all ones: the value is in the ZIP64
 // records instead.
@@ -311,6 +312,29 @@ struct Zip64Values {
 };
 bool ResolveZip64(std::span<const std::uint8_t> extra, bool sizeMarked, bool compressedMarked,
                   bool offsetMarked, bool diskMarked, Zip64Values& values);
+
+// ---------------------------------------------------------------------------
+// AES-encrypted members: method 99, and a 0x9901 block of 7 bytes giving
+// the vendor version (1 AE-1, 2 AE-2), "AE", the key strength (1, 2, 3 for
+// 128, 192, 256 bits) and the method the data was compressed with.
+
+inline constexpr std::uint16_t kZipMethodAes = 99;
+
+struct ZipAesInfo {
+    std::uint16_t version = 2;   // AE-2 leaves the CRC-32 at 0: the MAC checks the data
+    std::uint8_t strength = 3;
+    std::uint16_t method = 0;
+};
+
+// The AES block of an extra field; none when there is no well-formed one
+// (wrong size, vendor or a version or strength not listed above).
+std::optional<ZipAesInfo> ParseZipAesExtra(std::span<const std::uint8_t> extra);
+// The whole block (tag, length and data) for `info`.
+std::vector<std::uint8_t> ZipAesExtraBlock(const ZipAesInfo& info);
+// The method that decodes a member's data: the AES block's for method 99,
+// the stored one otherwise (also for method 99 without a block, which no
+// decoder reads).
+std::uint16_t ZipDataMethod(std::uint16_t method, std::span<const std::uint8_t> extra);
 
 // ---------------------------------------------------------------------------
 // Member names.

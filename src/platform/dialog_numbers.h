@@ -22,6 +22,7 @@ inline constexpr int kDialogProgramLocations = 2500; // Orvane Program Locations
 inline constexpr int kDialogArchiveFormat = 3100;   // the type of a new archive named without extension
 inline constexpr int kDialogFont = 4000;            // the list font
 inline constexpr int kDialogOverwrite = 4400;       // Confirm File Overwrite
+inline constexpr int kDialogPassword = 4600;        // the open archive's password
 
 struct DialogInfo {
     int number;
@@ -45,6 +46,7 @@ inline constexpr DialogInfo kDialogs[] = {
     {kDialogArchiveFormat, "Archive Format", true},
     {kDialogFont, "Font", false},
     {kDialogOverwrite, "Confirm File Overwrite", false},
+    {kDialogPassword, "Password", false},
 };
 
 }  // namespace orvane

@@ -14,6 +14,7 @@
 #include "operations/confidence_test.h"
 #include "operations/programs.h"
 #include "operations/runner/runner.h"
+#include "operations/password.h"
 #include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/companions.h"
@@ -287,6 +288,7 @@ int RunOrvane(int argc, char** argv) {
     SetUi(&qtUi);
     RegisterProgramOperations();
     WindowHooksOfMain().virusScannerConfigured = VirusScannerConfigured;
+    RegisterPasswordOperation();
 
     // "/TEST DIR": the confidence test runs once the window is up, reads
     // Shift from the keyboard to end a directory's listing early, and the

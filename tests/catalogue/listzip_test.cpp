@@ -229,7 +229,11 @@ TEST_F(ZipReaderTest, EncryptedDirectoryRaisesTheFlag) {
                                               {.name = "plain", .data = "x"}}))));
     EXPECT_TRUE(Open().list.any_encrypted);
     EXPECT_FALSE(EntryAt(0).encrypted);
+    // The engines decrypt, unless the user configured the external unzip program.
+    EXPECT_TRUE(BuiltInHandlesArchive());
+    CurrentSettings().programs.pkunzip = "/opt/dos/pkunzip.exe";
     EXPECT_FALSE(BuiltInHandlesArchive());
+    CurrentSettings().programs.pkunzip.clear();
 }
 
 TEST_F(ZipReaderTest, SpannedSets) {

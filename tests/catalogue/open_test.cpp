@@ -332,8 +332,16 @@ TEST_F(OpenTest, BuiltInHandlesArchive) {
     EXPECT_TRUE(BuiltInHandlesArchive()) << "no archive";
     ASSERT_TRUE(open(DataPath("zip/deflate-normal.zip").string()));
     EXPECT_TRUE(BuiltInHandlesArchive());
+    // A password is the engines' business unless an external zip or unzip
+    // program is configured: it then goes to that program.
     Open().password = "pw";
+    EXPECT_TRUE(BuiltInHandlesArchive());
+    CurrentSettings().programs.pkzip = "/opt/dos/pkzip.exe";
     EXPECT_FALSE(BuiltInHandlesArchive());
+    CurrentSettings().programs.pkzip.clear();
+    CurrentSettings().programs.pkunzip = "/opt/dos/pkunzip.exe";
+    EXPECT_FALSE(BuiltInHandlesArchive());
+    CurrentSettings().programs.pkunzip.clear();
     Open().password.clear();
     Options().internalZip = 0;
     EXPECT_FALSE(BuiltInHandlesArchive());
@@ -343,7 +351,10 @@ TEST_F(OpenTest, BuiltInHandlesArchive) {
     Options().internalUnzip = 1;
 
     ASSERT_TRUE(open(DataPath("zip/encrypted-zipcrypto.zip").string()));
-    EXPECT_FALSE(BuiltInHandlesArchive()) << "encrypted members";
+    EXPECT_TRUE(BuiltInHandlesArchive()) << "encrypted members, no external program";
+    CurrentSettings().programs.pkunzip = "/opt/dos/pkunzip.exe";
+    EXPECT_FALSE(BuiltInHandlesArchive()) << "encrypted members, PKUNZIP configured";
+    CurrentSettings().programs.pkunzip.clear();
     ASSERT_TRUE(open(DataPath("zip/7z-bzip2.zip").string()));
     EXPECT_TRUE(BuiltInHandlesArchive()) << "method 12 is built in while no PKUNZIP is configured";
     CurrentSettings().programs.pkunzip = "/opt/pkunzip";

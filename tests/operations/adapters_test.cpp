@@ -233,8 +233,26 @@ TEST_F(AdapterTest, JobsTheUnzipEngineLeavesToTheExternalProgram) {
          false},
         {"PKUNZIP configured, classic methods only", KIND_ZIP,
          [] { CurrentSettings().programs.pkunzip = "/opt/pkunzip"; }, true},
-        {"an encrypted member", KIND_ZIP, [] { Open().list.any_encrypted = true; }, false},
-        {"a password set", KIND_ZIP, [] { Open().password = "secret"; }, false},
+        {"an encrypted member", KIND_ZIP, [] { Open().list.any_encrypted = true; }, true},
+        {"a password set", KIND_ZIP, [] { Open().password = "secret"; }, true},
+        {"an encrypted member, PKUNZIP configured", KIND_ZIP,
+         [] {
+             Open().list.any_encrypted = true;
+             CurrentSettings().programs.pkunzip = "/opt/dos/pkunzip.exe";
+         },
+         false},
+        {"a password set, PKUNZIP configured", KIND_ZIP,
+         [] {
+             Open().password = "secret";
+             CurrentSettings().programs.pkunzip = "/opt/dos/pkunzip.exe";
+         },
+         false},
+        {"a password set, only PKZIP configured (not unzip's business)", KIND_ZIP,
+         [] {
+             Open().password = "secret";
+             CurrentSettings().programs.pkzip = "/opt/dos/pkzip.exe";
+         },
+         true},
         {"method above 6 but built in (deflate)", KIND_ZIP, [] { Open().zip.method_above_6 = true; }, true},
         {"internal zip off (not unzip's business)", KIND_ZIP, [] { Options().internalZip = 0; }, true},
         {"TAR", KIND_TAR, [] {}, true},
@@ -295,8 +313,20 @@ TEST_F(AdapterTest, JobsTheZipEngineLeavesToTheExternalProgram) {
              CurrentSettings().programs.pkunzip = "/opt/pkunzip";
          },
          false},
-        {"an encrypted member", KIND_ZIP, [] { Open().list.any_encrypted = true; }, false},
-        {"a password set", KIND_ZIP, [] { Open().password = "secret"; }, false},
+        {"an encrypted member", KIND_ZIP, [] { Open().list.any_encrypted = true; }, true},
+        {"a password set", KIND_ZIP, [] { Open().password = "secret"; }, true},
+        {"an encrypted member, PKZIP configured", KIND_ZIP,
+         [] {
+             Open().list.any_encrypted = true;
+             CurrentSettings().programs.pkzip = "/opt/dos/pkzip.exe";
+         },
+         false},
+        {"a password set, PKZIP configured", KIND_ZIP,
+         [] {
+             Open().password = "secret";
+             CurrentSettings().programs.pkzip = "/opt/dos/pkzip.exe";
+         },
+         false},
         {"a spanning setting (no program here spans disks)", KIND_ZIP, [] { Options().spanMode = 2; }, true},
         {"LZH", KIND_LZH, [] {}, false},
         {"ARJ", KIND_ARJ, [] {}, false},

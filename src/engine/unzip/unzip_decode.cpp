@@ -27,6 +27,15 @@ Status CopyStored(ArchiveSource& in, codecs::ByteSink& out) {
     }
 }
 
+Status CopyStored(codecs::ByteSource& in, codecs::ByteSink& out) {
+    // The archive's own source hands out its buffer without a copy.
+    if (auto* archive = dynamic_cast<ArchiveSource*>(&in)) return CopyStored(*archive, out);
+    std::uint8_t buf[16384];
+    while (std::size_t n = in.read(buf, sizeof buf))
+        if (!out.write(buf, n)) return Status::SinkError;
+    return Status::Ok;
+}
+
 // One decoder for the whole run: its window and tables are allocated once.
 // A build that asked for zlib's inflate gets it through the methods' choice.
 struct MemberDecoder::Work {
@@ -49,7 +58,7 @@ Status MemberDecoder::inflate(codecs::ByteSource& in, codecs::ByteSink& out, std
     return s;
 }
 
-Status MemberDecoder::decode(std::uint16_t method, std::uint16_t flags, std::uint64_t size, ArchiveSource& in,
+Status MemberDecoder::decode(std::uint16_t method, std::uint16_t flags, std::uint64_t size, codecs::ByteSource& in,
                              MemberSink& out) {
     switch (method) {
     case 0:

@@ -86,6 +86,9 @@ public:
     virtual int askOverwrite(const OverwriteInfo& query) = 0;
     virtual void warning(std::string_view text) = 0;
     virtual void error(int errorClass, std::string_view text) = 0;
+    // The password for the encrypted members of a request that gave none;
+    // none when the user declined. A host that cannot ask gives none.
+    virtual std::optional<std::string> askPassword(std::string_view /*memberName*/) { return std::nullopt; }
 };
 
 // The fixed work areas of a run: allocated once, used by every member.

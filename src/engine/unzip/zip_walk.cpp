@@ -17,6 +17,7 @@
 #include "engine/unzip/unzip_decode.h"
 #include "engine/unzip/unzip_path.h"
 #include "engine/unzip/zip_records.h"
+#include "engine/unzip/zip_unlock.h"
 #include "engine/unzip/unzip_run.h"
 #include "formats/textformat.h"
 #include "formats/zip.h"
@@ -38,14 +39,27 @@ int Overlapping(UnzipSession& run) {
 std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
 int DecodeOne(UnzipSession& run, MemberDecoder& decoder, const ZipMember& m, std::uint64_t dataOffset,
-              const std::string& name, const OutputPlace& place) {
+              const std::string& name, const OutputPlace& place, MemberLock& lock) {
     OutputFile file;
     if (int code = run.createOutput(place, file)) return code;
     if (!run.announce(name)) return kUnzipAborted;
 
     MemberSink sink(run, run.testMode() ? nullptr : &file, m.size);
-    ArchiveSource src(run, dataOffset, m.packedSize);
-    codecs::Status st = decoder.decode(m.method, m.flags, m.size, src, sink);
+    // An encrypted member's data starts after its encryption header and,
+    // with AES, ends with the MAC that ZipAesSource reads itself.
+    ArchiveSource src(run, dataOffset + lock.headerSize, m.packedSize - lock.headerSize);
+    codecs::Status st;
+    bool authentic = true;
+    if (lock.aes) {
+        codecs::ZipAesSource plain(src, *lock.aes, lock.payload);
+        st = decoder.decode(lock.method, m.flags, m.size, plain, sink);
+        if (st == codecs::Status::Ok) authentic = plain.finish();
+    } else if (lock.traditional) {
+        codecs::ZipCryptoSource plain(src, *lock.traditional);
+        st = decoder.decode(lock.method, m.flags, m.size, plain, sink);
+    } else {
+        st = decoder.decode(m.method, m.flags, m.size, src, sink);
+    }
 
     // The text names the output path, or in test mode the stored name.
     const std::string& shown = run.testMode() ? name : place.displayPath;
@@ -61,8 +75,15 @@ int DecodeOne(UnzipSession& run, MemberDecoder& decoder, const ZipMember& m, std
     if (st == codecs::Status::NoMemory) return run.fail(kUnzipFailed, kClassMemory, "Insufficient memory");
     if (!sink.flush()) return run.sinkFailure(sink, shown);
 
+    // The MAC proves an AES member's data as it was stored; AE-2 members
+    // have no CRC-32 to check besides.
+    if (!authentic) {
+        run.damaged(FormatText("ZIP damaged: file %s: the encrypted data fails its authentication check",
+                               {MessageName(shown)}));
+        return 0;
+    }
     // A decoder that met bad data ended with what it had; the CRC tells.
-    if (sink.crc() != m.crc) {
+    if ((!lock.aes || lock.crcStored) && sink.crc() != m.crc) {
         run.damaged(FormatText("ZIP damaged: file %s: Bad CRC %08lx (should be %08lx)",
                                {MessageName(shown), std::int64_t(sink.crc()), std::int64_t(m.crc)}));
         return 0;
@@ -95,6 +116,7 @@ int ExtractZip(UnzipSession& run) {
     }
 
     MemberDecoder decoder;
+    ZipUnlock unlock(run.job().password);
     const bool test = run.testMode();
     for (const ZipMember& m : dir.members) {
         std::string name = dir.name(m);
@@ -123,11 +145,17 @@ int ExtractZip(UnzipSession& run) {
             run.refuse(FormatText("Skipped %s: its local header names another member", {MessageName(name)}));
             continue;
         }
+        // A wrong password is found here, before the output is decided on.
+        MemberLock lock;
+        lock.method = m.method;
         if (m.encrypted()) {
-            run.refuse(FormatText("Skipped %s: the member is encrypted", {MessageName(name)}));
-            continue;
+            int code = 0;
+            if (unlock.open(run, dir, m, name, dataOffset, lock, code) != ZipUnlock::Outcome::Open) {
+                if (code) return code;
+                continue;
+            }
         }
-        if (!MethodBuiltIn(m.method)) return run.fail(kUnzipFailed, kClassLogic, "unknown compression");
+        if (!MethodBuiltIn(lock.method)) return run.fail(kUnzipFailed, kClassLogic, "unknown compression");
 
         // A stored name with a NUL byte in it is known by what comes before
         // the NUL; the rest would be lost on the way to a file name, so the
@@ -144,7 +172,7 @@ int ExtractZip(UnzipSession& run) {
             if (g.gate == UnzipSession::Gate::Stop) return g.code;
             place = std::move(g.place);
         }
-        if (int code = DecodeOne(run, decoder, m, dataOffset, name, place)) return code;
+        if (int code = DecodeOne(run, decoder, m, dataOffset, name, place, lock)) return code;
     }
     return 0;
 }

@@ -252,6 +252,12 @@ ZipJob JobOf(const ZipRequest& request) {
     for (const NameList* n = request.names; n; n = n->next) job.names.emplace_back(NameListName(n));
     job.dosNames = request.dosNames != 0;
     job.exactNames = request.exactNames != 0;
+    // An empty password encrypts nothing, as no password.
+    if (request.password && request.password[0] && request.action != ZIP_ACTION_DELETE) {
+        job.encrypt = true;
+        job.password.text = request.password;
+        job.encryption = request.encryption == ZIP_ENCRYPT_TRADITIONAL ? ZIP_ENCRYPT_TRADITIONAL : ZIP_ENCRYPT_AES256;
+    }
     return job;
 }
 

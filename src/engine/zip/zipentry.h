@@ -2,6 +2,7 @@
 // member (old or new), the files found for adding, and the state of a run.
 #pragma once
 
+#include <string.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -22,6 +23,15 @@ class Deflater;
 
 namespace orvane::zip {
 
+// A password held by the engine: its bytes are wiped when it goes.
+struct Secret {
+    std::string text;
+    Secret() = default;
+    Secret(const Secret&) = default;
+    Secret& operator=(const Secret&) = default;
+    ~Secret() { ::explicit_bzero(text.data(), text.capacity()); }
+};
+
 // The request's options (a ZipRequest read into C++ types). Actions are
 // ZIP_ACTION_DELETE, _ADD, _UPDATE and _FRESHEN.
 struct ZipJob {
@@ -36,6 +46,9 @@ struct ZipJob {
     std::vector<std::string> names;
     bool dosNames = false;
     bool exactNames = false;  // names are literal: never patterns, never expanded
+    bool encrypt = false;     // the files added are encrypted with `password`
+    Secret password;
+    int encryption = ZIP_ENCRYPT_AES256;   // ZIP_ENCRYPT_*
 };
 
 struct Entry {

@@ -49,8 +49,8 @@ bool EngineMayUnzip(const OpenArchive& a, bool testing) {
     if (a.zip.needs_external_unzip) return false;   // the archive spans disks
     if (!o.internalUnzip) return false;
     if (!ZipMethodsBuiltIn(a)) return false;
-    if (a.list.any_encrypted) return false;
-    if (!a.password.empty()) return false;
+    // Encrypted members and a password: ours unless the external program is configured.
+    if ((a.list.any_encrypted || !a.password.empty()) && !BuiltInUnzipDecrypts()) return false;
     return true;
 }
 
@@ -166,6 +166,8 @@ int RunUnzipEngine(const ListHost* listWindow, std::optional<std::string_view> m
         request.kindValue = a.kind == KIND_GZIP ? only.date_time : only.size;
     }
     request.skipEmpty = a.zip.dir_without_slash ? 1 : 0;
+    // The password goes to the engine only; no log line names it.
+    if (!a.password.empty()) request.password = a.password.c_str();
 
     const std::uint64_t units = total / ENGINE_PROGRESS_UNIT;
     EnterBusy();

@@ -48,6 +48,8 @@ public:
     void error(int errorClass, std::string_view text) override;
     bool pump() override { return false; }
     bool fileInUse(std::string_view path) override;
+    // The Password dialog, naming the member.
+    bool password(std::string_view memberName, std::string& out) override;
 
     void meterRange(std::uint64_t) override {}
     void meterPosition(std::uint64_t) override {}

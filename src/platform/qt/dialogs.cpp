@@ -28,6 +28,7 @@
 #include "platform/intl.h"
 #include "platform/misc.h"
 #include "platform/qt/dlgloc.h"
+#include "platform/qt/passworddlg.h"
 #include "platform/qt/qtui.h"
 
 namespace orvane {
@@ -269,6 +270,7 @@ void RegisterPlatformDialogs(QtUi& ui) {
     ui.registerDialog(kDialogOverwrite, RunOverwrite);
     RegisterProgramLocationsDialog(ui);
     RegisterRunnerDialogs(ui);
+    RegisterPasswordDialog(ui);
 }
 
 }  // namespace orvane

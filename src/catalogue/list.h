@@ -49,11 +49,13 @@ enum CheckResult : int { CHECK_NEW = 1, CHECK_EXISTING = 2, CHECK_FAILED = 3 };
 // What a member is to the desktop.
 enum FileClass : std::int16_t { CLASS_DOCUMENT = 1, CLASS_PROGRAM = 2, CLASS_OTHER = 3 };
 
-constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
+// Sizes are 64-bit (ZIP64, TAR and LZH hold members of 4 GiB and more); the
+// largest value stands for a size the container does not record.
+constexpr std::uint64_t kUnknownSize = UINT64_MAX;
 
 struct ArchiveEntry {
-    std::uint32_t size = 0;          // kUnknownSize when the container does not record it
-    std::uint32_t packed_size = 0;
+    std::uint64_t size = 0;          // kUnknownSize when the container does not record it
+    std::uint64_t packed_size = 0;
     std::int32_t ratio = 0;          // whole percent saved
     std::uint32_t date_time = 0;     // DOS date in the high half, DOS time in the low half
     bool encrypted = false;
@@ -86,8 +88,8 @@ struct EntryList {
 
     std::uint64_t total_size = 0;
     std::uint64_t total_packed = 0;
-    std::uint32_t largest_size = 0;
-    std::uint32_t largest_packed = 0;
+    std::uint64_t largest_size = 0;
+    std::uint64_t largest_packed = 0;
     std::size_t selected_count = 0;
     std::uint64_t selected_size = 0;
 
@@ -197,14 +199,14 @@ bool ReadMembers(const std::function<bool()>& members);
 void SetEntryLimitForTests(std::size_t entries);
 
 void ClearEntries();
-void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, std::uint32_t size,
-              std::uint32_t packedSize);
+void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, std::uint64_t size,
+              std::uint64_t packedSize);
 void FinishEntries();
 
 ArchiveEntry& EntryAt(std::size_t position);
 std::string EntryName(std::size_t position, bool wholePath);
 void UpdateSelectionTotals();
-std::int32_t EntryRatio(std::uint32_t size, std::uint32_t packed);
+std::int32_t EntryRatio(std::uint64_t size, std::uint64_t packed);
 bool BuiltInHandlesArchive();
 
 // Re-sorts the display index by the current sort order (Options().sortCommand),

@@ -71,8 +71,6 @@ TEST_F(ZipReaderTest, MalformedFixturesAreRefusedWithTheirMessage) {
         {"bad/zip-spanmarker-no-eocd.zip", 411, 93},   // first disk of a backup set
         {"bad/zip-tiny-17.zip", 502, 1},
         {"bad/zip-truncated.zip", 410, 93},
-        {"zip/zip64-forced.zip", 650, 1},
-        {"made/zip64-pipe.zip", 650, 1},
     };
     std::set<std::string> named;
     for (const Case& c : cases) {
@@ -337,7 +335,9 @@ TEST_F(ZipReaderTest, HeadersMustLieInsideTheDirectory) {
     expectRefused(416, 1);
 }
 
-TEST_F(ZipReaderTest, Zip64MarkersAreNeverReadAsSizes) {
+// A marker with no value behind it (no ZIP64 block, or a locator that
+// points at no ZIP64 end record) is damage: never read as a size.
+TEST_F(ZipReaderTest, Zip64MarkersWithoutTheirValuesAreDamage) {
     struct Case {
         const char* what;
         std::vector<ZipMember> members;
@@ -359,15 +359,15 @@ TEST_F(ZipReaderTest, Zip64MarkersAreNeverReadAsSizes) {
         SCOPED_TRACE(c.what);
         ui_.clear();
         EXPECT_FALSE(open(write("z64.zip", BuildZip(c.members, c.layout))));
-        expectRefused(650, 1);
+        expectRefused(416, 1);
     }
 }
 
 // ZIP64 end records that say what the end record says (zip reading a pipe
-// writes them for any archive) leave a plain archive: it lists, and the
-// directory is found before them. One that says otherwise means the 32-bit
-// values are not the real ones.
-TEST_F(ZipReaderTest, Zip64EndRecordsThatRepeatTheEndRecordAreReadAsPlain) {
+// writes them for any archive) list like any other, and the directory is
+// found before them. One that says otherwise is believed over the 32-bit
+// record: here its values are past the file, which is damage.
+TEST_F(ZipReaderTest, Zip64EndRecordsAreTheTruth) {
     const std::string bytes = testing::ReadTextFile(DataPath("made/zip64-locator.zip"));
     ASSERT_TRUE(open(write("same.zip", bytes)));
     EXPECT_TRUE(ui_.messages().empty());
@@ -383,7 +383,7 @@ TEST_F(ZipReaderTest, Zip64EndRecordsThatRepeatTheEndRecordAreReadAsPlain) {
         other[end64 + field + 4] = 1;   // a value past 32 bits
         ui_.clear();
         EXPECT_FALSE(open(write("other.zip", other)));
-        expectRefused(650, 1);
+        expectRefused(416, 1);
     }
 }
 

@@ -353,7 +353,6 @@ TEST_F(ZipReaderTest, Zip64MarkersWithoutTheirValuesAreDamage) {
         {"offset marker", {{.name = "a", .data = "x", .offset_override = 0xFFFFFFFF, .override_offset = true}}, {}},
         {"disk marker", {{.name = "a", .data = "x", .start_disk = 0xFFFF}}, {}},
         {"end locator", {{.name = "a", .data = "x"}}, locator},
-        {"entry count marker", {{.name = "a", .data = "x"}}, count},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -361,6 +360,11 @@ TEST_F(ZipReaderTest, Zip64MarkersWithoutTheirValuesAreDamage) {
         EXPECT_FALSE(open(write("z64.zip", BuildZip(c.members, c.layout))));
         expectRefused(416, 1);
     }
+    // A total of 65,535 without a locator is a count like any other: the
+    // headers read are the ones this disk says it holds.
+    ui_.clear();
+    ASSERT_TRUE(open(write("count.zip", BuildZip({{.name = "a", .data = "x"}}, count)))) << ui_.transcript();
+    EXPECT_EQ(Open().list.count(), 1u);
 }
 
 // ZIP64 end records that say what the end record says (zip reading a pipe
@@ -377,7 +381,7 @@ TEST_F(ZipReaderTest, Zip64EndRecordsAreTheTruth) {
 
     const std::size_t end64 = bytes.rfind(std::string("PK\6\6", 4));
     ASSERT_NE(end64, std::string::npos);
-    for (std::size_t field : {24u, 32u, 40u, 48u}) {   // the counts, the size, the offset
+    for (std::size_t field : {24u, 40u, 48u}) {   // the count on this disk, the size, the offset
         SCOPED_TRACE(field);
         std::string other = bytes;
         other[end64 + field + 4] = 1;   // a value past 32 bits

@@ -224,8 +224,11 @@ std::int32_t EntryRatio(std::uint64_t size, std::uint64_t packed) {
 }
 
 FileClass FileClassOfPath(std::string_view path) {
-    const std::size_t dot = path.rfind('.');
-    const std::string_view extension = dot == std::string_view::npos ? std::string_view{} : path.substr(dot + 1);
+    // The extension is the file part's: a dot in a directory name ("dir.d/readme") makes none.
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = file.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view{} : file.substr(dot + 1);
     if (extension.empty()) return CLASS_OTHER;
     FileClassCache& cache = g_open.list.class_cache;
     for (const FileClassCache::Slot& slot : cache.slots) {

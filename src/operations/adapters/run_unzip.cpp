@@ -163,7 +163,12 @@ int RunUnzipEngine(const ListHost* listWindow, std::optional<std::string_view> m
         request.kindValue = o.tarCrLf ? 1 : 0;
     } else if (singleFile && !list.entries.empty()) {
         const ArchiveEntry& only = *list.entries.front();
-        request.kindValue = a.kind == KIND_GZIP ? only.date_time : only.size;
+        // A Microsoft-compress header holds a 32-bit size; one it does not
+        // record travels as the engine's unknown size.
+        const std::uint32_t size = only.size == kUnknownSize || only.size > 0xFFFFFFFFu
+                                       ? ENGINE_UNKNOWN_SIZE
+                                       : static_cast<std::uint32_t>(only.size);
+        request.kindValue = a.kind == KIND_GZIP ? only.date_time : size;
     }
     request.skipEmpty = a.zip.dir_without_slash ? 1 : 0;
 

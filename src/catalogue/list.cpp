@@ -423,12 +423,17 @@ bool SortEntries() {
     return ok;
 }
 
+bool Zip64GoesExternal(const OpenArchive& archive, std::string_view programKey) {
+    return archive.zip.zip64 && !ProgramLocation(programKey).empty();
+}
+
 bool BuiltInHandlesArchive() {
     const OpenArchive& a = g_open;
     if (a.kind == KIND_NONE) return true;
     const OptionsRecord& o = Options();
     return TraitsOf(a.kind).built_in && !a.zip.needs_external_unzip && !a.zip.method_not_built_in &&
-           o.internalZip && o.internalUnzip && !a.list.any_encrypted && a.password.empty();
+           o.internalZip && o.internalUnzip && !a.list.any_encrypted && a.password.empty() &&
+           !Zip64GoesExternal(a, "pkzip") && !Zip64GoesExternal(a, "pkunzip");
 }
 
 }  // namespace orvane

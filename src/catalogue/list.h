@@ -112,6 +112,7 @@ struct ZipReaderFlags {
     bool method_not_built_in = false;
     bool method_above_6 = false;
     bool dir_without_slash = false;
+    bool zip64 = false;   // the directory uses ZIP64 records or blocks
 };
 
 struct OpenArchive {
@@ -208,6 +209,10 @@ std::string EntryName(std::size_t position, bool wholePath);
 void UpdateSelectionTotals();
 std::int32_t EntryRatio(std::uint64_t size, std::uint64_t packed);
 bool BuiltInHandlesArchive();
+// A ZIP64 archive stays with the external program of `programKey`
+// ("pkzip", "pkunzip") when the user configured one; the built-in engines
+// take it otherwise.
+bool Zip64GoesExternal(const OpenArchive& archive, std::string_view programKey);
 
 // Re-sorts the display index by the current sort order (Options().sortCommand),
 // keeping the selection; false when the re-sort was abandoned.

@@ -111,6 +111,7 @@ bool ReadZipDirectory(File& file) {
     }
     // Bytes in front of the archive: a self-extractor's stub, or prepended data.
     const std::uint64_t prefix = place.prefix;
+    bool zip64 = place.zip64;
 
     if (place.thisDisk != place.centralDisk &&
         !(place.thisDisk == 0 && place.centralDisk == 1 && firstSignature == kZipLocalSig))
@@ -162,6 +163,7 @@ bool ReadZipDirectory(File& file) {
             // value is in the ZIP64 block, and one missing there is damage.
             const std::optional<formats::Zip64Values> v = formats::ZipCentralValues(*h, extra);
             if (!v) return FailDirectory();
+            if (h->hasZip64Markers()) zip64 = true;
             if (v->localOffset > UINT64_MAX - prefix) return FailDirectory();
 
             if (i == 0 || v->localOffset < lowestOffset) lowestOffset = v->localOffset;
@@ -207,6 +209,7 @@ bool ReadZipDirectory(File& file) {
         (!twoDiskComplete || (largestStartDisk != 0 && !allStartOnDisk1) || lowestOffset == 4))
         archive.zip.needs_external_unzip = true;
     archive.data_offset = lowestOffset + prefix;
+    archive.zip.zip64 = zip64;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "catalogue/fixture.h"
 #include "catalogue/list.h"
 #include "catalogue/zipbuilder.h"
+#include "settings/settings.h"
 
 namespace orvane {
 namespace {
@@ -74,6 +75,34 @@ TEST_F(Zip64ListTest, SizesPastFourGibibytesComeOutWhole) {
     EXPECT_EQ(list.entries[1]->packed_size, 5000000000ull);
     EXPECT_EQ(list.total_size, 5000000001ull);
     EXPECT_EQ(list.largest_size, 5000000000ull);
+}
+
+// A ZIP64 archive is the built-in engines' unless the user configured
+// PKZIP or PKUNZIP: then the external route stays as it was.
+TEST_F(Zip64ListTest, TheEnginesTakeZip64UnlessAnExternalProgramIsConfigured) {
+    ASSERT_TRUE(open(DataPath("zip/deflate-normal.zip").string())) << ui_.transcript();
+    EXPECT_FALSE(Open().zip.zip64);
+    CurrentSettings().programs.pkunzip = "/usr/local/bin/pkunzip";
+    EXPECT_TRUE(BuiltInHandlesArchive()) << "a plain archive stays with the engines";
+    CurrentSettings().programs.pkunzip.clear();
+
+    ASSERT_TRUE(open(DataPath("zip/zip64-forced.zip").string())) << ui_.transcript();
+    EXPECT_TRUE(Open().zip.zip64);
+    EXPECT_TRUE(BuiltInHandlesArchive());
+    EXPECT_FALSE(Zip64GoesExternal(Open(), "pkunzip"));
+    for (std::string ProgramLocations::*key : {&ProgramLocations::pkzip, &ProgramLocations::pkunzip}) {
+        CurrentSettings().programs.*key = "/usr/local/bin/pk";
+        EXPECT_FALSE(BuiltInHandlesArchive());
+        CurrentSettings().programs.*key = {};
+    }
+    CurrentSettings().programs.pkunzip = "/usr/local/bin/pkunzip";
+    EXPECT_TRUE(Zip64GoesExternal(Open(), "pkunzip"));
+    EXPECT_FALSE(Zip64GoesExternal(Open(), "pkzip"));
+    CurrentSettings().programs.pkunzip.clear();
+
+    // A ZIP64 end record alone (zip -fz from a pipe) makes one too.
+    ASSERT_TRUE(open(DataPath("made/zip64-pipe.zip").string())) << ui_.transcript();
+    EXPECT_TRUE(Open().zip.zip64);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ bool EngineMayUnzip(const OpenArchive& a, bool testing) {
     const OptionsRecord& o = Options();
     if (a.zip.needs_external_unzip) return false;   // the archive spans disks
     if (!o.internalUnzip) return false;
+    if (Zip64GoesExternal(a, "pkunzip")) return false;
     if (a.zip.method_not_built_in) return false;
     if (a.list.any_encrypted) return false;
     if (!a.password.empty()) return false;

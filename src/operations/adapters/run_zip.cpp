@@ -26,6 +26,7 @@ bool EngineMayZip(const OpenArchive& a) {
     if (!DescriptorOf(a.kind).built_in.write) return false;
     if (a.zip.needs_external_unzip) return false;   // the archive spans disks
     if (!Options().internalZip) return false;
+    if (Zip64GoesExternal(a, "pkzip")) return false;
     if (a.zip.method_not_built_in) return false;
     if (a.list.any_encrypted) return false;
     if (!a.password.empty()) return false;

@@ -102,6 +102,32 @@ TEST(Zip64Large, AMemberPastFourGibibytesStoredAndDeflated) {
         EXPECT_EQ(test.status, 0) << test.output;
     }
 
+    // Stored, the huge member pushes the next one past 4 GiB: its offset is
+    // in the central header's ZIP64 block, and the directory's place in the
+    // ZIP64 end record, which the locator before the end record names.
+    const fs::path stored = tmp / "stored.zip";
+    const ToolResult zipinfo = RunTool({"zipinfo", "-v", stored.string(), "small.txt"});
+    EXPECT_NE(zipinfo.output.find("offset of local header from start of archive:   " +
+                                  std::to_string(30 + 8 + 20 + kHugeSize)),
+              std::string::npos)
+        << zipinfo.output.substr(0, 3000);
+    {
+        const int fd = ::open(stored.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        std::uint8_t tail[formats::kZipEndSize + formats::kZip64LocatorSize];
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        ASSERT_EQ(::pread(fd, tail, sizeof tail, size - static_cast<off_t>(sizeof tail)),
+                  static_cast<ssize_t>(sizeof tail));
+        ::close(fd);
+        const std::optional<std::uint64_t> end64 = formats::ParseZip64Locator(tail);
+        ASSERT_TRUE(end64);
+        EXPECT_GT(*end64, 0xFFFFFFFFull);
+        const std::optional<formats::ZipEndRecord> end = formats::ParseZipEnd(std::span(tail).subspan(20));
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->centralOffset, formats::kZip64Marker32);
+        EXPECT_EQ(end->entriesTotal, 2u) << "a count that fits stays in the end record";
+    }
+
     // The engine changes its own archive: the huge member is copied as it
     // stands, and now lies before a member whose offset is past 4 GiB.
     WriteFile(tmp / "after.txt", "after\n");
@@ -109,23 +135,11 @@ TEST(Zip64Large, AMemberPastFourGibibytesStoredAndDeflated) {
     ASSERT_EQ(RunZip(Job(zip, ZIP_ACTION_ADD, {"after.txt"})).result, 0);
     WriteFile(tmp / "small.txt", "small, changed\n");
     ASSERT_EQ(RunZip(Job(zip, ZIP_ACTION_ADD, {"small.txt"})).result, 0);
-    PeersAccept(zip);
+    EXPECT_EQ(RunTool({"unzip", "-tqq", zip.string()}).status, 0);
     const ToolResult names = RunTool({"unzip", "-Z1", zip.string()});
     EXPECT_EQ(names.output, "huge.bin\nsmall.txt\nafter.txt\n");
+    EXPECT_EQ(RunTool({"unzip", "-p", zip.string(), "small.txt"}).output, "small, changed\n");
 
-    // Stored, the member pushes the next one past 4 GiB: its offset goes
-    // into the central header's ZIP64 block, and the directory's into the
-    // ZIP64 end record.
-    const fs::path stored = tmp / "stored.zip";
-    ASSERT_EQ(RunZip(Job(stored, ZIP_ACTION_ADD, {"after.txt"})).result, 0);
-    PeersAccept(stored);
-    const ToolResult after = RunTool({"unzip", "-p", stored.string(), "after.txt"});
-    EXPECT_EQ(after.output, "after\n");
-    const std::string tail = ReadFile(stored).substr(0, 0);   // (the file is too large to read whole)
-    (void)tail;
-    const ToolResult zipinfo = RunTool({"zipinfo", "-v", stored.string(), "after.txt"});
-    EXPECT_NE(zipinfo.output.find("offset of local header from start of archive:   4295"), std::string::npos)
-        << zipinfo.output.substr(0, 3000);
 }
 
 TEST(Zip64Large, SeventyThousandEntries) {

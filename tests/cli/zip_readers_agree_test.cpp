@@ -61,8 +61,9 @@ Listed List(const fs::path& archive) {
 std::size_t FilesUnder(const fs::path& dir) {
     if (!fs::exists(dir)) return 0;
     std::size_t n = 0;
+    // A link member is written as a link, whose target may not be there.
     for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) ++n;
+        if (e.is_symlink() || e.is_regular_file()) ++n;
     return n;
 }
 

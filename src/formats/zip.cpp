@@ -175,27 +175,31 @@ ZipLocateStatus LocateZipDirectory(std::span<const std::uint8_t> tail, std::uint
     out.centralOffset = end.centralOffset;
 
     if (const std::optional<std::uint64_t> recorded = FindZip64Locator(tail, *found)) {
-        const std::uint64_t locatorAt = out.endAt - kZip64LocatorSize;
-        bool readFailed = false;
-        auto recordAt = [&](std::uint64_t at) -> std::optional<Zip64EndRecord> {
-            if (at > locatorAt || locatorAt - at < kZip64EndSize) return std::nullopt;
-            std::uint8_t rec[kZip64EndSize];
-            if (at >= tailOffset) {
-                std::memcpy(rec, tail.data() + (at - tailOffset), sizeof rec);
-            } else if (!readAt || !readAt(at, rec)) {
-                readFailed = true;
-                return std::nullopt;
+        // Within the tail, as it nearly always is; else read from the file,
+        // at the recorded offset and then right before the locator.
+        std::optional<Zip64EndRecord> end64;
+        std::uint64_t at = 0;
+        if (const std::optional<std::size_t> inTail = FindZip64End(tail, tailOffset, *found)) {
+            at = tailOffset + *inTail;
+            end64 = ParseZip64End(tail.subspan(*inTail));
+        } else {
+            const std::uint64_t locatorAt = out.endAt - kZip64LocatorSize;
+            bool readFailed = false;
+            auto readRecord = [&](std::uint64_t from) -> std::optional<Zip64EndRecord> {
+                readFailed = false;
+                if (from > locatorAt || locatorAt - from < kZip64EndSize || from >= tailOffset) return std::nullopt;
+                std::uint8_t rec[kZip64EndSize];
+                readFailed = !readAt || !readAt(from, rec);
+                return readFailed ? std::nullopt : ParseZip64End(rec);
+            };
+            at = *recorded;
+            end64 = readRecord(at);
+            if (!end64 && locatorAt >= kZip64EndSize) {
+                at = locatorAt - kZip64EndSize;
+                end64 = readRecord(at);
             }
-            return ParseZip64End(rec);
-        };
-        std::uint64_t at = *recorded;
-        std::optional<Zip64EndRecord> end64 = recordAt(at);
-        if (!end64 && locatorAt >= kZip64EndSize) {
-            readFailed = false;
-            at = locatorAt - kZip64EndSize;
-            end64 = recordAt(at);
+            if (!end64) return readFailed ? ZipLocateStatus::ReadFailed : ZipLocateStatus::Damaged;
         }
-        if (!end64) return readFailed ? ZipLocateStatus::ReadFailed : ZipLocateStatus::Damaged;
         out.zip64 = true;
         out.recordAt = at;
         out.thisDisk = end64->thisDisk;

@@ -160,11 +160,12 @@ TEST(ZipRead, OverlappingMembersAreRefusedUntouched) {
     }
 }
 
-// Archives whose directory has ZIP64 records (zip -fz, zip -fz from a
-// pipe) are changed like any other: old members copied byte for byte, and
+// Archives with ZIP64 records (zip -fz, zip -fz from a pipe, 7zz from a
+// pipe, bsdtar and Python with ZIP64 forced) are changed like any other: old members copied byte for byte, and
 // the new archive, needing no 64-bit value, written without ZIP64 records.
 TEST(ZipRead, Zip64ArchivesCanBeChanged) {
-    for (const char* fixture : {"zip/zip64-forced.zip", "made/zip64-pipe.zip"}) {
+    for (const char* fixture : {"zip/zip64-forced.zip", "made/zip64-pipe.zip", "made/zip64-7zz-stdin.zip",
+                                "made/zip64-bsdtar.zip", "made/zip64-python.zip"}) {
         SCOPED_TRACE(fixture);
         TempDir tmp;
         fs::copy_file(DataPath(fixture), tmp / "z.zip");

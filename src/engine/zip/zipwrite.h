@@ -66,9 +66,11 @@ std::uint64_t MemberSpan(const Entry& e);
 void CopyMember(ZipRun& run, OutArchive& out, Entry& e);
 
 // A new member whose file is this large or larger gets a ZIP64 block in its
-// local header: its data could reach 4 GiB once the method's worst-case
-// growth (stored blocks: 5 bytes in 65,535) is added. Smaller files keep
-// the plain header, as Info-ZIP writes them.
+// local header, which must be written before the data and cannot grow
+// afterwards. Info-ZIP gives the block to files past 4 GiB only; files just
+// below that get it here too, since the stored copy of a file of
+// 0xFFFFFFFF bytes needs the marker and deflate may grow data by its
+// stored blocks' 5 bytes in 65,535. Smaller files keep the plain header.
 inline std::uint64_t LocalZip64Threshold() { return 0xFFFFFFFFull - (0xFFFFFFFFull >> 13) - 1024; }
 inline bool NeedsLocalZip64(std::uint64_t fileSize) { return fileSize >= LocalZip64Threshold(); }
 

@@ -18,7 +18,7 @@ namespace orvane::cli {
 namespace {
 
 std::string SizeText(std::uint64_t size) {
-    return size == ENGINE_UNKNOWN_SIZE ? std::string("size unknown") : std::to_string(size) + " bytes";
+    return size == ENGINE_UNKNOWN_SIZE64 ? std::string("size unknown") : std::to_string(size) + " bytes";
 }
 
 }  // namespace

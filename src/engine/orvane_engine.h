@@ -120,8 +120,12 @@ enum {
     ENGINE_OVERWRITE_CANCEL = 4
 };
 
-/* The size a container does not record (gzip, compress). */
+/* The size a container does not record (gzip, compress), in the 32-bit
+ * kindValue of a request. */
 #define ENGINE_UNKNOWN_SIZE 0xFFFFFFFFu
+/* The same in the 64-bit sizes of OverwriteQuery, where 0xFFFFFFFF is a
+ * real size (ZIP64 members). */
+#define ENGINE_UNKNOWN_SIZE64 UINT64_MAX
 
 /* The record whose address travels with MSG_ENGINE_OVERWRITE. Dates are DOS
  * date and time in one value (date in the high 16 bits). */
@@ -131,7 +135,7 @@ typedef struct OverwriteQuery {
     uint64_t existingSize;
     const char* memberName;        /* as stored in the archive */
     uint32_t memberDateTime;
-    uint64_t memberSize;           /* ENGINE_UNKNOWN_SIZE when unknown */
+    uint64_t memberSize;           /* ENGINE_UNKNOWN_SIZE64 when unknown */
     int32_t allowYesToAll;         /* enables "Yes to &All" */
 } OverwriteQuery;
 

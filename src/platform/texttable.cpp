@@ -357,7 +357,6 @@ constexpr TextEntry kTexts[] = {
      "*.zip;*.lzh;*.arj;*.arc;*.tar;*.gz;*.tgz;*.z;*_;*.exe;*.com|zip files (*.zip)|*.zip|"
      "arj files (*.arj)|*.arj|"},
     {624, "Express Setup in progress"},
-    {650, "This archive uses the ZIP64 format (over 65,535 members or over 4 GB), which Orvane cannot read yet"},
     {651,
      "The archive %s is damaged: the member header at offset %s cannot be read.  The list shows the %s "
      "members before it"},

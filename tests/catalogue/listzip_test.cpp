@@ -71,8 +71,6 @@ TEST_F(ZipReaderTest, MalformedFixturesAreRefusedWithTheirMessage) {
         {"bad/zip-spanmarker-no-eocd.zip", 411, 93},   // first disk of a backup set
         {"bad/zip-tiny-17.zip", 502, 1},
         {"bad/zip-truncated.zip", 410, 93},
-        {"zip/zip64-forced.zip", 650, 1},
-        {"made/zip64-pipe.zip", 650, 1},
     };
     std::set<std::string> named;
     for (const Case& c : cases) {
@@ -354,7 +352,9 @@ TEST_F(ZipReaderTest, HeadersMustLieInsideTheDirectory) {
     expectRefused(416, 1);
 }
 
-TEST_F(ZipReaderTest, Zip64MarkersAreNeverReadAsSizes) {
+// A marker with no value behind it (no ZIP64 block, or a locator that
+// points at no ZIP64 end record) is damage: never read as a size.
+TEST_F(ZipReaderTest, Zip64MarkersWithoutTheirValuesAreDamage) {
     struct Case {
         const char* what;
         std::vector<ZipMember> members;
@@ -370,21 +370,25 @@ TEST_F(ZipReaderTest, Zip64MarkersAreNeverReadAsSizes) {
         {"offset marker", {{.name = "a", .data = "x", .offset_override = 0xFFFFFFFF, .override_offset = true}}, {}},
         {"disk marker", {{.name = "a", .data = "x", .start_disk = 0xFFFF}}, {}},
         {"end locator", {{.name = "a", .data = "x"}}, locator},
-        {"entry count marker", {{.name = "a", .data = "x"}}, count},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ui_.clear();
         EXPECT_FALSE(open(write("z64.zip", BuildZip(c.members, c.layout))));
-        expectRefused(650, 1);
+        expectRefused(416, 1);
     }
+    // A total of 65,535 without a locator is a count like any other: the
+    // headers read are the ones this disk says it holds.
+    ui_.clear();
+    ASSERT_TRUE(open(write("count.zip", BuildZip({{.name = "a", .data = "x"}}, count)))) << ui_.transcript();
+    EXPECT_EQ(Open().list.count(), 1u);
 }
 
 // ZIP64 end records that say what the end record says (zip reading a pipe
-// writes them for any archive) leave a plain archive: it lists, and the
-// directory is found before them. One that says otherwise means the 32-bit
-// values are not the real ones.
-TEST_F(ZipReaderTest, Zip64EndRecordsThatRepeatTheEndRecordAreReadAsPlain) {
+// writes them for any archive) list like any other, and the directory is
+// found before them. One that says otherwise is believed over the 32-bit
+// record: here its values are past the file, which is damage.
+TEST_F(ZipReaderTest, Zip64EndRecordsAreTheTruth) {
     const std::string bytes = testing::ReadTextFile(DataPath("made/zip64-locator.zip"));
     ASSERT_TRUE(open(write("same.zip", bytes)));
     EXPECT_TRUE(ui_.messages().empty());
@@ -394,13 +398,13 @@ TEST_F(ZipReaderTest, Zip64EndRecordsThatRepeatTheEndRecordAreReadAsPlain) {
 
     const std::size_t end64 = bytes.rfind(std::string("PK\6\6", 4));
     ASSERT_NE(end64, std::string::npos);
-    for (std::size_t field : {24u, 32u, 40u, 48u}) {   // the counts, the size, the offset
+    for (std::size_t field : {24u, 40u, 48u}) {   // the count on this disk, the size, the offset
         SCOPED_TRACE(field);
         std::string other = bytes;
         other[end64 + field + 4] = 1;   // a value past 32 bits
         ui_.clear();
         EXPECT_FALSE(open(write("other.zip", other)));
-        expectRefused(650, 1);
+        expectRefused(416, 1);
     }
 }
 

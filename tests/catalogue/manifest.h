@@ -58,7 +58,7 @@ inline std::map<std::string, std::vector<ManifestRow>> ManifestFilesByArchive(co
 // than listed (which message, the reader's tests say): ZIP64, and the damaged
 // ones without a usable directory.
 inline const std::set<std::string>& RefusedZipFixtures() {
-    static const std::set<std::string> refused = {"zip/zip64-forced.zip", "bad/zip-bad-cd-offset.zip",
+    static const std::set<std::string> refused = {"bad/zip-bad-cd-offset.zip",
                                                   "bad/zip-spanmarker-no-eocd.zip", "bad/zip-tiny-17.zip",
                                                   "bad/zip-truncated.zip"};
     return refused;

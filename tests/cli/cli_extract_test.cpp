@@ -357,8 +357,7 @@ std::map<std::string, std::vector<Expected>> ManifestFiles() {
 }
 
 TEST(CliExtract, EveryFixtureTheEngineHandles) {
-    // The catalogue refuses ZIP64 archives for now.
-    const std::set<std::string> notOpened = {"zip/zip64-forced.zip"};
+    const std::set<std::string> notOpened;
     int checked = 0;
     for (const auto& [archive, files] : ManifestFiles()) {
         if (files.empty() || files.front().crc == "skip" || notOpened.count(archive)) continue;

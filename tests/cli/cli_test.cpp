@@ -156,7 +156,7 @@ TEST(CliList, MessagesGoToStandardErrorWithStatusOne) {
     const Case cases[] = {
         {"bad/zip-truncated.zip", "orvane: Cannot open file: it does not appear to be a valid archive."},
         {"bad/zip-tiny-17.zip", "orvane: Invalid archive directory.\n"},
-        {"zip/zip64-forced.zip", "orvane: This archive uses the ZIP64 format"},
+        {"bad/zip-bad-cd-offset.zip", "orvane: Invalid archive directory."},
         {"bad/zip-spanmarker-no-eocd.zip", "orvane: This is the first disk in a backup set."},
     };
     for (const Case& c : cases) {

@@ -174,7 +174,7 @@ protected:
         a.path = (dir / "work.zip").string();
         a.kind = KIND_ZIP;
     }
-    ArchiveEntry& Add(std::string path, std::uint32_t size, std::uint32_t dateTime = 0) {
+    ArchiveEntry& Add(std::string path, std::uint64_t size, std::uint32_t dateTime = 0) {
         auto e = std::make_unique<ArchiveEntry>();
         e->path = std::move(path);
         e->size = size;

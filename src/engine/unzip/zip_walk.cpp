@@ -38,8 +38,45 @@ int Overlapping(UnzipSession& run) {
 
 std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
+// The times (the local header's blocks first: they carry the access time
+// too) and, for a member made on a Unix host, the mode.
+UnixDetails MemberUnixDetails(const ZipDirectory& dir, const ZipMember& m, std::span<const std::uint8_t> localExtra) {
+    UnixDetails d;
+    formats::ZipUnixTimes t = formats::ReadZipUnixTimes(localExtra);
+    if (!t.modified) t = formats::ReadZipUnixTimes(std::span(dir.block).subspan(m.extraOffset, m.extraLength));
+    d.modified = t.modified;
+    d.accessed = t.accessed;
+    d.mode = formats::ZipUnixMode(m.versionMadeBy, m.externalAttributes);
+    return d;
+}
+
+// A symbolic link member: its data, the link's target, is decoded and
+// checked like any member's, then the link is made if it stays inside.
+int ExtractLink(UnzipSession& run, MemberDecoder& decoder, const ZipMember& m, std::uint64_t dataOffset,
+                const std::string& name, const OutputPlace& place, const UnixDetails& unix) {
+    if (m.size == 0 || m.size > kMaxLinkTarget) {
+        run.refuse(FormatText("Skipped %s: its symbolic link target is empty or too long", {MessageName(name)}));
+        return 0;
+    }
+    if (!run.announce(name)) return kUnzipAborted;
+    std::string target;
+    MemberSink sink(run, nullptr, m.size);
+    sink.captureInto(&target);
+    ArchiveSource src(run, dataOffset, m.packedSize);
+    const codecs::Status st = decoder.decode(m.method, m.flags, m.size, src, sink);
+    if (int code = run.sinkFailure(sink, place.displayPath)) return code;
+    if (src.readFailed()) return run.readFailure();
+    if (st == codecs::Status::NoMemory) return run.fail(kUnzipFailed, kClassMemory, "Insufficient memory");
+    if (sink.overLimit() || st == codecs::Status::OutputLimit || sink.crc() != m.crc || target.size() != m.size) {
+        run.damaged(FormatText("ZIP damaged: file %s: Bad CRC %08lx (should be %08lx)",
+                               {MessageName(place.displayPath), std::int64_t(sink.crc()), std::int64_t(m.crc)}));
+        return 0;
+    }
+    return run.makeLink(place, name, target, unix);
+}
+
 int DecodeOne(UnzipSession& run, MemberDecoder& decoder, const ZipMember& m, std::uint64_t dataOffset,
-              const std::string& name, const OutputPlace& place, MemberLock& lock) {
+              const std::string& name, const OutputPlace& place, MemberLock& lock, const UnixDetails& unix) {
     OutputFile file;
     if (int code = run.createOutput(place, file)) return code;
     if (!run.announce(name)) return kUnzipAborted;
@@ -93,7 +130,7 @@ int DecodeOne(UnzipSession& run, MemberDecoder& decoder, const ZipMember& m, std
                                {MessageName(shown), std::to_string(sink.produced()), std::to_string(m.size)}));
         return 0;
     }
-    return run.commitOutput(place, file, sink, m.dosDateTime);
+    return run.commitOutput(place, file, sink, m.dosDateTime, unix);
 }
 
 }  // namespace
@@ -136,12 +173,13 @@ int ExtractZip(UnzipSession& run) {
         if (failed) return run.readFailure();
         if (stored.size() < lh->nameLength) return run.fail(kUnzipFailed, kClassIo, "Invalid Zipfile Header");
         const std::string_view localName(reinterpret_cast<const char*>(stored.data()), stored.size());
+        const bool sameName = SameStoredName(localName, dir.rawName(m));
         const std::uint64_t dataOffset = m.localOffset + lh->dataStart();
         // The local extra field may be longer than the directory let on: the
         // data must still end before the next member begins.
         const formats::ZipExtent real{m.localOffset, SaturatingAdd(dataOffset, m.packedSize), 0};
         if (!formats::ZipExtentClear(real, m.limit, m.last, run.archiveSize())) return Overlapping(run);
-        if (!SameStoredName(localName, dir.rawName(m))) {
+        if (!sameName) {
             run.refuse(FormatText("Skipped %s: its local header names another member", {MessageName(name)}));
             continue;
         }
@@ -166,13 +204,25 @@ int ExtractZip(UnzipSession& run) {
         }
 
         OutputPlace place;
+        UnixDetails unix;
         if (!test) {
+            std::vector<std::uint8_t> localExtra;
+            std::span<const std::uint8_t> extra =
+                run.view(m.localOffset + formats::kZipLocalSize + lh->nameLength, lh->extraLength, failed);
+            if (failed) return run.readFailure();
+            localExtra.assign(extra.begin(), extra.end());
+            unix = MemberUnixDetails(dir, m, localExtra);
+
             UnzipSession::GateResult g = run.admit(name, m.dosDateTime, m.size);
             if (g.gate == UnzipSession::Gate::Skip) continue;
             if (g.gate == UnzipSession::Gate::Stop) return g.code;
             place = std::move(g.place);
+            if (formats::ZipIsSymbolicLink(m.versionMadeBy, m.externalAttributes)) {
+                if (int code = ExtractLink(run, decoder, m, dataOffset, name, place, unix)) return code;
+                continue;
+            }
         }
-        if (int code = DecodeOne(run, decoder, m, dataOffset, name, place, lock)) return code;
+        if (int code = DecodeOne(run, decoder, m, dataOffset, name, place, lock, unix)) return code;
     }
     return 0;
 }

@@ -48,8 +48,7 @@ bool HasStoredSuffix(std::string_view name) {
 // Reads the input file for the compressor or the stored copy: keeps the
 // count (and for the stored copy the CRC; the compressor keeps its own),
 // takes the progress steps (an abort unwinds from here), and stops as if at
-// the end on a read error or a file that grew to 4 GiB; the caller looks at
-// why it stopped.
+// the end on a read error; the caller looks at why it stopped.
 class FileSource final : public codecs::ByteSource {
 public:
     FileSource(ZipRun& run, int fd, bool keepCrc, std::string_view diskName)
@@ -67,22 +66,17 @@ public:
         }
         std::size_t got = static_cast<std::size_t>(k);
         count += got;
-        if (count > kZipLimit) {
-            tooBig = true;
-            return 0;
-        }
         if (keepCrc_) crc = codecs::Crc32(crc, {buf, got});
         if (count == got && got > 0 && Hooks().duringRead) Hooks().duringRead(diskName_);
         run_.ctx.progress(got);
         return got;
     }
 
-    bool stopped() const { return readError || tooBig; }
+    bool stopped() const { return readError; }
 
     std::uint32_t crc = 0;
     std::uint64_t count = 0;
     bool readError = false;
-    bool tooBig = false;
 
 private:
     ZipRun& run_;
@@ -180,7 +174,6 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
         beforeRead = st;
         ::fcntl(input.fd, F_SETFL, ::fcntl(input.fd, F_GETFL) & ~O_NONBLOCK);
         info.size = static_cast<std::uint64_t>(st.st_size);
-        if (info.size > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, e.diskName + " is 4 GiB or more");
     }
 
     bool stored = directory || StoredAsIs(run.job, e.diskName, info.size);
@@ -190,7 +183,8 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
     e.versionNeeded = stored ? 10 : 20;
     e.dosDateTime = info.dosDateTime;
     e.crc = 0;
-    e.size = static_cast<std::uint32_t>(info.size);
+    e.size = info.size;
+    e.localZip64 = !directory && NeedsLocalZip64(info.size);
     e.compressedSize = stored ? e.size : 0;
     e.diskStart = 0;
     e.internalAttributes = 0;
@@ -241,7 +235,6 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
     e.flags = e.localFlags = static_cast<std::uint16_t>(kZipFlagDescriptor | nameFlags);
     e.localOffset = out.pos();
     e.descriptorLength = 0;
-    if (out.pos() > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, "archive would pass 4 GiB");
 
     std::vector<std::uint8_t> header = LocalHeaderBytes(e);
     if (!out.put(header)) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
@@ -277,7 +270,6 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
         }
         // A file that cannot be read to its end is not stored cut short.
         if (src.readError) run.ctx.failZip(ZIP_ERR_READ, zipping);
-        if (src.tooBig) run.ctx.failZip(ZIP_ERR_REQUEST, e.diskName + " is 4 GiB or more");
         // The file as it was when the read began must be the file as it is
         // when it ended: else the member may hold a mix of old and new
         // parts, and a move must not delete the file.
@@ -288,12 +280,16 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
         if (e.changedWhileRead) e.zipped = {};
         if (encrypt && !cipher.end()) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
         e.crc = src.crc;
-        e.size = static_cast<std::uint32_t>(src.count);
-        std::uint64_t csize = out.pos() - dataStart;
-        if (csize > kZipLimit || out.pos() > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, "archive would pass 4 GiB");
-        e.compressedSize = static_cast<std::uint32_t>(csize);
+        e.size = src.count;
+        e.compressedSize = out.pos() - dataStart;
+        // The local header was written without room for 64-bit sizes: the
+        // file grew past what its size promised while it was read, and the
+        // header cannot take the member's sizes. The run stops; the old
+        // archive stays as it was.
+        if (!e.localZip64 && (ZipNeeds64(e.size) || ZipNeeds64(e.compressedSize)))
+            run.ctx.failZip(ZIP_ERR_REQUEST, e.diskName + " grew past 4 GiB while it was read");
     }
-    e.versionNeeded = e.method == 8 ? 20 : 10;
+    e.versionNeeded = e.localZip64 ? 45 : e.method == 8 ? 20 : 10;
     const bool traditional = encrypt && !cipher.aes();
     if (!traditional) e.flags = e.localFlags = static_cast<std::uint16_t>(e.flags & ~kZipFlagDescriptor);
     if (encrypt && cipher.aes()) {

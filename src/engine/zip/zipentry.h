@@ -58,14 +58,17 @@ struct Entry {
     std::uint16_t method = 0;
     std::uint32_t dosDateTime = 0;
     std::uint32_t crc = 0;
-    std::uint32_t compressedSize = 0;
-    std::uint32_t size = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t size = 0;
     std::uint16_t diskStart = 0;
     std::uint16_t internalAttributes = 0;
     std::uint16_t localFlags = 0;      // bit 3: a data descriptor follows the data
     std::uint32_t externalAttributes = 0;
     std::uint64_t localOffset = 0;     // in the old archive, then in the new one
     std::uint32_t descriptorLength = 0;  // bytes of data descriptor after the data
+    // A new member's local header carries a ZIP64 block with both sizes
+    // (decided before its data is written, since the header cannot grow).
+    bool localZip64 = false;
 
     std::string rawName;               // the name's bytes as stored
     std::string name;                  // the same as UTF-8, for matching and texts

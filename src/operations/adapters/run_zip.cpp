@@ -26,6 +26,7 @@ bool EngineMayZip(const OpenArchive& a) {
     if (!DescriptorOf(a.kind).built_in.write) return false;
     if (a.zip.needs_external_unzip) return false;   // the archive spans disks
     if (!Options().internalZip) return false;
+    if (Zip64GoesExternal(a, "pkzip")) return false;
     if (!ZipMethodsBuiltIn(a)) return false;
     // Encrypted members and a password: ours unless the external program is configured.
     if ((a.list.any_encrypted || !a.password.empty()) && !BuiltInZipEncrypts()) return false;

@@ -209,7 +209,7 @@ int RunArchiveFormat(DialogState& base, QWidget* owner) {
 }
 
 QString SizeDateLine(std::uint64_t size, std::uint32_t dateTime) {
-    const QString sizeText = size == ENGINE_UNKNOWN_SIZE ? QString("?") : QString::fromStdString(FormatNumber(size));
+    const QString sizeText = size == ENGINE_UNKNOWN_SIZE64 ? QString("?") : QString::fromStdString(FormatNumber(size));
     return QString("%1 bytes   %2   %3")
         .arg(sizeText, QString::fromStdString(FormatDosDate(dateTime)), QString::fromStdString(FormatDosTime(dateTime)));
 }

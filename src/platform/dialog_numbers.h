@@ -12,9 +12,13 @@ namespace orvane {
 inline constexpr int kDialogInformation = 100;      // Archive Information
 inline constexpr int kDialogOpenArchive = 352;      // the Open file dialog (the number of its title)
 inline constexpr int kDialogNewArchive = 353;       // the New file dialog
+inline constexpr int kDialogDelete = 600;          // which members Delete removes
 inline constexpr int kDialogAbout = 700;
+inline constexpr int kDialogView = 800;            // how View shows members
 inline constexpr int kDialogNameQuestion = 1700;    // the member name a compressed file does not store
 inline constexpr int kDialogInterrupted = 2000;     // Archive Operation Interrupted
+inline constexpr int kDialogConfiguration = 2300;   // the general options
+inline constexpr int kDialogTextViewer = 2700;      // the built-in text viewer (members, the output log)
 inline constexpr int kDialogArchiveFormat = 3100;   // the type of a new archive named without extension
 inline constexpr int kDialogFont = 4000;            // the list font
 inline constexpr int kDialogOverwrite = 4400;       // Confirm File Overwrite
@@ -31,9 +35,13 @@ inline constexpr DialogInfo kDialogs[] = {
     {kDialogInformation, "Archive Information", false},
     {kDialogOpenArchive, "Open Archive", false},
     {kDialogNewArchive, "New Archive", false},
+    {kDialogDelete, "Delete", false},
     {kDialogAbout, "About Orvane", false},
+    {kDialogView, "View", false},
     {kDialogNameQuestion, "Filename", true},
     {kDialogInterrupted, "Archive Operation Interrupted", false},
+    {kDialogConfiguration, "Configuration", false},
+    {kDialogTextViewer, "View", false},
     {kDialogArchiveFormat, "Archive Format", true},
     {kDialogFont, "Font", false},
     {kDialogOverwrite, "Confirm File Overwrite", false},

@@ -1,0 +1,191 @@
+#include "operations/view_launch.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "operations/adapters/adapters.h"
+#include "platform/files.h"
+#include "platform/misc.h"
+
+extern char** environ;
+
+namespace orvane {
+namespace {
+
+ViewerLaunchService g_launch;
+
+// Splits the Exec value into its quoted arguments, field codes still in.
+// Each piece remembers whether it came from a quoted argument: a field code
+// is expanded only where it stands unquoted or as the whole argument.
+bool SplitExec(std::string_view exec, std::vector<std::string>& out) {
+    std::string current;
+    bool inArg = false, quoted = false;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (quoted) {
+            if (c == '"') {
+                quoted = false;
+            } else if (c == '\\' && i + 1 < exec.size() &&
+                       (exec[i + 1] == '"' || exec[i + 1] == '`' || exec[i + 1] == '$' || exec[i + 1] == '\\')) {
+                current += exec[++i];
+            } else {
+                current += c;
+            }
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (inArg) out.push_back(std::move(current));
+            current.clear();
+            inArg = false;
+        } else if (c == '"') {
+            quoted = true;
+            inArg = true;
+        } else {
+            current += c;
+            inArg = true;
+        }
+    }
+    if (quoted) return false;
+    if (inArg) out.push_back(std::move(current));
+    return true;
+}
+
+}  // namespace
+
+std::optional<ProgramArgv> ParseDesktopExec(std::string_view exec, std::string_view file, std::string_view name,
+                                            std::string_view location, std::string_view icon) {
+    std::vector<std::string> pieces;
+    if (!SplitExec(exec, pieces) || pieces.empty()) return std::nullopt;
+    ProgramArgv argv;
+    bool fileUsed = false;
+    for (const std::string& piece : pieces) {
+        // Codes standing alone as an argument.
+        if (piece == "%f" || piece == "%F" || piece == "%u" || piece == "%U") {
+            if (!fileUsed) argv.emplace_back(file);
+            fileUsed = true;
+            continue;
+        }
+        if (piece == "%i") {
+            if (!icon.empty()) {
+                argv.emplace_back("--icon");
+                argv.emplace_back(icon);
+            }
+            continue;
+        }
+        std::string out;
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            if (piece[i] != '%') {
+                out += piece[i];
+                continue;
+            }
+            if (i + 1 >= piece.size()) return std::nullopt;
+            const char code = piece[++i];
+            switch (code) {
+            case '%': out += '%'; break;
+            case 'c': out += name; break;
+            case 'k': out += location; break;
+            // A file code inside a longer argument: the specification
+            // leaves it undefined; the file is passed on its own instead.
+            case 'f': case 'F': case 'u': case 'U': break;
+            case 'd': case 'D': case 'n': case 'N': case 'v': case 'm': case 'i': break;
+            default: return std::nullopt;
+            }
+        }
+        argv.push_back(std::move(out));
+    }
+    if (argv.empty() || argv.front().empty()) return std::nullopt;
+    if (!fileUsed) argv.emplace_back(file);
+    return argv;
+}
+
+ViewerLaunchService& ViewerLaunch() { return g_launch; }
+void ResetViewerLaunch() { g_launch = ViewerLaunchService{}; }
+
+namespace {
+
+ProgramRun SpawnAndWait(const ProgramArgv& argv) {
+    ProgramRun run;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // A group of its own, so that a stop reaches whatever it started.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    TraceCommandLine(std::vector<std::string_view>(argv.begin(), argv.end()));
+    if (rc != 0) return run;
+    run.started = true;
+    EngineHost& host = CurrentEngineHost();
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            run.endedWhileWaiting = true;
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return run;
+        }
+        if (done < 0 && errno != EINTR) return run;
+        host.pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace
+
+ProgramRun StartViewerProgram(const ProgramArgv& argv) {
+    if (argv.empty()) return {};
+    const auto started = std::chrono::steady_clock::now();
+    ProgramRun run = g_launch.start ? g_launch.start(argv) : SpawnAndWait(argv);
+    // Handed on at once: the copy may be open elsewhere still, so it is not
+    // deleted without asking.
+    if (run.endedWhileWaiting && std::chrono::steady_clock::now() - started < g_launch.handOnTime)
+        run.endedWhileWaiting = false;
+    return run;
+}
+
+std::optional<ProgramArgv> NamedViewerCommand(std::string_view viewer, std::string_view copy) {
+    std::vector<std::string> pieces;
+    std::string current;
+    bool inArg = false, quoted = false;
+    for (char c : viewer) {
+        if (c == '"') {
+            quoted = !quoted;
+            inArg = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inArg) pieces.push_back(std::move(current));
+            current.clear();
+            inArg = false;
+        } else {
+            current += c;
+            inArg = true;
+        }
+    }
+    if (quoted) return std::nullopt;
+    if (inArg) pieces.push_back(std::move(current));
+    if (pieces.empty()) return std::nullopt;
+    pieces.emplace_back(copy);
+    return pieces;
+}
+
+bool IsDosProgramFile(std::string_view path) {
+    File f = File::Open(path);
+    if (!f) return false;
+    std::uint8_t magic[2] = {};
+    return f.readExact(magic) && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+}  // namespace orvane

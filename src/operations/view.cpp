@@ -124,7 +124,7 @@ std::optional<ProgramArgv> DocumentCommand(std::string_view filePart, const std:
     const std::optional<DefaultApp> app = DefaultApplicationFor(MimeTypeOfName(filePart));
     if (!app || app->commandLine.empty()) return std::nullopt;
     std::optional<ProgramArgv> argv = ParseDesktopExec(app->commandLine, copy, app->name);
-    if (argv && label) *label = FileNameOfProgram(app->executable.empty() ? argv->front() : app->executable);
+    if (argv && label) *label = FileNameOfProgram(argv->front());
     return argv;
 }
 
@@ -466,10 +466,13 @@ void OpenListMember(std::size_t position, Owner owner) {
             "%s is a program from the archive.  Programs from archives can harm your files.  Run it?",
             {MessageName(g_session.memberPath)});
         if (ShowMessage(kHelpRunProgram, owner, question, MsgIcon::Warning, MsgButtons::YesNo, 2) == MsgResult::Yes) {
-            argv = DocumentCommand(g_session.filePart, copy, nullptr);
-            if (!argv && IsProgramContent(copy)) {
+            // A native program or script runs itself; a DOS or Windows
+            // program goes to whatever the desktop runs such files with.
+            if (IsProgramContent(copy)) {
                 ::chmod(copy.c_str(), S_IRWXU);
                 argv = ProgramArgv{copy};
+            } else {
+                argv = DocumentCommand(g_session.filePart, copy, nullptr);
             }
         }
         if (!argv) {

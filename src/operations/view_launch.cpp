@@ -79,6 +79,7 @@ std::optional<ProgramArgv> ParseDesktopExec(std::string_view exec, std::string_v
             continue;
         }
         std::string out;
+        bool hadCode = false;
         for (std::size_t i = 0; i < piece.size(); ++i) {
             if (piece[i] != '%') {
                 out += piece[i];
@@ -86,6 +87,7 @@ std::optional<ProgramArgv> ParseDesktopExec(std::string_view exec, std::string_v
             }
             if (i + 1 >= piece.size()) return std::nullopt;
             const char code = piece[++i];
+            hadCode = true;
             switch (code) {
             case '%': out += '%'; break;
             case 'c': out += name; break;
@@ -97,6 +99,8 @@ std::optional<ProgramArgv> ParseDesktopExec(std::string_view exec, std::string_v
             default: return std::nullopt;
             }
         }
+        // An argument that was nothing but codes that expand to nothing.
+        if (out.empty() && hadCode) continue;
         argv.push_back(std::move(out));
     }
     if (argv.empty() || argv.front().empty()) return std::nullopt;

@@ -5,6 +5,8 @@
 #include "operations/archivers/archiver.h"
 #include "operations/commands.h"
 #include "operations/confidence_test.h"
+#include "operations/external_job.h"
+#include "operations/view.h"
 #include "platform/misc.h"
 #include "platform/outlog.h"
 #include "platform/profile.h"
@@ -29,6 +31,9 @@ void ResetProgramState() {
     ClearOperations();
     ClearArchivers();
     ResetConfidenceHooks();
+    ResetExternalJobs();
+    ResetViewerLaunch();
+    ResetViewSession();
 }
 
 }  // namespace orvane::testing

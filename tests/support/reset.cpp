@@ -30,6 +30,7 @@ void ResetProgramState() {
     ResetAdapters();
     ClearOperations();
     ClearArchivers();
+    ForgetArjVersionCheck();
     ResetConfidenceHooks();
     ResetExternalJobs();
     ResetViewerLaunch();

@@ -7,6 +7,7 @@
 #include "operations/confidence_test.h"
 #include "operations/external_job.h"
 #include "operations/view.h"
+#include "operations/runner/runner.h"
 #include "platform/misc.h"
 #include "platform/outlog.h"
 #include "platform/profile.h"
@@ -35,6 +36,7 @@ void ResetProgramState() {
     ResetExternalJobs();
     ResetViewerLaunch();
     ResetViewSession();
+    ResetRunner();
 }
 
 }  // namespace orvane::testing

@@ -31,8 +31,9 @@
 
 namespace orvane {
 
-// Command texts are shorter than 128 characters: 127 runs, 128 is refused
-// with "DOS command too long" (395, help topic 67).
+// Command texts are shorter than 128 characters (UTF-8 characters, not
+// bytes): 127 runs, 128 is refused with "DOS command too long" (395, help
+// topic 67).
 inline constexpr std::size_t kMaxDosCommandLength = 127;
 
 // Exit codes with a meaning of their own.

@@ -266,6 +266,7 @@ void RegisterPlatformDialogs(QtUi& ui) {
     ui.registerDialog(kDialogInterrupted, RunInterrupted);
     ui.registerDialog(kDialogArchiveFormat, RunArchiveFormat);
     ui.registerDialog(kDialogOverwrite, RunOverwrite);
+    RegisterRunnerDialogs(ui);
 }
 
 }  // namespace orvane

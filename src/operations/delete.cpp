@@ -26,7 +26,7 @@ constexpr int kHelpNoFilename = 63;
 
 }  // namespace
 
-std::vector<std::string> SelectedMemberNames(const ListHost& list) {
+std::vector<std::string> SelectedStoredNames(const ListHost& list) {
     std::vector<std::string> out;
     const EntryList& entries = Open().list;
     for (std::size_t i = 0; i < entries.display.size(); ++i)
@@ -86,6 +86,7 @@ int DeleteMembers(DeleteChoice choice, const std::vector<std::string>& names) {
     ExternalJob job;
     job.operation = ArchiverOperation::Delete;
     job.members = names;
+    job.literalNames = literal;
     MarkOperationStart();
     const ExternalJobResult ran = RunExternalJob(job);
     if (!ran.ran) return 0;
@@ -96,7 +97,7 @@ int DeleteMembers(DeleteChoice choice, const std::vector<std::string>& names) {
 
 int DeleteCommand(const ListHost& list, Owner owner) {
     DeleteDialogState state;
-    std::vector<std::string> selected = SelectedMemberNames(list);
+    std::vector<std::string> selected = SelectedStoredNames(list);
     state.haveSelection = !selected.empty();
     state.accept = [owner](DeleteDialogState& s) { return AcceptDeleteChoice(s, owner); };
     if (RunDialog(kDialogDelete, state, owner) != 1) return 0;

@@ -53,6 +53,6 @@ int DeleteMembers(DeleteChoice choice, const std::vector<std::string>& names);
 int DeleteCommand(const ListHost& list, Owner owner);
 
 // The stored names of the entries selected in `list`, in display order.
-std::vector<std::string> SelectedMemberNames(const ListHost& list);
+std::vector<std::string> SelectedStoredNames(const ListHost& list);
 
 }  // namespace orvane

@@ -15,6 +15,7 @@ namespace orvane {
 struct ExternalJob {
     ArchiverOperation operation = ArchiverOperation::Test;
     std::vector<std::string> members;   // stored names or typed specifications; empty: every member
+    bool literalNames = true;           // members are stored names (false: typed DOS patterns)
     std::string target;                 // extraction target
     bool usePaths = false;
     bool overwrite = false;

@@ -161,7 +161,7 @@ const ArchiveEntry* MemberAt(std::size_t position) {
 void RunOnCopy(const ProgramArgv& argv, std::size_t position) {
     EnterBusy();
     g_session.stamp = StampOf(g_session.copy);
-    const ProgramRun run = StartViewerProgram(argv);
+    const ViewerRun run = StartViewerProgram(argv, g_session.copy);
     LeaveBusy();
     if (!run.started || !CheckViewedCopy(position, run)) DeleteViewCopy();
 }
@@ -374,7 +374,7 @@ void UpdateArchiveFromCopy() {
 
 }  // namespace
 
-bool CheckViewedCopy(std::size_t position, const ProgramRun& run) {
+bool CheckViewedCopy(std::size_t position, const ViewerRun& run) {
     (void)position;
     ViewSessionState& s = g_session;
     const CopyStamp now = StampOf(s.copy);

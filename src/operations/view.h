@@ -97,7 +97,7 @@ void DeleteViewCopy();
 // After an outside program: true keeps the copy. A changed copy of an
 // archive that can be updated brings question 322; Yes puts it back under
 // the member's own stored path.
-bool CheckViewedCopy(std::size_t position, const ProgramRun& run);
+bool CheckViewedCopy(std::size_t position, const ViewerRun& run);
 
 // The command that shows a document: the Default Association for a member
 // that is a program (never the member itself), else the default

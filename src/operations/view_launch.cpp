@@ -1,19 +1,7 @@
 #include "operations/view_launch.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <thread>
-
-#include "operations/adapters/adapters.h"
 #include "platform/files.h"
 #include "platform/misc.h"
-
-extern char** environ;
 
 namespace orvane {
 namespace {
@@ -111,49 +99,18 @@ std::optional<ProgramArgv> ParseDesktopExec(std::string_view exec, std::string_v
 ViewerLaunchService& ViewerLaunch() { return g_launch; }
 void ResetViewerLaunch() { g_launch = ViewerLaunchService{}; }
 
-namespace {
-
-ProgramRun SpawnAndWait(const ProgramArgv& argv) {
-    ProgramRun run;
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // A group of its own, so that a stop reaches whatever it started.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    TraceCommandLine(std::vector<std::string_view>(argv.begin(), argv.end()));
-    if (rc != 0) return run;
-    run.started = true;
-    EngineHost& host = CurrentEngineHost();
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            run.endedWhileWaiting = true;
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return run;
-        }
-        if (done < 0 && errno != EINTR) return run;
-        host.pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-}  // namespace
-
-ProgramRun StartViewerProgram(const ProgramArgv& argv) {
+ViewerRun StartViewerProgram(const ProgramArgv& argv, const std::string& document) {
     if (argv.empty()) return {};
     const auto started = std::chrono::steady_clock::now();
-    ProgramRun run = g_launch.start ? g_launch.start(argv) : SpawnAndWait(argv);
+    ViewerRun run;
+    if (!g_launch.start) {
+        TraceLine("no program starter: " + argv.front());
+        return run;
+    }
+    ProgramArgv resolved = argv;
+    if (resolved.front().find('/') == std::string::npos)
+        if (std::optional<std::string> found = FindOnPath(resolved.front())) resolved.front() = *found;
+    run = g_launch.start(resolved, document);
     // Handed on at once: the copy may be open elsewhere still, so it is not
     // deleted without asking.
     if (run.endedWhileWaiting && std::chrono::steady_clock::now() - started < g_launch.handOnTime)

@@ -28,8 +28,8 @@ std::optional<ProgramArgv> ParseDesktopExec(std::string_view exec, std::string_v
                                             std::string_view name = {}, std::string_view location = {},
                                             std::string_view icon = {});
 
-// How a started program came back.
-struct ProgramRun {
+// How a started viewer came back.
+struct ViewerRun {
     bool started = false;
     bool endedWhileWaiting = false;   // false: the user stopped waiting, or it handed the file on
     int exitCode = -1;
@@ -39,7 +39,7 @@ struct ProgramRun {
 // command shown normally and waits (the window stays painted); tests put a
 // recorder here.
 struct ViewerLaunchService {
-    std::function<ProgramRun(const ProgramArgv& argv)> start;
+    std::function<ViewerRun(const ProgramArgv& argv, const std::string& document)> start;
     // A program that returns sooner than this has most likely handed the
     // file to a program already running (xdg-open, a single-instance
     // editor): the copy may still be in use.
@@ -48,9 +48,10 @@ struct ViewerLaunchService {
 ViewerLaunchService& ViewerLaunch();
 void ResetViewerLaunch();
 
-// Starts and waits through the service; without one, by posix_spawn (no
-// shell, standard input empty), pumping the engines' host while waiting.
-ProgramRun StartViewerProgram(const ProgramArgv& argv);
+// Starts and waits through the service (UseExternalPrograms installs the
+// command runner's StartWindowsProgram); without one nothing starts. A bare
+// program name is looked for on PATH first.
+ViewerRun StartViewerProgram(const ProgramArgv& argv, const std::string& document);
 
 // The named viewer's command: the viewer (split as a command text: blanks
 // separate, double quotes group) and the copy's path as one argument.

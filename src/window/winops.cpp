@@ -3,6 +3,7 @@
 #include "catalogue/list.h"
 #include "operations/configuration.h"
 #include "operations/delete.h"
+#include "operations/external_programs.h"
 #include "operations/test_archive.h"
 #include "operations/view.h"
 #include "platform/qt/qtui.h"
@@ -26,6 +27,7 @@ void Refresh(MainWindow& w) {
 
 void RegisterViewerOperations(MainWindow& window) {
     MainWindow* w = &window;
+    UseExternalPrograms();
     RegisterOperation(CMD_DELETE, [w](const CommandContext&) {
         DeleteCommand(*w->list(), AsOwner(w));
         Refresh(*w);

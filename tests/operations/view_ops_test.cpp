@@ -15,6 +15,7 @@
 #include "operations/adapters/adapters.h"
 #include "operations/configuration.h"
 #include "operations/delete.h"
+#include "operations/external_programs.h"
 #include "operations/test_archive.h"
 #include "operations/view.h"
 #include "platform/dialog_numbers.h"
@@ -93,6 +94,7 @@ protected:
         Options().promptOnView = 0;   // the toolbar button views at once
         Adapters().host = &host;
         SetListHost(&list);
+        UseExternalPrograms();
     }
     void TearDown() override {
         Adapters().host = nullptr;

@@ -16,6 +16,7 @@
 #include "operations/configuration.h"
 #include "operations/delete.h"
 #include "operations/external_programs.h"
+#include "operations/runner/runner.h"
 #include "operations/test_archive.h"
 #include "operations/view.h"
 #include "platform/dialog_numbers.h"
@@ -257,6 +258,77 @@ TEST_F(ViewOpsTest, TestShowsTheOutputForAGoodAndADamagedArchive) {
     ASSERT_TRUE(open((dir_ / "bad.zip").string()));
     EXPECT_NE(TestCommand(), 0);
     EXPECT_EQ(host.viewLastOutputCalls(), 2);
+}
+
+// ---- ARJ through the real arj ------------------------------------------------------------
+
+class ArjOpsTest : public ViewOpsTest {
+protected:
+    void SetUp() override {
+        ViewOpsTest::SetUp();
+        if (::access("/usr/bin/arj", X_OK) != 0) GTEST_SKIP() << "arj is not installed";
+        CurrentSettings().programs.arj = "arj";
+        Runner().launcher = std::string(ORVANE_BUILD_DIR) + "/src/window/qv";
+    }
+    std::string makeArj(const std::vector<std::pair<std::string, std::string>>& files) {
+        const fs::path src = dir_ / "src";
+        std::vector<std::string> argv = {"arj", "a", "-y", (dir_ / "a.arj").string()};
+        for (const auto& [path, data] : files) {
+            WriteTextFile(src / path, data);
+            argv.push_back(path);
+        }
+        const ToolResult made = RunTool(argv, src);
+        EXPECT_EQ(made.status, 0) << made.output;
+        fs::remove_all(src);
+        return (dir_ / "a.arj").string();
+    }
+    std::string arjListing(const std::string& archive) {
+        const ToolResult r = RunTool({"arj", "l", archive});
+        return r.output;
+    }
+};
+
+TEST_F(ArjOpsTest, DeleteSelectedAndBySpecificationThroughArj) {
+    const std::string arj = makeArj({{"keep.txt", "k"}, {"gone.txt", "g"}, {"also.doc", "a"}});
+    ASSERT_TRUE(open(arj));
+    ASSERT_EQ(Open().kind, KIND_ARJ);
+    list.selected = {PositionOf("gone.txt")};
+    EXPECT_EQ(DeleteMembers(DeleteChoice::SelectedFiles, SelectedStoredNames(list)), 1) << ui_.transcript();
+    EXPECT_EQ(listedPaths(), (std::vector<std::string>{"keep.txt", "also.doc"}));
+    EXPECT_EQ(arjListing(arj).find("gone.txt"), std::string::npos);
+    EXPECT_EQ(DeleteMembers(DeleteChoice::Files, {"*.doc"}), 1) << ui_.transcript();
+    EXPECT_EQ(listedPaths(), (std::vector<std::string>{"keep.txt"}));
+}
+
+TEST_F(ArjOpsTest, TestThroughArjShowsItsOutput) {
+    const std::string arj = makeArj({{"a.txt", "some text for arj"}});
+    ASSERT_TRUE(open(arj));
+    EXPECT_EQ(TestCommand(), 0) << ui_.transcript();
+    EXPECT_EQ(host.viewLastOutputCalls(), 1);
+    std::string log;
+    for (const std::string& l : OutputLog().lines) log += l + "\n";
+    EXPECT_NE(log.find("a.txt"), std::string::npos) << log;
+    EXPECT_NE(log.find("ARJ"), std::string::npos) << "the program's own output: " << log;
+}
+
+TEST_F(ArjOpsTest, ADamagedArchiveFailsTheTestThroughArj) {
+    // Bytes that do not compress, so the member's data fills the archive's end.
+    std::string data;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        data += static_cast<char>('!' + (seed >> 16) % 90);
+    }
+    const std::string arj = makeArj({{"a.txt", data}});
+    std::string bytes = ReadTextFile(arj);
+    bytes[bytes.size() - 100] ^= 0x55;
+    WriteTextFile(arj, bytes);
+    ASSERT_TRUE(open(arj));
+    ui_.answerDialog([](int, DialogState&) { return 1; });   // the "Error" dialog
+    EXPECT_NE(TestCommand(), 0);
+    ASSERT_FALSE(ui_.dialogs().empty());
+    EXPECT_EQ(ui_.dialogs().front().number, kDialogNonZeroLevel);
+    EXPECT_EQ(host.viewLastOutputCalls(), 0);
 }
 
 // ---- The text viewer ---------------------------------------------------------------------

@@ -1,10 +1,19 @@
 // orvane-cli test: every member of an archive decoded and checked, nothing
-// written, through the built-in unzip engine as the program runs it.
+// written, through the program's Test: the built-in unzip engine, or the
+// kind's configured archiver (through qv), whose output is printed.
+#include <cstdio>
 #include <string>
-#include <vector>
 
+#include "catalogue/kinds.h"
+#include "catalogue/list.h"
 #include "cli/clihost.h"
+#include "cli/cliui.h"
 #include "cli/commands.h"
+#include "formats/textformat.h"
+#include "operations/adapters/adapters.h"
+#include "operations/runner/runner.h"
+#include "operations/test_archive.h"
+#include "platform/outlog.h"
 
 namespace orvane::cli {
 
@@ -26,7 +35,35 @@ int RunTest(Args args) {
     }
     if (archive.empty()) return UsageError("test needs an archive");
     if (!OpenArchiveForEngine(archive)) return 1;
-    return RunEngineCommand({}, std::nullopt, false, false, quiet);
+
+    auto& cliUi = static_cast<CliUi&>(orvane::ui());
+    const int before = Reported();
+    UseCliExternalPrograms();
+    CliEngineHost host(quiet);
+    Adapters().host = &host;
+    const int code = TestCommand();
+    Adapters().host = nullptr;
+    std::fflush(stdout);
+    const std::string path = Open().path;
+    std::string program = ProgramLabel(DescriptorOf(Open().kind));
+    if (program.empty()) program = "unzip";
+    CloseArchive();
+    if (code == -1) {
+        std::fprintf(stderr,
+                     "orvane: %s: the built-in engine does not handle this archive "
+                     "(it needs the external %s program)\n",
+                     MessageName(path).c_str(), program.c_str());
+        return 1;
+    }
+    // The archiver's own report of what it tested.
+    if (Runner().outputCaptured && !quiet)
+        for (const std::string& line : OutputLog().lines) std::printf("%s\n", EscapeControls(line).c_str());
+    if (code != 0 || cliUi.failed()) {
+        if (host.warnings() > 0) return 1;
+        return Failure(before, path + ": the test failed (result " + std::to_string(code) + ")");
+    }
+    if (!quiet) std::printf("No errors detected in %s\n", path.c_str());
+    return 0;
 }
 
 }  // namespace orvane::cli

@@ -1,5 +1,5 @@
-// orvane-cli add, freshen, update, move and delete: the zip engine's work on
-// an archive, through the same adapter as the program's Add and Delete.
+// orvane-cli add, freshen, update and move: the zip engine's work on an
+// archive, through the same adapter as the program's Add.
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,7 +45,7 @@ struct CurrentDirectory {
 };
 
 int RunZipCommand(int operation, std::string_view command, Args args) {
-    bool recurse = false, paths = false, dosNames = false, quiet = false, exact = false;
+    bool recurse = false, paths = false, dosNames = false, quiet = false;
     int level = 5;
     std::string_view archive;
     std::vector<std::string_view> given;
@@ -55,8 +55,6 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
             options = false;
         } else if (options && a == "--dos-names") {
             dosNames = true;
-        } else if (options && a == "--exact" && operation == ZIPOP_DELETE) {
-            exact = true;
         } else if (options && (a == "-q" || a == "--quiet")) {
             quiet = true;
         } else if (options && a.size() >= 2 && a[0] == '-' && a[1] != '-') {
@@ -122,7 +120,7 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
     Adapters().host = &host;
     int result = 0;
     const int ran = RunZipEngine(operation, std::nullopt, names.get(), result, dosNames,
-                                 exact ? ZipNames::Literal : ZipNames::Patterns);
+                                 ZipNames::Patterns);
     Adapters().host = nullptr;
     Adapters().zipLevel = 0;
     CloseArchive();
@@ -142,6 +140,5 @@ int RunAdd(Args args) { return RunZipCommand(ZIPOP_ADD, "add", args); }
 int RunFreshen(Args args) { return RunZipCommand(ZIPOP_FRESHEN, "freshen", args); }
 int RunUpdate(Args args) { return RunZipCommand(ZIPOP_UPDATE, "update", args); }
 int RunMove(Args args) { return RunZipCommand(ZIPOP_MOVE, "move", args); }
-int RunDelete(Args args) { return RunZipCommand(ZIPOP_DELETE, "delete", args); }
 
 }  // namespace orvane::cli

@@ -63,7 +63,10 @@ bool AcceptDeleteChoice(DeleteDialogState& state, Owner owner) {
     InternalError("dlgdel", __LINE__);
 }
 
-int DeleteMembers(DeleteChoice choice, const std::vector<std::string>& names) {
+int DeleteMembers(DeleteChoice choice, const std::vector<std::string>& names, int* outcome) {
+    int unused = 0;
+    int& done = outcome ? *outcome : unused;
+    done = -1;
     if (Open().path.empty() || names.empty()) return 0;
     const bool literal = choice == DeleteChoice::SelectedFiles;
     OwnedNameList list;
@@ -79,6 +82,7 @@ int DeleteMembers(DeleteChoice choice, const std::vector<std::string>& names) {
     int result = 0;
     if (RunZipEngine(ZIPOP_DELETE, std::nullopt, list.get(), result, false,
                      literal ? ZipNames::Literal : ZipNames::Patterns)) {
+        done = result;
         list.reset();
         return ReadDirectory() ? 1 : 0;
     }
@@ -90,6 +94,7 @@ int DeleteMembers(DeleteChoice choice, const std::vector<std::string>& names) {
     MarkOperationStart();
     const ExternalJobResult ran = RunExternalJob(job);
     if (!ran.ran) return 0;
+    done = ran.exitCode;
     const int read = ReadDirectory() ? 1 : 0;
     BeepIfLong();
     return read;

@@ -45,8 +45,9 @@ bool DeleteEntireArchive(Owner owner);
 // members (SelectedFiles, taken literally) or the typed specifications
 // (Files, DOS patterns). The engine first, the kind's external archiver
 // otherwise. Returns the closing directory read's result (1 read, 0 not
-// read), or 0 when nothing was done.
-int DeleteMembers(DeleteChoice choice, const std::vector<std::string>& names);
+// read), or 0 when nothing was done. `outcome` (optional) receives the
+// engine's result or the program's exit code, -1 when nothing ran.
+int DeleteMembers(DeleteChoice choice, const std::vector<std::string>& names, int* outcome = nullptr);
 
 // The Delete command: the dialog, then DeleteMembers with the selected
 // entries of `list` or the specification.

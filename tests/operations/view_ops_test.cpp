@@ -231,18 +231,20 @@ TEST_F(ViewOpsTest, EntireArchiveAfterItsQuestion) {
 }
 
 TEST_F(ViewOpsTest, EntireArchiveThatCannotBeDeletedStays) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root deletes from a read-only directory";
     const std::string zip = MakeZip({{"a.txt", "a"}});
     ASSERT_TRUE(open(zip));
-    fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    // What stands under the archive's name now cannot be unlinked, not even
+    // by root: a directory holding a file.
+    fs::remove(zip);
+    WriteTextFile(fs::path(zip) / "inside", "x");
     ui_.answer(MsgResult::Yes);
     bool kept = false;
     ui_.answerDialog(DeleteAnswer(DeleteChoice::EntireArchive, {}, &kept));
     DeleteCommand(list, nullptr);
-    fs::permissions(dir_.path(), fs::perms::owner_all);
     EXPECT_TRUE(kept);
-    EXPECT_TRUE(ui_.shown(459));
-    EXPECT_TRUE(fs::exists(zip));
+    EXPECT_TRUE(ui_.shown(459, 103)) << ui_.transcript();
+    EXPECT_TRUE(fs::exists(fs::path(zip) / "inside"));
+    EXPECT_EQ(Open().path, zip);
 }
 
 // ---- Test --------------------------------------------------------------------------------
@@ -494,6 +496,23 @@ TEST_F(ViewOpsTest, AChangedCopyAnsweredNoLeavesTheArchive) {
     EXPECT_TRUE(ui_.shown(323));
     EXPECT_EQ(RunTool({"unzip", "-p", zip, "notes.txt"}).output, "hello\n");
     EXPECT_TRUE(LeftInTemp().empty());
+}
+
+TEST_F(ViewOpsTest, TheNamedViewerGetsTheCopyAsOneArgument) {
+    const std::string zip = MakeZip({{"my notes.txt", "hello\n"}});
+    ASSERT_TRUE(open(zip));
+    Options().viewUsing = VIEW_NAMED;
+    CurrentSettings().lastViewer = (ViewerDesktop::root / "viewer.sh").string();
+    ViewerLaunch().handOnTime = std::chrono::milliseconds(0);
+    ViewCommand(list, true, false, nullptr);
+    EXPECT_NE(Opened().find("/my notes.txt\n"), std::string::npos) << Opened();
+    EXPECT_TRUE(LeftInTemp().empty());
+    // A viewer that cannot be found: its message, nothing extracted.
+    fs::remove(ViewerDesktop::root / "opened");
+    CurrentSettings().lastViewer = "no-such-viewer-program";
+    ViewCommand(list, true, false, nullptr);
+    EXPECT_NE(ui_.transcript().find("not found"), std::string::npos) << ui_.transcript();
+    EXPECT_EQ(Opened(), "");
 }
 
 TEST_F(ViewOpsTest, ViewNeverRunsAProgramMember) {

@@ -267,6 +267,61 @@ TEST_F(OpsWindowTest, TheViewDialogChoosesTheTextViewer) {
     EXPECT_EQ(+Options().viewUsing, VIEW_TEXT);
 }
 
+TEST_F(OpsWindowTest, TheTextViewerShowsTheZeroByteNoticeAndKeepsItsPlace) {
+    std::string data(100, 'z');
+    data += '\0';
+    data += "after";
+    const std::string zip = makeZip({{"bin.txt", data}});
+    ASSERT_TRUE(open(zip));
+    Options().viewUsing = VIEW_TEXT;
+    std::string text, notice;
+    QRect placed;
+    ASSERT_TRUE(run(CMD_VIEW,
+                    {AnswerBox(QMessageBox::Ok, &notice),
+                     [&](QWidget* d) {
+                         auto* edit = Control<QPlainTextEdit>(d, 2703);
+                         if (!edit) return false;
+                         text = edit->toPlainText().toStdString();
+                         d->resize(500, 300);
+                         d->move(40, 30);
+                         placed = d->geometry();
+                         Click(d, 1);
+                         return true;
+                     }},
+                    CommandSource::Toolbar));
+    EXPECT_EQ(text, std::string(100, 'z'));
+    EXPECT_NE(notice.find("Text truncated at first binary zero"), std::string::npos) << notice;
+    const WindowGeometry& g = CurrentSettings().viewerWindow;
+    EXPECT_TRUE(g.known);
+    EXPECT_EQ(g.width, 500);
+    EXPECT_EQ(g.height, 300);
+    // The next viewer opens where this one was left.
+    QRect again;
+    ASSERT_TRUE(run(CMD_VIEW,
+                    {AnswerBox(QMessageBox::Ok), [&](QWidget* d) {
+                         if (!Control<QPlainTextEdit>(d, 2703)) return false;
+                         again = d->geometry();
+                         Click(d, 1);
+                         return true;
+                     }},
+                    CommandSource::Toolbar));
+    EXPECT_EQ(again.size(), QSize(500, 300));
+}
+
+TEST_F(OpsWindowTest, ATarArchiveOffersViewButNoDeleteOrTest) {
+    const std::string zip = makeZip({{"a.txt", "a"}});
+    ASSERT_TRUE(open(zip));
+    window().updateMenuStates();
+    for (int c : {CMD_DELETE, CMD_TEST, CMD_VIEW, CMD_CONFIGURATION})
+        EXPECT_TRUE(window().action(c)->isEnabled()) << c;
+    const std::string tar = copyFixture("tar/ustar-tree.tar");
+    ASSERT_TRUE(open(tar));
+    window().updateMenuStates();
+    EXPECT_FALSE(window().action(CMD_DELETE)->isEnabled());
+    EXPECT_FALSE(window().action(CMD_TEST)->isEnabled());
+    EXPECT_TRUE(window().action(CMD_VIEW)->isEnabled());
+}
+
 TEST_F(OpsWindowTest, ConfigurationTakesTheControlsOnOk) {
     const bool packed = Options().showPackedSizes != 0;
     const bool smart = Options().smartDoc != 0;

@@ -37,7 +37,8 @@ int RunDelete(Args args) {
     if (given.empty()) return UsageError("delete needs files or members");
     if (!OpenArchiveForEngine(archive)) return 1;
     if (!Open().traits || !Open().traits->can_update) {
-        std::fprintf(stderr, "orvane: %s: members cannot be deleted from this kind of archive\n", Open().path.c_str());
+        std::fprintf(stderr, "orvane: %s: members cannot be deleted from this kind of archive\n",
+                     Open().path.c_str());
         CloseArchive();
         return 1;
     }

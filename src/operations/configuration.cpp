@@ -23,8 +23,9 @@ void Set(Field& field, bool on) {
 }  // namespace
 
 const std::string* ConfigurationFormats() {
-    static const std::string formats[kConfigurationFormatCount] = {
-        LoadText(kTextNoFormat), "ZIP (PKZIP.EXE/PKUNZIP.EXE)", "LZH (LHA.EXE)", "ARJ (ARJ.EXE)"};
+    static const std::string formats[kConfigurationFormatCount] = {LoadText(kTextNoFormat),
+                                                                   "ZIP (PKZIP.EXE/PKUNZIP.EXE)",
+                                                                   "LZH (LHA.EXE)", "ARJ (ARJ.EXE)"};
     return formats;
 }
 

@@ -37,11 +37,12 @@ std::vector<std::string> SelectedStoredNames(const ListHost& list) {
 bool DeleteEntireArchive(Owner owner) {
     const std::string path = Open().path;
     if (path.empty()) return false;
-    if (ShowFormatted(kHelpConfirmEntire, owner, MsgIcon::Error, MsgButtons::YesNo, kTextConfirmEntire, {path}) !=
-        MsgResult::Yes)
+    if (ShowFormatted(kHelpConfirmEntire, owner, MsgIcon::Error, MsgButtons::YesNo, kTextConfirmEntire,
+                      {path}) != MsgResult::Yes)
         return false;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        ShowFormatted(kHelpCouldNotDelete, owner, MsgIcon::Error, MsgButtons::Ok, kTextCouldNotDelete, {path});
+        ShowFormatted(kHelpCouldNotDelete, owner, MsgIcon::Error, MsgButtons::Ok, kTextCouldNotDelete,
+                      {path});
         return false;
     }
     CloseArchive();
@@ -107,7 +108,7 @@ int DeleteCommand(const ListHost& list, Owner owner) {
     state.accept = [owner](DeleteDialogState& s) { return AcceptDeleteChoice(s, owner); };
     if (RunDialog(kDialogDelete, state, owner) != 1) return 0;
     switch (state.choice) {
-    case DeleteChoice::EntireArchive: return 0;   // the archive is gone and closed
+    case DeleteChoice::EntireArchive: return 0;  // the archive is gone and closed
     case DeleteChoice::SelectedFiles: return DeleteMembers(state.choice, selected);
     case DeleteChoice::Files: return DeleteMembers(state.choice, {state.specification});
     case DeleteChoice::None: break;

@@ -24,9 +24,9 @@ inline constexpr int kDeleteEntireRadio = 606;
 inline constexpr int kDeleteHelpTopic = 30;
 
 struct DeleteDialogState : DialogState {
-    bool haveSelection = false;       // in: entries are selected
-    DeleteChoice choice = DeleteChoice::None;   // out
-    std::string specification;        // out, with Files
+    bool haveSelection = false;                // in: entries are selected
+    DeleteChoice choice = DeleteChoice::None;  // out
+    std::string specification;                 // out, with Files
     // "Delete" pressed with the dialog's choice filled in: true ends the
     // dialog with OK, false keeps it open (the operation has said why).
     std::function<bool(DeleteDialogState&)> accept;

@@ -14,16 +14,16 @@ namespace orvane {
 
 struct ExternalJob {
     ArchiverOperation operation = ArchiverOperation::Test;
-    std::vector<std::string> members;   // stored names or typed specifications; empty: every member
-    bool literalNames = true;           // members are stored names (false: typed DOS patterns)
-    std::string target;                 // extraction target
+    std::vector<std::string> members;  // stored names or typed specifications; empty: every member
+    bool literalNames = true;          // members are stored names (false: typed DOS patterns)
+    std::string target;                // extraction target
     bool usePaths = false;
     bool overwrite = false;
-    bool showOutput = false;            // a non-zero code shows the output (Test), else the code's message
+    bool showOutput = false;  // a non-zero code shows the output (Test), else the code's message
 };
 
 struct ExternalJobResult {
-    bool ran = false;     // a command was built and started
+    bool ran = false;  // a command was built and started
     int exitCode = -1;
 };
 

@@ -28,7 +28,8 @@ std::optional<Names> NamesOf(const ExternalJob& job) {
         return out;
     }
     if (Open().kind == KIND_ARC) {
-        const std::optional<std::vector<std::string>> specs = ArcMemberSpecs(job.members, ArcSpecificationRoom());
+        const std::optional<std::vector<std::string>> specs =
+            ArcMemberSpecs(job.members, ArcSpecificationRoom());
         if (!specs || specs->size() != 1) return std::nullopt;
         out.spec.text = specs->front();
         return out;
@@ -51,10 +52,10 @@ ExternalJobResult RunArchiverJob(const ExternalJob& job) {
     case ArchiverOperation::Extract:
         command = BuildExtractCommand(names->spec, job.target, job.usePaths, job.overwrite);
         break;
-    case ArchiverOperation::Add: case ArchiverOperation::Freshen: case ArchiverOperation::Update:
-    case ArchiverOperation::Move:
-        command = BuildAddCommand(job.operation, names->spec);
-        break;
+    case ArchiverOperation::Add:
+    case ArchiverOperation::Freshen:
+    case ArchiverOperation::Update:
+    case ArchiverOperation::Move: command = BuildAddCommand(job.operation, names->spec); break;
     }
     if (command) {
         result.ran = true;

@@ -166,9 +166,7 @@ void RunOnCopy(const ProgramArgv& argv, std::size_t position) {
     if (!run.started || !CheckViewedCopy(position, run)) DeleteViewCopy();
 }
 
-std::string ViewTitle(std::string_view filePart) {
-    return LoadText(kTextViewTitle) + UpperAscii(filePart);
-}
+std::string ViewTitle(std::string_view filePart) { return LoadText(kTextViewTitle) + UpperAscii(filePart); }
 
 // Takes the member at selection index `from` or the next one that can be
 // extracted; false when none is left.
@@ -303,9 +301,8 @@ bool ExtractForView(Owner owner, std::size_t position) {
         s.directory = *dir;
     }
     const std::string copy = AddBackslash(s.directory) + s.relativePath;
-    if (PathExists(copy) &&
-        ShowFormatted(kHelpCopyExists, owner, MsgIcon::Question, MsgButtons::YesNo, kTextCopyExists, {copy}, 2) !=
-            MsgResult::Yes)
+    if (PathExists(copy) && ShowFormatted(kHelpCopyExists, owner, MsgIcon::Question, MsgButtons::YesNo,
+                                          kTextCopyExists, {copy}, 2) != MsgResult::Yes)
         return false;
 
     MarkOperationStart();
@@ -336,7 +333,8 @@ void DeleteViewCopy() {
     ViewSessionState& s = g_session;
     if (s.copy.empty()) return;
     if (::unlink(s.copy.c_str()) != 0 && errno != ENOENT)
-        ShowFormatted(kHelpCouldNotDelete, nullptr, MsgIcon::Error, MsgButtons::Ok, kTextCouldNotDelete, {s.copy});
+        ShowFormatted(kHelpCouldNotDelete, nullptr, MsgIcon::Error, MsgButtons::Ok, kTextCouldNotDelete,
+                      {s.copy});
     s.copy.clear();
 }
 
@@ -350,7 +348,7 @@ void UpdateArchiveFromCopy() {
     const OptionsRecord saved = Options();
     OptionsRecord& o = Options();
     o.addAction = 0;
-    o.zipCompression = 1;   // "Normal"
+    o.zipCompression = 1;  // "Normal"
     o.recurse = 0;
     o.saveDirInfo = 1;
     char here[4096];
@@ -378,7 +376,7 @@ bool CheckViewedCopy(std::size_t position, const ViewerRun& run) {
     (void)position;
     ViewSessionState& s = g_session;
     const CopyStamp now = StampOf(s.copy);
-    if (!now.present) return true;   // nothing left to delete
+    if (!now.present) return true;  // nothing left to delete
     auto askDelete = [&] {
         return ShowFormatted(kHelpDeleteCopy, nullptr, MsgIcon::Question, MsgButtons::YesNo, kTextDeleteCopy,
                              {s.copy}, 2) == MsgResult::Yes;
@@ -387,8 +385,8 @@ bool CheckViewedCopy(std::size_t position, const ViewerRun& run) {
         if (run.endedWhileWaiting) return false;
         return !askDelete();
     }
-    const bool canUpdate = Open().traits && Open().traits->can_update &&
-                           s.relativePath == Normalised(s.memberPath);
+    const bool canUpdate =
+        Open().traits && Open().traits->can_update && s.relativePath == Normalised(s.memberPath);
     if (canUpdate) {
         if (ShowFormatted(kHelpChanged, nullptr, MsgIcon::Question, MsgButtons::YesNo, kTextChangedUpdate,
                           {s.memberPath}) == MsgResult::Yes) {
@@ -419,13 +417,15 @@ void ViewCommand(const ListHost& list, bool fromButton, bool shift, Owner owner)
         const ArchiveEntry* first = MemberAt(selection.front());
         std::string label;
         const std::string name = first ? SafeRelativePath(first->path) : std::string();
-        const std::string filePart = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+        const std::string filePart =
+            name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
         // Looked up by name: for a program member only the Default
         // Association can be offered.
         if (FindAssociatedProgram(filePart, {}, &label)) state.associatedProgram = UpperAscii(label);
         state.viewUsing = Options().viewUsing;
         if (state.viewUsing != VIEW_TEXT && state.viewUsing != VIEW_NAMED) state.viewUsing = VIEW_ASSOCIATED;
-        if (state.viewUsing == VIEW_ASSOCIATED && state.associatedProgram.empty()) state.viewUsing = VIEW_TEXT;
+        if (state.viewUsing == VIEW_ASSOCIATED && state.associatedProgram.empty())
+            state.viewUsing = VIEW_TEXT;
         Settings& s = CurrentSettings();
         state.recent = RecentChoices(kRecentViewer, s.viewerRecent, s.lastViewer);
         state.viewer = LowerAscii(s.lastViewer);
@@ -465,7 +465,8 @@ void OpenListMember(std::size_t position, Owner owner) {
         const std::string question = FormatText(
             "%s is a program from the archive.  Programs from archives can harm your files.  Run it?",
             {MessageName(g_session.memberPath)});
-        if (ShowMessage(kHelpRunProgram, owner, question, MsgIcon::Warning, MsgButtons::YesNo, 2) == MsgResult::Yes) {
+        if (ShowMessage(kHelpRunProgram, owner, question, MsgIcon::Warning, MsgButtons::YesNo, 2) ==
+            MsgResult::Yes) {
             // A native program or script runs itself; a DOS or Windows
             // program goes to whatever the desktop runs such files with.
             if (IsProgramContent(copy)) {

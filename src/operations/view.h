@@ -28,10 +28,10 @@ inline constexpr int kViewHelpTopic = 155;
 
 // Dialog 800.
 struct ViewDialogState : DialogState {
-    std::string associatedProgram;   // in: the program's file name in capitals; empty: 802 disabled
-    int viewUsing = VIEW_ASSOCIATED; // in and out
-    std::vector<std::string> recent; // in: the [viewer] list, newest first
-    std::string viewer;              // in: the last chosen viewer (lower case); out: the combo text
+    std::string associatedProgram;    // in: the program's file name in capitals; empty: 802 disabled
+    int viewUsing = VIEW_ASSOCIATED;  // in and out
+    std::vector<std::string> recent;  // in: the [viewer] list, newest first
+    std::string viewer;               // in: the last chosen viewer (lower case); out: the combo text
     // OK pressed: true ends the dialog (the settings have been taken over),
     // false keeps it open (the operation has said why; focus to the combo).
     std::function<bool(ViewDialogState&)> accept;
@@ -53,11 +53,11 @@ inline constexpr int kTextCopied = 338;
 inline constexpr int kHelpCopied = 68;
 
 struct TextViewerState : DialogState {
-    bool members = true;        // showing members (false: the output log)
+    bool members = true;  // showing members (false: the output log)
     std::string title;
-    std::string text;           // what the edit control shows (cut at the first zero byte)
-    bool truncatedAtZero = false;   // the copy held a zero byte: notice 337 once it shows
-    bool hasNext = false;       // more selected members follow ("&View Next" enabled and default)
+    std::string text;              // what the edit control shows (cut at the first zero byte)
+    bool truncatedAtZero = false;  // the copy held a zero byte: notice 337 once it shows
+    bool hasNext = false;          // more selected members follow ("&View Next" enabled and default)
     // "&View Next": renews title, text and hasNext; false closes the dialog.
     std::function<bool(TextViewerState&)> next;
 };
@@ -77,17 +77,17 @@ CopyStamp StampOf(const std::string& path);
 
 // Program-wide view state, alive for one View command (or double click).
 struct ViewSessionState {
-    std::vector<std::size_t> selection;   // display positions
-    std::size_t current = 0;              // index into selection
-    std::string filePart;                 // the member's name without its path
-    std::string memberPath;               // its whole stored path
-    std::string relativePath;             // where the copy lies below the directory
-    std::string directory;                // the private directory of the copies (0700)
-    std::string copy;                     // the current copy's full path
+    std::vector<std::size_t> selection;  // display positions
+    std::size_t current = 0;             // index into selection
+    std::string filePart;                // the member's name without its path
+    std::string memberPath;              // its whole stored path
+    std::string relativePath;            // where the copy lies below the directory
+    std::string directory;               // the private directory of the copies (0700)
+    std::string copy;                    // the current copy's full path
     CopyStamp stamp;
 };
 ViewSessionState& ViewSession();
-void ResetViewSession();   // tests; removes nothing
+void ResetViewSession();  // tests; removes nothing
 
 // Extracts the member at display `position` into the private directory
 // (made on first use) with its stored path. False when there is no copy.

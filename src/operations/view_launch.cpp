@@ -20,7 +20,8 @@ bool SplitExec(std::string_view exec, std::vector<std::string>& out) {
             if (c == '"') {
                 quoted = false;
             } else if (c == '\\' && i + 1 < exec.size() &&
-                       (exec[i + 1] == '"' || exec[i + 1] == '`' || exec[i + 1] == '$' || exec[i + 1] == '\\')) {
+                       (exec[i + 1] == '"' || exec[i + 1] == '`' || exec[i + 1] == '$' ||
+                        exec[i + 1] == '\\')) {
                 current += exec[++i];
             } else {
                 current += c;
@@ -46,8 +47,9 @@ bool SplitExec(std::string_view exec, std::vector<std::string>& out) {
 
 }  // namespace
 
-std::optional<ProgramArgv> ParseDesktopExec(std::string_view exec, std::string_view file, std::string_view name,
-                                            std::string_view location, std::string_view icon) {
+std::optional<ProgramArgv> ParseDesktopExec(std::string_view exec, std::string_view file,
+                                            std::string_view name, std::string_view location,
+                                            std::string_view icon) {
     std::vector<std::string> pieces;
     if (!SplitExec(exec, pieces) || pieces.empty()) return std::nullopt;
     ProgramArgv argv;
@@ -82,8 +84,17 @@ std::optional<ProgramArgv> ParseDesktopExec(std::string_view exec, std::string_v
             case 'k': out += location; break;
             // A file code inside a longer argument: the specification
             // leaves it undefined; the file is passed on its own instead.
-            case 'f': case 'F': case 'u': case 'U': break;
-            case 'd': case 'D': case 'n': case 'N': case 'v': case 'm': case 'i': break;
+            case 'f':
+            case 'F':
+            case 'u':
+            case 'U': break;
+            case 'd':
+            case 'D':
+            case 'n':
+            case 'N':
+            case 'v':
+            case 'm':
+            case 'i': break;
             default: return std::nullopt;
             }
         }

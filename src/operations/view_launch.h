@@ -31,7 +31,7 @@ std::optional<ProgramArgv> ParseDesktopExec(std::string_view exec, std::string_v
 // How a started viewer came back.
 struct ViewerRun {
     bool started = false;
-    bool endedWhileWaiting = false;   // false: the user stopped waiting, or it handed the file on
+    bool endedWhileWaiting = false;  // false: the user stopped waiting, or it handed the file on
     int exitCode = -1;
 };
 

@@ -27,8 +27,8 @@ class ArjCli : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::access("/usr/bin/arj", X_OK) != 0) GTEST_SKIP() << "arj is not installed";
-        std::vector<std::string> argv = {"arj", "a", "-y", (tmp / "a.arj").string(), "keep.txt", "gone.txt",
-                                         "also.doc"};
+        std::vector<std::string> argv = {"arj",      "a",        "-y",      (tmp / "a.arj").string(),
+                                         "keep.txt", "gone.txt", "also.doc"};
         for (const char* n : {"keep.txt", "gone.txt", "also.doc"}) WriteTextFile(tmp / "src" / n, n);
         const ToolResult made = RunTool(argv, tmp / "src");
         ASSERT_EQ(made.status, 0) << made.output;

@@ -9,7 +9,7 @@ namespace {
 
 struct ExecCase {
     const char* exec;
-    std::vector<std::string> argv;   // empty: refused
+    std::vector<std::string> argv;  // empty: refused
 };
 
 TEST(DesktopExec, FieldCodesQuotingAndTheFileAsOneArgument) {
@@ -17,22 +17,23 @@ TEST(DesktopExec, FieldCodesQuotingAndTheFileAsOneArgument) {
     const ExecCase cases[] = {
         {"gedit %U", {"gedit", file}},
         {"gedit %f", {"gedit", file}},
-        {"mousepad", {"mousepad", file}},                               // no code: the file is appended
+        {"mousepad", {"mousepad", file}},  // no code: the file is appended
         {"\"/opt/my editor/bin/ed\" --new %F", {"/opt/my editor/bin/ed", "--new", file}},
         {"sh -c \"echo \\\"\\$1\\\"\" %f", {"sh", "-c", "echo \"$1\"", file}},
         {"viewer --title=%c %f", {"viewer", "--title=Viewer", file}},
         {"viewer %i %f", {"viewer", "--icon", "accessories", file}},
         {"viewer 100%% %f", {"viewer", "100%", file}},
         {"viewer %d %D %n %N %v %m %f", {"viewer", file}},
-        {"viewer --file=%f", {"viewer", "--file=", file}},           // a code inside an argument
-        {"viewer %f %u", {"viewer", file}},                            // one file, once
+        {"viewer --file=%f", {"viewer", "--file=", file}},  // a code inside an argument
+        {"viewer %f %u", {"viewer", file}},                 // one file, once
         {"viewer \"unbalanced %f", {}},
         {"viewer %z %f", {}},
         {"", {}},
         {"   ", {}},
     };
     for (const ExecCase& c : cases) {
-        const std::optional<ProgramArgv> argv = ParseDesktopExec(c.exec, file, "Viewer", "/x.desktop", "accessories");
+        const std::optional<ProgramArgv> argv =
+            ParseDesktopExec(c.exec, file, "Viewer", "/x.desktop", "accessories");
         if (c.argv.empty()) {
             EXPECT_FALSE(argv) << c.exec;
         } else {

@@ -53,14 +53,17 @@ public:
         fs::create_directories(root / "system");
         fs::create_directory_symlink("/usr/share/mime", root / "system" / "mime");
         const fs::path viewer = root / "viewer.sh";
-        WriteTextFile(viewer, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + (root / "opened").string() +
+        WriteTextFile(viewer, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" +
+                                  (root / "opened").string() +
                                   "\"; done\n"
-                                  "if [ \"$(cat \"" + (root / "action").string() + "\" 2>/dev/null)\" = append ]; then\n"
+                                  "if [ \"$(cat \"" +
+                                  (root / "action").string() +
+                                  "\" 2>/dev/null)\" = append ]; then\n"
                                   "  sleep 0.01; printf 'changed by the viewer\\n' >> \"$1\"\nfi\n");
         fs::permissions(viewer, fs::perms::owner_all);
         WriteTextFile(root / "data" / "applications" / "orvtest-textview.desktop",
-                      "[Desktop Entry]\nType=Application\nName=Orvane Test Text Viewer\nExec=\"" + viewer.string() +
-                          "\" %f\nMimeType=text/plain;\n");
+                      "[Desktop Entry]\nType=Application\nName=Orvane Test Text Viewer\nExec=\"" +
+                          viewer.string() + "\" %f\nMimeType=text/plain;\n");
         WriteTextFile(root / "config" / "mimeapps.list",
                       "[Default Applications]\ntext/plain=orvtest-textview.desktop\n");
         setenv("XDG_DATA_DIRS", (root / "system").c_str(), 1);
@@ -92,7 +95,7 @@ protected:
         ChooseTempDirectory((dir_ / "tmp").string());
         Options().internalUnzip = 1;
         Options().internalZip = 1;
-        Options().promptOnView = 0;   // the toolbar button views at once
+        Options().promptOnView = 0;  // the toolbar button views at once
         Adapters().host = &host;
         SetListHost(&list);
         UseExternalPrograms();
@@ -103,7 +106,8 @@ protected:
     }
 
     // A ZIP made by zip from files of these names and contents (paths kept).
-    std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& files, const std::string& name = "a.zip") {
+    std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& files,
+                        const std::string& name = "a.zip") {
         const fs::path src = dir_ / "src";
         std::vector<std::string> argv = {"zip", "-q", "-X", (dir_ / name).string()};
         for (const auto& [path, data] : files) {
@@ -169,7 +173,8 @@ ScriptedUi::DialogAnswer DeleteAnswer(DeleteChoice choice, std::string spec = {}
 }
 
 TEST_F(ViewOpsTest, DeleteSelectedMembersByTheirLiteralNames) {
-    const std::string zip = MakeZip({{"a*.txt", "star"}, {"abc.txt", "abc"}, {"docs/readme.txt", "r"}, {"x.txt", "x"}});
+    const std::string zip =
+        MakeZip({{"a*.txt", "star"}, {"abc.txt", "abc"}, {"docs/readme.txt", "r"}, {"x.txt", "x"}});
     ASSERT_TRUE(open(zip));
     list.selected = {PositionOf("a*.txt"), PositionOf("docs/readme.txt")};
     ui_.answerDialog([&](int, DialogState& base) {
@@ -326,7 +331,7 @@ TEST_F(ArjOpsTest, ADamagedArchiveFailsTheTestThroughArj) {
     bytes[bytes.size() - 100] ^= 0x55;
     WriteTextFile(arj, bytes);
     ASSERT_TRUE(open(arj));
-    ui_.answerDialog([](int, DialogState&) { return 1; });   // the "Error" dialog
+    ui_.answerDialog([](int, DialogState&) { return 1; });  // the "Error" dialog
     EXPECT_NE(TestCommand(), 0);
     ASSERT_FALSE(ui_.dialogs().empty());
     EXPECT_EQ(ui_.dialogs().front().number, kDialogNonZeroLevel);
@@ -336,8 +341,8 @@ TEST_F(ArjOpsTest, ADamagedArchiveFailsTheTestThroughArj) {
 // ---- The text viewer ---------------------------------------------------------------------
 
 TEST_F(ViewOpsTest, TextViewerStepsThroughFourMembersAndRemovesEachCopy) {
-    const std::string zip =
-        MakeZip({{"one.txt", "first"}, {"two.txt", "second"}, {"sub/three.txt", "third"}, {"four.txt", "fourth"}});
+    const std::string zip = MakeZip(
+        {{"one.txt", "first"}, {"two.txt", "second"}, {"sub/three.txt", "third"}, {"four.txt", "fourth"}});
     ASSERT_TRUE(open(zip));
     Options().viewUsing = VIEW_TEXT;
     for (std::size_t i = 0; i < Open().list.display.size(); ++i) list.selected.insert(i);
@@ -354,7 +359,7 @@ TEST_F(ViewOpsTest, TextViewerStepsThroughFourMembersAndRemovesEachCopy) {
         } while (s.next(s));
         return 1;
     });
-    ViewCommand(list, true, false, nullptr);   // the button without a prompt
+    ViewCommand(list, true, false, nullptr);  // the button without a prompt
     ASSERT_EQ(titles.size(), 4u);
     EXPECT_EQ(nexts, (std::vector<bool>{true, true, true, false}));
     std::multiset<std::string> seen(texts.begin(), texts.end());
@@ -386,7 +391,9 @@ TEST_F(ViewOpsTest, TextStopsAtTheFirstZeroByte) {
 TEST_F(ViewOpsTest, MenuViewAlwaysAsksTheButtonOnlyWhenSetAndShiftReverses) {
     const std::string zip = MakeZip({{"a.txt", "a"}});
     ASSERT_TRUE(open(zip));
-    struct Case { bool fromButton, promptOnView, shift, asks; };
+    struct Case {
+        bool fromButton, promptOnView, shift, asks;
+    };
     const Case cases[] = {{false, false, false, true}, {false, true, true, true}, {true, true, false, true},
                           {true, false, false, false}, {true, false, true, true}, {true, true, true, false}};
     for (const Case& c : cases) {
@@ -394,7 +401,7 @@ TEST_F(ViewOpsTest, MenuViewAlwaysAsksTheButtonOnlyWhenSetAndShiftReverses) {
         Options().promptOnView = c.promptOnView;
         Options().viewUsing = VIEW_TEXT;
         int views = 0;
-        ui_.answerDialog([&](int number, DialogState&) {   // 800 cancelled, or the viewer closed
+        ui_.answerDialog([&](int number, DialogState&) {  // 800 cancelled, or the viewer closed
             if (number == kDialogTextViewer) ++views;
             return number == kDialogView ? 0 : 1;
         });
@@ -423,7 +430,7 @@ TEST_F(ViewOpsTest, ViewDialogOffersTheAssociatedProgramAndChecksTheNamedViewer)
         EXPECT_NE(ui_.transcript().find("not found"), std::string::npos) << ui_.transcript();
         s.viewer = "cat";
         EXPECT_TRUE(s.accept(s));
-        return 0;   // then cancelled: the choice is kept, nothing viewed
+        return 0;  // then cancelled: the choice is kept, nothing viewed
     });
     ViewCommand(list, false, false, nullptr);
     EXPECT_EQ(offered.associatedProgram, "VIEWER.SH");
@@ -463,7 +470,7 @@ TEST_F(ViewOpsTest, AViewerThatReturnsAtOnceBringsTheDeleteQuestion) {
     ui_.answer(MsgResult::No);
     ViewCommand(list, true, false, nullptr);
     EXPECT_TRUE(ui_.shown(323, 89));
-    EXPECT_EQ(LeftInTemp(), (std::vector<std::string>{"notes.txt"}));   // kept at the user's word
+    EXPECT_EQ(LeftInTemp(), (std::vector<std::string>{"notes.txt"}));  // kept at the user's word
 }
 
 TEST_F(ViewOpsTest, AChangedCopyGoesBackUnderTheMembersOwnPath) {
@@ -480,7 +487,7 @@ TEST_F(ViewOpsTest, AChangedCopyGoesBackUnderTheMembersOwnPath) {
     const ToolResult content = RunTool({"unzip", "-p", zip, "docs/notes.txt"});
     EXPECT_EQ(content.output, "hello\nchanged by the viewer\n");
     EXPECT_TRUE(LeftInTemp().empty());
-    EXPECT_EQ(+Options().saveDirInfo, 0);   // the options are back
+    EXPECT_EQ(+Options().saveDirInfo, 0);  // the options are back
     EXPECT_EQ(listedPaths(), (std::vector<std::string>{"docs/notes.txt", "other.txt"}));
 }
 

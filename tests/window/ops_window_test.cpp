@@ -134,11 +134,11 @@ TEST_F(OpsWindowTest, DeleteTheSelectedMembers) {
     list().select(positionOf("b.txt"), true);
     bool selectedChecked = false, entireChecked = true;
     ASSERT_TRUE(run(CMD_DELETE, {[&](QWidget* d) {
-        selectedChecked = Control<QRadioButton>(d, 605)->isChecked();
-        entireChecked = Control<QRadioButton>(d, 606)->isChecked();
-        Click(d, 1);
-        return true;
-    }}));
+                        selectedChecked = Control<QRadioButton>(d, 605)->isChecked();
+                        entireChecked = Control<QRadioButton>(d, 606)->isChecked();
+                        Click(d, 1);
+                        return true;
+                    }}));
     EXPECT_TRUE(selectedChecked);
     EXPECT_FALSE(entireChecked);
     EXPECT_EQ(onDisk(zip), "a.txt\nc.txt\n");
@@ -150,12 +150,12 @@ TEST_F(OpsWindowTest, DeleteBySpecification) {
     ASSERT_TRUE(open(zip));
     bool selectedEnabled = true, filesChecked = false;
     ASSERT_TRUE(run(CMD_DELETE, {[&](QWidget* d) {
-        selectedEnabled = Control<QRadioButton>(d, 605)->isEnabled();
-        filesChecked = Control<QRadioButton>(d, 603)->isChecked();
-        QTest::keyClicks(Control<QLineEdit>(d, 602), "*.txt");
-        Click(d, 1);
-        return true;
-    }}));
+                        selectedEnabled = Control<QRadioButton>(d, 605)->isEnabled();
+                        filesChecked = Control<QRadioButton>(d, 603)->isChecked();
+                        QTest::keyClicks(Control<QLineEdit>(d, 602), "*.txt");
+                        Click(d, 1);
+                        return true;
+                    }}));
     EXPECT_FALSE(selectedEnabled);
     EXPECT_TRUE(filesChecked);
     EXPECT_EQ(onDisk(zip), "b.doc\n");
@@ -185,8 +185,9 @@ TEST_F(OpsWindowTest, TestShowsTheOutputOfAGoodAndADamagedArchive) {
     std::string title, text;
     auto viewer = [&](QWidget* d) {
         auto* edit = Control<QPlainTextEdit>(d, 2703);
-        if (!edit) {   // a box about the damage comes first
-            if (auto* box = qobject_cast<QMessageBox*>(d)) QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
+        if (!edit) {  // a box about the damage comes first
+            if (auto* box = qobject_cast<QMessageBox*>(d))
+                QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
             return false;
         }
         title = d->windowTitle().toStdString();
@@ -208,7 +209,8 @@ TEST_F(OpsWindowTest, TestShowsTheOutputOfAGoodAndADamagedArchive) {
 }
 
 TEST_F(OpsWindowTest, ViewFourMembersWithViewNextAndCopyTheLast) {
-    const std::string zip = makeZip({{"1.txt", "one"}, {"2.txt", "two"}, {"3.txt", "three"}, {"4.txt", "four"}});
+    const std::string zip =
+        makeZip({{"1.txt", "one"}, {"2.txt", "two"}, {"3.txt", "three"}, {"4.txt", "four"}});
     ASSERT_TRUE(open(zip));
     Options().viewUsing = VIEW_TEXT;
     list().selectAll(true);
@@ -225,7 +227,7 @@ TEST_F(OpsWindowTest, ViewFourMembersWithViewNextAndCopyTheLast) {
             Click(d, 2702);
         } else {
             EXPECT_TRUE(Control<QPushButton>(d, 1)->isDefault());
-            Click(d, 2701);   // confirmed by 338, then OK closes
+            Click(d, 2701);  // confirmed by 338, then OK closes
         }
         return true;
     };
@@ -298,7 +300,8 @@ TEST_F(OpsWindowTest, TheTextViewerShowsTheZeroByteNoticeAndKeepsItsPlace) {
     // The next viewer opens where this one was left.
     QRect again;
     ASSERT_TRUE(run(CMD_VIEW,
-                    {AnswerBox(QMessageBox::Ok), [&](QWidget* d) {
+                    {AnswerBox(QMessageBox::Ok),
+                     [&](QWidget* d) {
                          if (!Control<QPlainTextEdit>(d, 2703)) return false;
                          again = d->geometry();
                          Click(d, 1);
@@ -326,22 +329,22 @@ TEST_F(OpsWindowTest, ConfigurationTakesTheControlsOnOk) {
     const bool packed = Options().showPackedSizes != 0;
     const bool smart = Options().smartDoc != 0;
     ASSERT_TRUE(run(CMD_CONFIGURATION, {[&](QWidget* d) {
-        Click(d, 2320);
-        Click(d, 2335);
-        auto* drive = Control<QLineEdit>(d, 2329);
-        drive->setText("q");
-        Click(d, 1);
-        return true;
-    }}));
+                        Click(d, 2320);
+                        Click(d, 2335);
+                        auto* drive = Control<QLineEdit>(d, 2329);
+                        drive->setText("q");
+                        Click(d, 1);
+                        return true;
+                    }}));
     EXPECT_EQ(Options().showPackedSizes != 0, !packed);
     EXPECT_EQ(Options().smartDoc != 0, !smart);
     EXPECT_EQ(Options().logDrive, 'q');
     // Cancel changes nothing.
     ASSERT_TRUE(run(CMD_CONFIGURATION, {[&](QWidget* d) {
-        Click(d, 2320);
-        Click(d, 2);
-        return true;
-    }}));
+                        Click(d, 2320);
+                        Click(d, 2);
+                        return true;
+                    }}));
     EXPECT_EQ(Options().showPackedSizes != 0, !packed);
 }
 

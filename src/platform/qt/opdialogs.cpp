@@ -147,7 +147,9 @@ int RunViewDialog(DialogState& base, QWidget* owner) {
     column->addStretch(1);
     layout->addLayout(column);
 
-    QRadioButton* chosen = state.viewUsing == VIEW_NAMED ? named : state.viewUsing == VIEW_TEXT ? text : associated;
+    QRadioButton* chosen = state.viewUsing == VIEW_NAMED  ? named
+                           : state.viewUsing == VIEW_TEXT ? text
+                                                          : associated;
     if (!chosen->isEnabled()) chosen = text;
     chosen->setChecked(true);
     if (chosen == named) combo->setFocus();
@@ -180,7 +182,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         switch (e->key()) {
-        case Qt::Key_Return: case Qt::Key_Enter:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
             if (pressDefault) pressDefault();
             return;
         case Qt::Key_Escape: dialog_->done(2); return;

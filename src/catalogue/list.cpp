@@ -220,8 +220,11 @@ std::int32_t EntryRatio(std::uint32_t size, std::uint32_t packed) {
 }
 
 FileClass FileClassOfPath(std::string_view path) {
-    const std::size_t dot = path.rfind('.');
-    const std::string_view extension = dot == std::string_view::npos ? std::string_view{} : path.substr(dot + 1);
+    // The extension is the file part's: a "." in a folder's name ("dir.d/readme") is none.
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = file.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view{} : file.substr(dot + 1);
     if (extension.empty()) return CLASS_OTHER;
     FileClassCache& cache = g_open.list.class_cache;
     for (const FileClassCache::Slot& slot : cache.slots) {

@@ -161,7 +161,7 @@ bool CheckExternalProgram(std::string_view operationName, Owner owner = nullptr)
 // "arj", "arc") for the open archive: an empty location gives message 318
 // with the program's name (404 "ARC extraction" for "arc"), for PKZIP and
 // PKUNZIP ended by 611 when a password is set or the archive has encrypted
-// members (help topic 71); a location that cannot be found gives
+// members, else by 612 when it is a set spanning disks (help topic 71); a location that cannot be found gives
 // LocateProgram's text (help topic 72). nullopt after a message.
 std::optional<std::string> LocateArchiver(std::string_view key, Owner owner = nullptr);
 

@@ -70,7 +70,7 @@ int RunDosCommand(const DosCommand& command, bool /*minimised*/) {
     std::unique_ptr<RunDirectory> own;
     RunDirectory* dir = command.directory;
     if (!dir) {
-        own = RunDirectory::Create();   // message 358 when it cannot be made
+        own = RunDirectory::Create();  // message 358 when it cannot be made
         if (!own) return state.exitCode = kExitNotRun;
         dir = own.get();
     }
@@ -80,7 +80,7 @@ int RunDosCommand(const DosCommand& command, bool /*minimised*/) {
         return state.exitCode = kExitNotRun;
     }
 
-    std::string batch;   // one this run wrote, deleted afterwards
+    std::string batch;  // one this run wrote, deleted afterwards
     std::string commandArgument = command.text;
     if (!command.batchFile.empty()) {
         commandArgument = Quoted(command.batchFile);
@@ -102,13 +102,13 @@ int RunDosCommand(const DosCommand& command, bool /*minimised*/) {
     std::unique_ptr<ChildProcess> child = ChildProcess::Start(argv, SpawnOptions{}, &error, &threadFailed);
     if (!child) {
         TraceLine("spawn " + argv[0] + ": " + std::to_string(error));
-        ShowMessageRaw(0, nullptr, LoadText(kTextProcessFailed), LoadText(311), MsgIcon::None, MsgButtons::Ok, 1,
-                       kTextProcessFailed);
+        ShowMessageRaw(0, nullptr, LoadText(kTextProcessFailed), LoadText(311), MsgIcon::None, MsgButtons::Ok,
+                       1, kTextProcessFailed);
         if (!batch.empty()) ::unlink(batch.c_str());
         if (Services().window.refreshStatusBar) Services().window.refreshStatusBar();
         return state.exitCode = kExitNotRun;
     }
-    if (threadFailed) ShowError(kHelpNoThread, nullptr, kTextNoThread);   // the wait polls instead
+    if (threadFailed) ShowError(kHelpNoThread, nullptr, kTextNoThread);  // the wait polls instead
 
     ProcessWait wait;
     wait.label = command.label;

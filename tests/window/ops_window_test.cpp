@@ -46,12 +46,25 @@ public:
             if (!done) steps_.push_front(std::move(step));
         });
         timer_.start();
+        // A script that falls out of step must fail, not hang: after a while
+        // every modal window is closed until the command returns.
+        watchdog_.setInterval(100);
+        QObject::connect(&watchdog_, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                timedOut_ = true;
+                if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(2);
+                else modal->close();
+            }
+        });
+        QTimer::singleShot(15000, &watchdog_, [this] { watchdog_.start(); });
     }
-    bool done() const { return steps_.empty(); }
+    bool done() const { return steps_.empty() && !timedOut_; }
 
 private:
     std::deque<Step> steps_;
     QTimer timer_;
+    QTimer watchdog_;
+    bool timedOut_ = false;
     QWidget* inStep_ = nullptr;
 };
 
@@ -219,8 +232,12 @@ TEST_F(OpsWindowTest, ViewFourMembersWithViewNextAndCopyTheLast) {
     auto page = [&](QWidget* d) {
         auto* edit = Control<QPlainTextEdit>(d, 2703);
         if (!edit) return false;
+        // The click of the page before is still on its way: wait for the
+        // next member (each has a title of its own).
+        const std::string title = d->windowTitle().toStdString();
+        if (!titles.empty() && titles.back() == title) return false;
         texts.push_back(edit->toPlainText().toStdString());
-        titles.push_back(d->windowTitle().toStdString());
+        titles.push_back(title);
         auto* next = Control<QPushButton>(d, 2702);
         nextDefault.push_back(next->isEnabled() && next->isDefault());
         if (next->isEnabled()) {

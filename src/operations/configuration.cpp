@@ -15,10 +15,9 @@ void Call(const std::function<void()>& f) {
     if (f) f();
 }
 
-template <typename Field>
-void Set(Field& field, bool on) {
-    field = on ? 1 : 0;
-}
+// The record's fields are unaligned: assigned by value, never bound to a
+// reference.
+constexpr std::int32_t Flag(bool on) { return on ? 1 : 0; }
 
 }  // namespace
 
@@ -64,48 +63,48 @@ ConfigurationState ConfigurationFromSettings() {
 void ApplyConfiguration(const ConfigurationState& s, const ConfigurationEffects& effects) {
     OptionsRecord& o = Options();
     // 1. The plain switches.
-    Set(o.tarCrLf, s.tarCrLf);
-    Set(o.rightPopup, s.rightPopup);
-    Set(o.promptOnDrop, s.promptOnDrop);
-    Set(o.promptOnDrag, s.promptOnDrag);
-    Set(o.promptOnView, s.promptOnView);
-    Set(o.promptOnExtract, s.promptOnExtract);
-    Set(o.beepAfterLong, s.beepAfterLong);
+    o.tarCrLf = Flag(s.tarCrLf);
+    o.rightPopup = Flag(s.rightPopup);
+    o.promptOnDrop = Flag(s.promptOnDrop);
+    o.promptOnDrag = Flag(s.promptOnDrag);
+    o.promptOnView = Flag(s.promptOnView);
+    o.promptOnExtract = Flag(s.promptOnExtract);
+    o.beepAfterLong = Flag(s.beepAfterLong);
     // 2. Compressed sizes: the columns change only when the choice did.
     if ((o.showPackedSizes != 0) != s.showPackedSizes) {
         o.showPackedSizes = o.showPackedSizes ? 0 : 1;
         Call(effects.relayoutColumns);
     }
     // 3. The background, 4. always on top: applied at once.
-    Set(o.lightGray, s.lightGray);
+    o.lightGray = Flag(s.lightGray);
     Call(effects.applyBackground);
     CurrentSettings().alwaysOnTop = s.alwaysOnTop;
     Call(effects.applyAlwaysOnTop);
     // 5.
-    Set(o.smartDoc, s.smartDoc);
+    o.smartDoc = Flag(s.smartDoc);
     // 6. Association icons change the sort by type.
     if ((o.assocIcons != 0) != s.assocIcons) {
         o.assocIcons = o.assocIcons ? 0 : 1;
         Call(effects.resortList);
     }
     // 7.
-    Set(o.pkDpmi, s.pkDpmi);
-    Set(o.pkEms, s.pkEms);
-    Set(o.pkXms, s.pkXms);
-    Set(o.pkSlowMemcopy, s.pkSlowMemcopy);
-    Set(o.autoOpenDialog, s.autoOpenDialog);
+    o.pkDpmi = Flag(s.pkDpmi);
+    o.pkEms = Flag(s.pkEms);
+    o.pkXms = Flag(s.pkXms);
+    o.pkSlowMemcopy = Flag(s.pkSlowMemcopy);
+    o.autoOpenDialog = Flag(s.autoOpenDialog);
     // 8. Lower-case names sort and show differently.
     if ((o.lowercaseNames != 0) != s.lowercaseNames) {
-        Set(o.lowercaseNames, s.lowercaseNames);
+        o.lowercaseNames = Flag(s.lowercaseNames);
         Call(effects.resortList);
     }
     // 9. The trace log marks where logging was turned on.
-    Set(o.logCommands, s.logCommands);
+    o.logCommands = Flag(s.logCommands);
     ApplyOptionsToServices();
     if (s.logCommands) TraceLine("*");
     // 10.
     if ((o.largeButtons != 0) != s.largeButtons) {
-        o.largeButtons = s.largeButtons ? 1 : 0;
+        o.largeButtons = static_cast<std::int16_t>(Flag(s.largeButtons));
         Call(effects.relayoutToolbar);
     }
     // 11.
@@ -115,9 +114,9 @@ void ApplyConfiguration(const ConfigurationState& s, const ConfigurationEffects&
     if (format < 0) InternalError("dlgcfg", __LINE__);
     o.defaultFormat = static_cast<std::int16_t>(format);
     // 12.
-    Set(o.internalUnzip, s.internalUnzip);
-    Set(o.internalZip, s.internalZip);
-    Set(o.dialogs3D, s.dialogs3D);
+    o.internalUnzip = Flag(s.internalUnzip);
+    o.internalZip = Flag(s.internalZip);
+    o.dialogs3D = Flag(s.dialogs3D);
     // 13. An empty field keeps the letter (the trace log here lives in the
     // settings directory whatever the letter).
     if (!s.logDrive.empty()) o.logDrive = s.logDrive.front();

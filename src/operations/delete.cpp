@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <unistd.h>
 
 #include "catalogue/list.h"
@@ -51,7 +52,9 @@ bool DeleteEntireArchive(Owner owner) {
 
 bool AcceptDeleteChoice(DeleteDialogState& state, Owner owner) {
     switch (state.choice) {
-    case DeleteChoice::EntireArchive: return DeleteEntireArchive(owner);
+    case DeleteChoice::EntireArchive:
+        if (state.leaveCheckOut && !state.leaveCheckOut()) return false;
+        return DeleteEntireArchive(owner);
     case DeleteChoice::SelectedFiles: return true;
     case DeleteChoice::Files:
         if (state.specification.find_first_not_of(" \t") == std::string::npos) {
@@ -101,8 +104,9 @@ int DeleteMembers(DeleteChoice choice, const std::vector<std::string>& names, in
     return read;
 }
 
-int DeleteCommand(const ListHost& list, Owner owner) {
+int DeleteCommand(const ListHost& list, Owner owner, std::function<bool()> leaveCheckOut) {
     DeleteDialogState state;
+    state.leaveCheckOut = std::move(leaveCheckOut);
     std::vector<std::string> selected = SelectedStoredNames(list);
     state.haveSelection = !selected.empty();
     state.accept = [owner](DeleteDialogState& s) { return AcceptDeleteChoice(s, owner); };

@@ -30,6 +30,9 @@ struct DeleteDialogState : DialogState {
     // "Delete" pressed with the dialog's choice filled in: true ends the
     // dialog with OK, false keeps it open (the operation has said why).
     std::function<bool(DeleteDialogState&)> accept;
+    // Before the whole archive goes: a CheckOut of it may be pending (false
+    // keeps the archive and the dialog). Empty: nothing to check.
+    std::function<bool()> leaveCheckOut;
 };
 
 // What "Delete" does with the dialog's choice: the entire archive is
@@ -50,8 +53,8 @@ bool DeleteEntireArchive(Owner owner);
 int DeleteMembers(DeleteChoice choice, const std::vector<std::string>& names, int* outcome = nullptr);
 
 // The Delete command: the dialog, then DeleteMembers with the selected
-// entries of `list` or the specification.
-int DeleteCommand(const ListHost& list, Owner owner);
+// entries of `list` or the specification. `leaveCheckOut` as in the state.
+int DeleteCommand(const ListHost& list, Owner owner, std::function<bool()> leaveCheckOut = {});
 
 // The stored names of the entries selected in `list`, in display order.
 std::vector<std::string> SelectedStoredNames(const ListHost& list);

@@ -29,7 +29,7 @@ void RegisterViewerOperations(MainWindow& window) {
     MainWindow* w = &window;
     UseExternalPrograms();
     RegisterOperation(CMD_DELETE, [w](const CommandContext&) {
-        DeleteCommand(*w->list(), AsOwner(w));
+        DeleteCommand(*w->list(), AsOwner(w), WindowHooksOfMain().leaveCheckOutArchive);
         Refresh(*w);
     });
     RegisterOperation(CMD_TEST, [w](const CommandContext& c) {

@@ -235,6 +235,22 @@ TEST_F(ViewOpsTest, EntireArchiveAfterItsQuestion) {
     EXPECT_TRUE(Open().path.empty());
 }
 
+TEST_F(ViewOpsTest, APendingCheckOutKeepsTheEntireArchive) {
+    const std::string zip = MakeZip({{"a.txt", "a"}});
+    ASSERT_TRUE(open(zip));
+    bool kept = false;
+    int asked = 0;
+    ui_.answerDialog(DeleteAnswer(DeleteChoice::EntireArchive, {}, &kept));
+    DeleteCommand(list, nullptr, [&] {
+        ++asked;
+        return false;
+    });
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(kept);
+    EXPECT_FALSE(ui_.shown(349));
+    EXPECT_TRUE(fs::exists(zip));
+}
+
 TEST_F(ViewOpsTest, EntireArchiveThatCannotBeDeletedStays) {
     const std::string zip = MakeZip({{"a.txt", "a"}});
     ASSERT_TRUE(open(zip));

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -340,6 +341,37 @@ TEST_F(OpsWindowTest, ATarArchiveOffersViewButNoDeleteOrTest) {
     EXPECT_FALSE(window().action(CMD_DELETE)->isEnabled());
     EXPECT_FALSE(window().action(CMD_TEST)->isEnabled());
     EXPECT_TRUE(window().action(CMD_VIEW)->isEnabled());
+}
+
+TEST_F(OpsWindowTest, TypingAViewerChoosesItAndAnUnknownOneKeepsTheDialog) {
+    const std::string zip = makeZip({{"a.txt", "alpha"}});
+    ASSERT_TRUE(open(zip));
+    bool namedChecked = false;
+    std::string notFound, deleteQuestion;
+    ASSERT_TRUE(run(CMD_VIEW, {[&](QWidget* d) {
+                                   auto* combo = Control<QComboBox>(d, 805);
+                                   if (!combo) return false;
+                                   combo->setEditText("no-such-viewer-program");
+                                   namedChecked = Control<QRadioButton>(d, 804)->isChecked();
+                                   Click(d, 1);
+                                   return true;
+                               },
+                               AnswerBox(QMessageBox::Ok, &notFound),
+                               [&](QWidget* d) {
+                                   auto* combo = Control<QComboBox>(d, 805);
+                                   if (!combo) return false;
+                                   combo->setEditText("cat");
+                                   Click(d, 1);
+                                   return true;
+                               },
+                               // cat returns at once: the copy may be in use, so it is asked for.
+                               AnswerBox(QMessageBox::Yes, &deleteQuestion)}));
+    EXPECT_TRUE(namedChecked);
+    EXPECT_NE(notFound.find("not found"), std::string::npos) << notFound;
+    EXPECT_NE(deleteQuestion.find("Delete "), std::string::npos) << deleteQuestion;
+    EXPECT_EQ(CurrentSettings().lastViewer, "cat");
+    EXPECT_EQ(+Options().viewUsing, VIEW_NAMED);
+    EXPECT_TRUE(fs::is_empty(dir() / "tmp"));
 }
 
 TEST_F(OpsWindowTest, ConfigurationTakesTheControlsOnOk) {

@@ -1,5 +1,5 @@
-// orvane-cli add, freshen, update, move and delete: the zip engine's work on
-// an archive, through the same adapter as the program's Add and Delete.
+// orvane-cli add, freshen, update and move: the zip engine's work on an
+// archive, through the same adapter as the program's Add.
 #include <string.h>
 #include <unistd.h>
 
@@ -47,7 +47,7 @@ struct CurrentDirectory {
 };
 
 int RunZipCommand(int operation, std::string_view command, Args args) {
-    bool recurse = false, paths = false, dosNames = false, quiet = false, exact = false;
+    bool recurse = false, paths = false, dosNames = false, quiet = false;
     int level = 5;
     std::string_view archive;
     std::vector<std::string_view> given;
@@ -61,8 +61,6 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
             options = false;
         } else if (options && a == "--dos-names") {
             dosNames = true;
-        } else if (options && a == "--exact" && operation == ZIPOP_DELETE) {
-            exact = true;
         } else if (options && (a == "-q" || a == "--quiet")) {
             quiet = true;
         } else if (options && a.size() >= 2 && a[0] == '-' && a[1] != '-') {
@@ -133,7 +131,7 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
     int result = 0;
     if (password.has()) Open().password = password.text();
     const int ran = RunZipEngine(operation, std::nullopt, names.get(), result, dosNames,
-                                 exact ? ZipNames::Literal : ZipNames::Patterns);
+                                 ZipNames::Patterns);
     Adapters().host = nullptr;
     Adapters().zipLevel = 0;
     ::explicit_bzero(Open().password.data(), Open().password.capacity());
@@ -154,6 +152,5 @@ int RunAdd(Args args) { return RunZipCommand(ZIPOP_ADD, "add", args); }
 int RunFreshen(Args args) { return RunZipCommand(ZIPOP_FRESHEN, "freshen", args); }
 int RunUpdate(Args args) { return RunZipCommand(ZIPOP_UPDATE, "update", args); }
 int RunMove(Args args) { return RunZipCommand(ZIPOP_MOVE, "move", args); }
-int RunDelete(Args args) { return RunZipCommand(ZIPOP_DELETE, "delete", args); }
 
 }  // namespace orvane::cli

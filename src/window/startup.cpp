@@ -1,4 +1,5 @@
 #include "window/startup.h"
+#include "window/winops.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,6 +198,7 @@ bool Startup::begin() {
     ApplyOptionsToServices();
 
     window_ = std::make_unique<MainWindow>();
+    RegisterViewerOperations(*window_);
     window_->startInstanceServer();
     if (!remaining_.empty()) TraceLine("cl:" + Joined(remaining_));
 

@@ -9,6 +9,7 @@ add_library(orvane_platform_qt STATIC
   ${CMAKE_SOURCE_DIR}/src/platform/qt/instance.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/qt/dropblock.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/qt/helpwin.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/qt/opdialogs.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/qt/processwait.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/qt/runnerdlg.cpp
 )

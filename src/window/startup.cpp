@@ -11,7 +11,9 @@
 #include <cstdlib>
 
 #include "catalogue/list.h"
+#include "operations/add.h"
 #include "operations/confidence_test.h"
+#include "operations/extract.h"
 #include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/intl.h"
@@ -201,6 +203,11 @@ bool Startup::begin() {
     ApplyOptionsToServices();
 
     window_ = std::make_unique<MainWindow>();
+    // Add and Extract belong to their operations; registering Add also
+    // starts every run with the Add action.
+    RegisterAddOperation();
+    MainWindow* main = window_.get();
+    RegisterExtractOperation([] { return g_flags.extract; }, [main] { main->close(); });
     window_->startInstanceServer();
     if (!remaining_.empty()) TraceLine("cl:" + Joined(remaining_));
 

@@ -1,0 +1,213 @@
+// The Add command (see add.h).
+#include "operations/add.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "catalogue/fileid.h"
+#include "catalogue/list.h"
+#include "engine/namelist.h"
+#include "operations/adapters/adapters.h"
+#include "operations/commands.h"
+#include "platform/dialog_numbers.h"
+#include "platform/misc.h"
+#include "platform/msgbox.h"
+#include "platform/texts.h"
+#include "settings/settings.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kTextNoFileid = 439;
+constexpr int kHelpNoFileid = 1;
+constexpr int kTextAddWithPassword = 438;
+constexpr int kTextCannotChangeDirectory = 501;
+constexpr int kHelpDirectory = 139;
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ';' || c == '\n' || c == '\r'; }
+
+std::string WorkingDirectory() {
+    std::string buf(4096, '\0');
+    while (!::getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE || buf.size() > (1u << 20)) return {};
+        buf.resize(buf.size() * 2);
+    }
+    buf.resize(std::char_traits<char>::length(buf.c_str()));
+    return buf;
+}
+
+std::string ArchiveDirectory() {
+    const std::string& d = Open().file_id.directory;
+    return d.empty() ? std::string("/") : d;
+}
+
+void ArchiveDirectoryCurrent() {
+    if (!Open().path.empty() && ::chdir(ArchiveDirectory().c_str()) != 0) {
+        // The archive's directory may have gone meanwhile; the next command finds out.
+    }
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The external zip program's generation for the options panel.
+int ExternalZipGeneration() { return ProgramLocation("pkzip").empty() ? 0 : 2; }
+
+// The kind's own archiver does the work the zip engine may not do.
+bool RunExternalAdd(const AddChoice&) {
+    ShowError(70, nullptr, 452);
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitTypedNames(std::string_view text) {
+    std::vector<std::string> names;
+    std::string current;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && IsSeparator(c)) {
+            if (!current.empty()) names.push_back(std::move(current));
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.empty()) names.push_back(std::move(current));
+    return names;
+}
+
+std::string QuoteTypedName(std::string_view name) {
+    for (char c : name)
+        if (IsSeparator(c)) return "\"" + std::string(name) + "\"";
+    return std::string(name);
+}
+
+std::string JoinTypedNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) {
+        if (!text.empty()) text += ' ';
+        text += QuoteTypedName(n);
+    }
+    return text;
+}
+
+bool IsPatternText(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+std::string NormaliseAddText(std::string_view text) {
+    const std::vector<std::string> items = SplitTypedNames(text);
+    if (!IsPatternText(text)) return JoinTypedNames(items);
+    std::string out;
+    for (const std::string& n : items) {
+        if (!out.empty()) out += ';';
+        out += QuoteTypedName(n);
+    }
+    return out;
+}
+
+std::string QualifyNames(std::string_view text, std::string_view directory) {
+    const std::string base = AddBackslash(directory);
+    std::vector<std::string> items = SplitTypedNames(text);
+    for (std::string& n : items)
+        if (n.find('/') == std::string::npos) n = base + n;
+    return JoinTypedNames(items);
+}
+
+bool AcceptAddDialog(AddDialogState& state, const std::vector<std::string>& selection) {
+    const std::vector<std::string> typed = SplitTypedNames(state.namesText);
+    if (typed.empty()) {
+        ShowError(kHelpNoFileid, nullptr, kTextNoFileid);
+        return false;
+    }
+    const ArchiveKind kind = Open().kind;
+    SaveAddOptions(state.panel, kind);
+    Options().dosNames = state.panel.dosNames ? 1 : 0;
+    if (CheckSpanningAction(state.panel, state.archivePath)) return false;
+    // A name picked in the list may hold a double quote or anything else the
+    // typed form cannot carry: while the box shows exactly the picked names,
+    // the names are the picked ones.
+    state.fromSelection = !selection.empty() && JoinTypedNames(selection) == JoinTypedNames(typed);
+    state.names = state.fromSelection ? selection : typed;
+    TraceLine("cd Add dlg: " + state.directory);
+    return true;
+}
+
+bool AddFiles(const AddChoice& choice) {
+    if (choice.names.empty()) return false;
+    if (!choice.directory.empty() && ::chdir(choice.directory.c_str()) != 0) {
+        ShowError(kHelpDirectory, nullptr, kTextCannotChangeDirectory);
+        ArchiveDirectoryCurrent();
+        return false;
+    }
+    // A name typed as a pattern is one only when it names no file; picked
+    // names are always files.
+    OwnedNameList list;
+    for (auto it = choice.names.rbegin(); it != choice.names.rend(); ++it) {
+        if (!list.add(*it)) {
+            ShowError(62, nullptr, 334);
+            ArchiveDirectoryCurrent();
+            return false;
+        }
+    }
+    int result = 0;
+    if (RunZipEngine(choice.action, std::nullopt, list.get(), result, choice.dosNames,
+                     choice.literal ? ZipNames::Literal : ZipNames::Patterns)) {
+        ArchiveDirectoryCurrent();
+        return ReadDirectory();
+    }
+    const bool ran = RunExternalAdd(choice);
+    ArchiveDirectoryCurrent();
+    return ran ? ReadDirectory() : false;
+}
+
+bool AddCommand() {
+    OpenArchive& a = Open();
+    if (a.path.empty() || !a.traits || !a.traits->can_update) return false;
+    Settings& s = CurrentSettings();
+
+    AddDialogState state;
+    state.archivePath = a.path;
+    state.caption = a.password.empty() ? LoadText(566) : LoadText(kTextAddWithPassword);
+    state.longNamesKept = BuiltInHandlesArchive();
+    state.panel.zipGeneration = ExternalZipGeneration();
+    FillAddOptions(state.panel, a.path);
+    state.panel.dosNames = !state.longNamesKept || Options().dosNames != 0;
+    state.panel.dosNamesEnabled = state.longNamesKept;
+
+    if (s.addDir.mode == DIR_MODE_OTHER) {
+        s.addDir.path = WorkingDirectory();
+    } else if (!s.addDir.path.empty() && ::chdir(s.addDir.path.c_str()) != 0) {
+        // A remembered directory that has gone: the dialog starts where we are.
+    }
+    state.directory = IsDirectory(s.addDir.path) ? s.addDir.path : WorkingDirectory();
+
+    if (RunDialog(kDialogAdd, state, nullptr) != 1) {
+        ArchiveDirectoryCurrent();
+        return false;
+    }
+    if (s.addDir.mode == DIR_MODE_LAST) s.addDir.path = state.directory;
+
+    AddChoice choice;
+    choice.action = Options().addAction;
+    choice.directory = state.directory;
+    choice.names = state.names;
+    choice.literal = state.fromSelection;
+    choice.dosNames = Options().dosNames != 0;
+    return AddFiles(choice);
+}
+
+void RegisterAddOperation() {
+    ResetAddAction();
+    Hooks().resetAddAction = ResetAddAction;
+    RegisterOperation(CMD_ADD, [](const CommandContext&) { AddCommand(); });
+}
+
+}  // namespace orvane

@@ -202,12 +202,10 @@ bool Startup::begin() {
     ChooseTempDirectory(CurrentSettings().tempDirSetting);
     ApplyOptionsToServices();
 
+    // Every run starts with the Add action: a Move chosen once never moves
+    // files again unasked.
+    ResetAddAction();
     window_ = std::make_unique<MainWindow>();
-    // Add and Extract belong to their operations; registering Add also
-    // starts every run with the Add action.
-    RegisterAddOperation();
-    MainWindow* main = window_.get();
-    RegisterExtractOperation([] { return g_flags.extract; }, [main] { main->close(); });
     window_->startInstanceServer();
     if (!remaining_.empty()) TraceLine("cl:" + Joined(remaining_));
 
@@ -297,6 +295,11 @@ int RunOrvane(int argc, char** argv) {
     QtUi qtUi;
     RegisterProgramDialogs(qtUi);
     SetUi(&qtUi);
+    RegisterAddOperation();
+    RegisterExtractOperation([] { return CurrentStartupFlags().extract; }, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* main = dynamic_cast<MainWindow*>(w)) main->close();
+    });
 
     // "/TEST DIR": the confidence test runs once the window is up, reads
     // Shift from the keyboard to end a directory's listing early, and the

@@ -12,11 +12,14 @@ namespace orvane {
 inline constexpr int kDialogInformation = 100;      // Archive Information
 inline constexpr int kDialogOpenArchive = 352;      // the Open file dialog (the number of its title)
 inline constexpr int kDialogNewArchive = 353;       // the New file dialog
+inline constexpr int kDialogWaiting = 400;          // waiting for a user's program to finish
 inline constexpr int kDialogAdd = 500;              // Add: files, the add options
 inline constexpr int kDialogAbout = 700;
+inline constexpr int kDialogNonZeroLevel = 900;     // "Error": non-zero error level from command
 inline constexpr int kDialogCreateDir = 1300;       // Create Directory (from the Extract dialog)
 inline constexpr int kDialogNameQuestion = 1700;    // the member name a compressed file does not store
 inline constexpr int kDialogInterrupted = 2000;     // Archive Operation Interrupted
+inline constexpr int kDialogDosCommandError = 2400; // what an archiver's exit code means
 inline constexpr int kDialogArchiveFormat = 3100;   // the type of a new archive named without extension
 inline constexpr int kDialogFont = 4000;            // the list font
 inline constexpr int kDialogExtract = 4100;         // Extract: target, members, overwrite, paths
@@ -34,11 +37,14 @@ inline constexpr DialogInfo kDialogs[] = {
     {kDialogInformation, "Archive Information", false},
     {kDialogOpenArchive, "Open Archive", false},
     {kDialogNewArchive, "New Archive", false},
+    {kDialogWaiting, "Orvane", false},
     {kDialogAdd, "Add", false},
     {kDialogAbout, "About Orvane", false},
+    {kDialogNonZeroLevel, "Error", false},
     {kDialogCreateDir, "Create Directory", false},
     {kDialogNameQuestion, "Filename", true},
     {kDialogInterrupted, "Archive Operation Interrupted", false},
+    {kDialogDosCommandError, "DOS Command Error", false},
     {kDialogArchiveFormat, "Archive Format", true},
     {kDialogFont, "Font", false},
     {kDialogExtract, "Extract", false},

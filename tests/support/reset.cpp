@@ -28,6 +28,7 @@ void ResetProgramState() {
     ResetAdapters();
     ClearOperations();
     ClearArchivers();
+    ForgetArjVersionCheck();
     ResetConfidenceHooks();
 }
 

@@ -5,6 +5,7 @@
 #include "operations/archivers/archiver.h"
 #include "operations/commands.h"
 #include "operations/confidence_test.h"
+#include "operations/runner/runner.h"
 #include "platform/misc.h"
 #include "platform/outlog.h"
 #include "platform/profile.h"
@@ -30,6 +31,7 @@ void ResetProgramState() {
     ClearArchivers();
     ForgetArjVersionCheck();
     ResetConfidenceHooks();
+    ResetRunner();
 }
 
 }  // namespace orvane::testing

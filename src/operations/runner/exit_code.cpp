@@ -48,11 +48,10 @@ std::optional<int> ParseExitCode(std::string_view text) {
 ExitCodeRead ReadExitCode(const std::string& wdPath, std::string_view programLabel, bool showProblems) {
     ExitCodeRead out;
     struct stat st;
-    if (::lstat(wdPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
-        const bool missing = ::lstat(wdPath.c_str(), &st) != 0;
-        const std::string detail = missing ? FormatText(LoadText(kTextNotFound), {wdPath})
-                                   : S_ISREG(st.st_mode) ? "File size 0: " + wdPath
-                                                         : "Not a regular file: " + wdPath;
+    const bool there = ::lstat(wdPath.c_str(), &st) == 0;
+    if (!there || (S_ISREG(st.st_mode) && st.st_size == 0)) {
+        const std::string detail =
+            !there ? FormatText(LoadText(kTextNotFound), {wdPath}) : "File size 0: " + wdPath;
         if (showProblems)
             ShowSeriousError(programLabel, detail);
         else
@@ -60,7 +59,9 @@ ExitCodeRead ReadExitCode(const std::string& wdPath, std::string_view programLab
         out.code = kExitNoExitCode;
         return out;
     }
-    const int fd = ::open(wdPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Only a regular file is opened (a FIFO would block, a link is not
+    // followed): anything else cannot be read.
+    const int fd = S_ISREG(st.st_mode) ? ::open(wdPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (fd < 0) {
         TraceLine("Cannot open " + wdPath);
         out.code = kExitCodeUnreadable;

@@ -220,8 +220,12 @@ std::int32_t EntryRatio(std::uint32_t size, std::uint32_t packed) {
 }
 
 FileClass FileClassOfPath(std::string_view path) {
+    // The extension is the file part's: a dot in a directory ("dir.d/readme")
+    // gives the file none.
+    const std::size_t slash = path.find_last_of("/\\");
     const std::size_t dot = path.rfind('.');
-    const std::string_view extension = dot == std::string_view::npos ? std::string_view{} : path.substr(dot + 1);
+    const bool inFilePart = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+    const std::string_view extension = inFilePart ? path.substr(dot + 1) : std::string_view{};
     if (extension.empty()) return CLASS_OTHER;
     FileClassCache& cache = g_open.list.class_cache;
     for (const FileClassCache::Slot& slot : cache.slots) {

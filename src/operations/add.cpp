@@ -7,10 +7,13 @@
 #include <string>
 
 #include "catalogue/fileid.h"
+#include "catalogue/kinds.h"
 #include "catalogue/list.h"
 #include "engine/namelist.h"
 #include "operations/adapters/adapters.h"
+#include "operations/archivers/archiver.h"
 #include "operations/commands.h"
+#include "operations/runner/runner.h"
 #include "platform/dialog_numbers.h"
 #include "platform/misc.h"
 #include "platform/msgbox.h"
@@ -25,6 +28,8 @@ constexpr int kHelpNoFileid = 1;
 constexpr int kTextAddWithPassword = 438;
 constexpr int kTextCannotChangeDirectory = 501;
 constexpr int kHelpDirectory = 139;
+constexpr int kTextNotPassable = 660;
+constexpr int kHelpNotPassable = 70;
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ';' || c == '\n' || c == '\r'; }
 
@@ -54,13 +59,102 @@ bool IsDirectory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The external zip program's generation for the options panel.
-int ExternalZipGeneration() { return ProgramLocation("pkzip").empty() ? 0 : 2; }
+// The external zip program's generation for the options panel: asked of
+// the program only when one is configured (asking shows a message when it
+// cannot be found, and without one the built-in engine does the work).
+int ExternalZipGeneration() {
+    if (Open().kind != KIND_ZIP || ProgramLocation("pkzip").empty()) return 0;
+    return CheckZipGeneration(true);
+}
+
+ArchiverOperation ExternalAction(int action) {
+    switch (action) {
+    case 1: return ArchiverOperation::Freshen;
+    case 2: return ArchiverOperation::Move;
+    case 3: return ArchiverOperation::Update;
+    default: return ArchiverOperation::Add;
+    }
+}
+
+// LZH and ARJ take a base directory before the names: with recurse on and
+// no directory information, the names are stored relative to it.
+bool TakesBaseDirectory(ArchiveKind kind) {
+    const OptionsRecord& o = Options();
+    return (kind == KIND_LZH || kind == KIND_ARJ) && o.recurse && !o.saveDirInfo;
+}
+
+// The file specification for the external program, as the names were
+// given in `directory` (the current directory now).
+std::optional<MemberSpec> ExternalFiles(const AddChoice& choice, std::string& listFile) {
+    const ArchiveKind kind = Open().kind;
+    const bool saveDirInfo = Options().saveDirInfo != 0;
+    const std::string base = AddBackslash(choice.directory);
+    MemberSpec spec;
+    for (const std::string& n : choice.names) {
+        if (CanPass(n)) continue;
+        ShowFormatted(kHelpNotPassable, nullptr, MsgIcon::Error, MsgButtons::Ok, kTextNotPassable,
+                      {std::string_view(n), std::string_view(ProgramLabel(DescriptorOf(kind)))});
+        return std::nullopt;
+    }
+    if (choice.names.size() > 1) {
+        std::vector<std::string> lines;
+        for (const std::string& n : choice.names)
+            lines.push_back(saveDirInfo && n.find('/') == std::string::npos ? base + n : n);
+        std::optional<std::string> path = WriteNameListFile(lines);
+        if (!path) return std::nullopt;
+        listFile = *path;
+        if (TakesBaseDirectory(kind))
+            spec.text = QuoteArgument(base) + " @" + QuoteArgument(*path);
+        else
+            spec.listFile = *path;
+        return spec;
+    }
+    const std::string& name = choice.names.front();
+    if (TakesBaseDirectory(kind)) {
+        const std::string full = name.front() == '/' ? name : base + name;
+        const std::size_t slash = full.rfind('/');
+        spec.text = QuoteArgument(full.substr(0, slash + 1)) + " " + QuoteArgument(full.substr(slash + 1));
+    } else {
+        spec.text = QuoteArgument(saveDirInfo && name.find('/') == std::string::npos ? base + name : name);
+    }
+    return spec;
+}
+
+// ARJ names the first volume of an archive that outgrew its media with an
+// "A" extension of its own: the archive is then that file.
+void FollowArjVolumeName() {
+    OpenArchive& a = Open();
+    struct stat st;
+    if (a.kind != KIND_ARJ || IsRemovableDrive(a.path) || ::stat(a.path.c_str(), &st) == 0) return;
+    FileId id = a.file_id;
+    for (const std::string ext : {"A01", "a01"}) {
+        id.extension = ext;
+        id.has_extension = true;
+        const std::string candidate = BuildPath(id, true);
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            a.file_id = id;
+            a.path = candidate;
+            a.display_path = ToDisplay(candidate);
+            return;
+        }
+    }
+}
 
 // The kind's own archiver does the work the zip engine may not do.
-bool RunExternalAdd(const AddChoice&) {
-    ShowError(70, nullptr, 452);
-    return false;
+bool RunExternalAdd(const AddChoice& choice) {
+    std::string listFile;
+    const std::optional<MemberSpec> files = ExternalFiles(choice, listFile);
+    if (!files) return false;
+    const std::optional<DosCommand> command = BuildAddCommand(ExternalAction(choice.action), *files);
+    if (command) {
+        MarkOperationStart();
+        RunDosCommandAndReport(*command);
+    }
+    RemoveMemberListFile(listFile);
+    if (!command) return false;
+    FollowArjVolumeName();
+    BeepIfLong();
+    return true;
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "catalogue/kinds.h"
 #include "catalogue/list.h"
 #include "operations/adapters/adapters.h"
+#include "operations/archivers/archiver.h"
 #include "operations/commands.h"
+#include "operations/runner/runner.h"
 #include "platform/dialog_numbers.h"
 #include "platform/misc.h"
 #include "platform/msgbox.h"
@@ -101,10 +103,41 @@ bool ItemMatches(const FileId& item, const FileId& entry) {
     return !item.has_extension || PatternPartMatches(item.extension, entry.extension);
 }
 
-// The kind's own archiver does what the engine may not do.
-int RunExternalExtract(const ExtractChoice&, bool) {
-    ShowError(70, nullptr, 452);
-    return 1;
+// The kind's own archiver does what the engine may not do: every member,
+// or the selected ones through a list file (ARC programs take names on
+// their command line, in as many commands as the names need).
+int RunExternalExtract(const ExtractChoice& choice, bool selected) {
+    std::vector<MemberSpec> specs;
+    if (DescriptorOf(Open().kind).programs.role == ProgramRole::Arc) {
+        std::optional<std::vector<std::string>> texts = selected ? ArcMemberNames() : std::vector<std::string>{""};
+        if (!texts) return 0;
+        for (std::string& t : *texts) {
+            MemberSpec spec;
+            spec.text = std::move(t);
+            specs.push_back(std::move(spec));
+        }
+    } else if (selected) {
+        std::optional<MemberSpec> spec = WriteMemberListFile();
+        if (!spec) return 0;
+        specs.push_back(std::move(*spec));
+    } else {
+        specs.emplace_back();
+    }
+    bool built = true;
+    MarkOperationStart();
+    for (const MemberSpec& spec : specs) {
+        const std::optional<DosCommand> command =
+            BuildExtractCommand(spec, choice.target, choice.usePaths, choice.overwrite);
+        if (command) RunDosCommandAndReport(*command);
+        RemoveMemberListFile(spec.listFile);
+        if (!command) {
+            built = false;
+            break;
+        }
+    }
+    if (!built) return 1;
+    BeepIfLong();
+    return 0;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "operations/add.h"
 #include "operations/confidence_test.h"
 #include "operations/extract.h"
+#include "operations/runner/runner.h"
 #include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/intl.h"
@@ -132,6 +133,12 @@ bool CheckCompanionFiles(const std::string& programDirectory) {
         ShowError(0, nullptr, kTextCompanionsMissing);
         return false;
     }
+    // The command runner starts the launcher checked here, and opens the
+    // window's View Last Output after a failed command.
+    Runner().launcher = programDirectory + "/qv";
+    Runner().viewLastOutput = [] {
+        if (WindowHooksOfMain().viewLastOutput) WindowHooksOfMain().viewLastOutput();
+    };
     return true;
 }
 

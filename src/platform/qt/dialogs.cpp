@@ -269,6 +269,7 @@ void RegisterPlatformDialogs(QtUi& ui) {
     ui.registerDialog(kDialogOverwrite, RunOverwrite);
     RegisterAddDialog(ui);
     RegisterExtractDialogs(ui);
+    RegisterRunnerDialogs(ui);
 }
 
 }  // namespace orvane

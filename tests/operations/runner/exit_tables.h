@@ -31,7 +31,7 @@ public:
     explicit TableBackend(ProgramRole role) : role_(role) {}
     std::string_view family() const override { return "table"; }
     ProgramRole role() const override { return role_; }
-    std::optional<Argv> command(const ArchiverRequest&) const override { return std::nullopt; }
+    std::optional<DosCommand> command(const ArchiverRequest&) const override { return std::nullopt; }
     std::span<const ExitCodePair> exitCodeTable(std::string_view label) const override {
         switch (role_) {
         case ProgramRole::Zip: return label == "PKUNZIP" ? std::span<const ExitCodePair>(kPkunzipTable)

@@ -141,19 +141,20 @@ void FollowArjVolumeName() {
 }
 
 // The kind's own archiver does the work the zip engine may not do.
-bool RunExternalAdd(const AddChoice& choice) {
+// Returns whether it ran; `failed` when it reported a failure.
+bool RunExternalAdd(const AddChoice& choice, bool& failed) {
     std::string listFile;
     const std::optional<MemberSpec> files = ExternalFiles(choice, listFile);
     if (!files) return false;
     const std::optional<DosCommand> command = BuildAddCommand(ExternalAction(choice.action), *files);
     if (command) {
         MarkOperationStart();
-        RunDosCommandAndReport(*command);
+        failed = RunDosCommandAndReport(*command) != 0;
     }
     RemoveMemberListFile(listFile);
     if (!command) return false;
     FollowArjVolumeName();
-    BeepIfLong();
+    if (!failed) BeepIfLong();
     return true;
 }
 
@@ -234,12 +235,13 @@ bool AcceptAddDialog(AddDialogState& state, const std::vector<std::string>& sele
     return true;
 }
 
-bool AddFiles(const AddChoice& choice) {
-    if (choice.names.empty()) return false;
+AddOutcome AddFiles(const AddChoice& choice) {
+    AddOutcome outcome;
+    if (choice.names.empty()) return outcome;
     if (!choice.directory.empty() && ::chdir(choice.directory.c_str()) != 0) {
         ShowError(kHelpDirectory, nullptr, kTextCannotChangeDirectory);
         ArchiveDirectoryCurrent();
-        return false;
+        return outcome;
     }
     // A name typed as a pattern is one only when it names no file; picked
     // names are always files.
@@ -248,18 +250,20 @@ bool AddFiles(const AddChoice& choice) {
         if (!list.add(*it)) {
             ShowError(62, nullptr, 334);
             ArchiveDirectoryCurrent();
-            return false;
+            return outcome;
         }
     }
-    int result = 0;
-    if (RunZipEngine(choice.action, std::nullopt, list.get(), result, choice.dosNames,
+    if (RunZipEngine(choice.action, std::nullopt, list.get(), outcome.result, choice.dosNames,
                      choice.literal ? ZipNames::Literal : ZipNames::Patterns)) {
-        ArchiveDirectoryCurrent();
-        return ReadDirectory();
+        outcome.ran = true;
+    } else {
+        bool failed = false;
+        outcome.ran = RunExternalAdd(choice, failed);
+        outcome.result = failed ? 1 : 0;
     }
-    const bool ran = RunExternalAdd(choice);
     ArchiveDirectoryCurrent();
-    return ran ? ReadDirectory() : false;
+    if (outcome.ran) outcome.reread = ReadDirectory();
+    return outcome;
 }
 
 bool AddCommand() {
@@ -295,7 +299,7 @@ bool AddCommand() {
     choice.names = state.names;
     choice.literal = state.fromSelection;
     choice.dosNames = Options().dosNames != 0;
-    return AddFiles(choice);
+    return AddFiles(choice).reread;
 }
 
 void RegisterAddOperation() {

@@ -71,10 +71,17 @@ struct AddChoice {
     bool dosNames = false;
 };
 
+// What AddFiles did.
+struct AddOutcome {
+    bool ran = false;      // the engine or the external program ran
+    int result = 0;        // the engine's result code, or 1 when the external program failed
+    bool reread = false;   // the closing directory read succeeded
+};
+
 // Steps after the dialog: the names into the open archive through the zip
 // engine, or the kind's external program; then the directory is read
-// again. Returns the result of that read (true), false when nothing ran.
-bool AddFiles(const AddChoice& choice);
+// again.
+AddOutcome AddFiles(const AddChoice& choice);
 
 // The Add command: the dialog, then AddFiles. Returns the closing
 // directory read's result, or false.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/kinds.h"
+#include "operations/archivers/archiver.h"
 #include "operations/runner/runner.h"
 #include "platform/misc.h"
 #include "settings/settings.h"
@@ -45,6 +46,7 @@ void SelectionHost::select(std::size_t position, bool on) {
 }
 
 void PrepareExternalPrograms(bool writing) {
+    RegisterStandardArchivers();
     if (Runner().launcher.empty()) {
         const std::string here = ExecutableDirectory();
         for (const std::string& candidate : {here + "/qv", here + "/../window/qv"}) {

@@ -12,6 +12,7 @@
 
 #include "catalogue/list.h"
 #include "operations/add.h"
+#include "operations/archivers/archiver.h"
 #include "operations/confidence_test.h"
 #include "operations/extract.h"
 #include "operations/runner/runner.h"
@@ -302,6 +303,7 @@ int RunOrvane(int argc, char** argv) {
     QtUi qtUi;
     RegisterProgramDialogs(qtUi);
     SetUi(&qtUi);
+    RegisterStandardArchivers();
     RegisterAddOperation();
     RegisterExtractOperation([] { return CurrentStartupFlags().extract; }, [] {
         for (QWidget* w : QApplication::topLevelWidgets())

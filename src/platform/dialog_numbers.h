@@ -44,7 +44,7 @@ inline constexpr DialogInfo kDialogs[] = {
     {kDialogCreateDir, "Create Directory", false},
     {kDialogNameQuestion, "Filename", true},
     {kDialogInterrupted, "Archive Operation Interrupted", false},
-    {kDialogDosCommandError, "DOS Command Error", false},
+    {kDialogDosCommandError, "DOS Command Error", true},
     {kDialogArchiveFormat, "Archive Format", true},
     {kDialogFont, "Font", false},
     {kDialogExtract, "Extract", false},

@@ -11,6 +11,8 @@
 
 #include "fixture.h"
 #include "operations/add.h"
+#include "operations/archivers/archiver.h"
+#include "operations/runner/runner.h"
 #include "operations/extract.h"
 #include "platform/dialog_numbers.h"
 #include "platform/qt/dialogs.h"
@@ -21,13 +23,20 @@
 namespace orvane::testing {
 namespace {
 
-// Dialogs through the Qt Ui, messages recorded by the scripted one, so a
-// refused "&Add" is seen without a box waiting for a click.
+// Add, Extract and Create Directory through the Qt Ui, messages recorded by
+// the scripted one, so a refused "&Add" is seen without a box waiting for a
+// click.
 class QtDialogsScriptedMessages final : public Ui {
 public:
     QtDialogsScriptedMessages(QtUi& qt, ScriptedUi& script) : qt_(qt), script_(script) {}
     MsgResult message(const MessageBox& box) override { return script_.message(box); }
-    int dialog(int number, DialogState& state, Owner owner) override { return qt_.dialog(number, state, owner); }
+    // The dialogs under test through Qt; any other (the overwrite question,
+    // the exit-code report) answered by the script.
+    int dialog(int number, DialogState& state, Owner owner) override {
+        if (number == kDialogAdd || number == kDialogExtract || number == kDialogCreateDir)
+            return qt_.dialog(number, state, owner);
+        return script_.dialog(number, state, owner);
+    }
     void beep(BeepKind kind) override { script_.beep(kind); }
     [[noreturn]] void stop(int code) override { script_.stop(code); }
 
@@ -387,6 +396,55 @@ TEST_F(ExtractDialogTest, CancelExtractsNothing) {
     openTree();
     whenModal([](QWidget* d) { Control<QPushButton>(d, kControlExtractCancel)->click(); });
     EXPECT_EQ(ExtractCommand(ExtractMode::Dialog), 2);
+}
+
+// ---- The external path: ARJ through the real arj -------------------------------------
+
+class ArjDialogsTest : public ExtractDialogTest {
+protected:
+    void SetUp() override {
+        ExtractDialogTest::SetUp();
+        const std::optional<std::string> arj = FindOnPath("arj");
+        if (!arj) GTEST_SKIP() << "arj is not installed";
+        RegisterStandardArchivers();
+        Runner().launcher = ProgramDirectory() + "/qv";
+        CurrentSettings().programs.arj = *arj;
+    }
+};
+
+TEST_F(ArjDialogsTest, AddAndExtractThroughArj) {
+    const std::string arj = (dir() / "t.arj").string();
+    ASSERT_EQ(RunTool({"arj", "a", "-e", arj, "a.txt"}, src_).status, 0);
+    ASSERT_TRUE(open(arj));
+    // A tree by its directory (arj expands a directory named alone), then
+    // two files through a list file.
+    addThrough("sub", 0, 0, true, false);
+    EXPECT_TRUE(AddCommand()) << ui().transcript();
+    WriteFile(src_ / "b2.doc", "bravo two\n");
+    addThrough("b.doc b2.doc", 0, 0, false, false);
+    EXPECT_TRUE(AddCommand()) << ui().transcript();
+    fs::remove(src_ / "b2.doc");
+    EXPECT_EQ(listed(), (std::vector<std::string>{"a.txt", "b.doc", "b2.doc", "sub/c.txt", "sub/deeper/d.doc"}))
+        << ui().transcript();
+    const std::string before = ReadFile(arj);
+    // A failing command is reported and leaves the archive as it was.
+    addThrough("nothing-here.txt", 0, 0, false, false);
+    AddCommand();
+    EXPECT_EQ(ReadFile(arj), before);
+    const auto& shown = ui().dialogs();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                            [](const ShownDialog& d) { return d.number == kDialogDosCommandError; }))
+        << "the exit code is reported";
+    ui().clear();
+
+    extractThrough(dir() / "out", kControlExtractByPattern, "*.doc", true, false);
+    EXPECT_EQ(ExtractCommand(ExtractMode::Dialog), 0) << ui().transcript();
+    EXPECT_EQ(filesUnder(dir() / "out"), (std::vector<std::string>{"b.doc", "b2.doc", "sub/deeper/d.doc"}));
+    EXPECT_EQ(ReadFile(dir() / "out" / "b2.doc"), "bravo two\n");
+    EXPECT_EQ(ReadFile(dir() / "out" / "sub" / "deeper" / "d.doc"), "echo\n");
+    extractThrough(dir() / "all", kControlExtractAll, "", false, false);
+    EXPECT_EQ(ExtractCommand(ExtractMode::Dialog), 0) << ui().transcript();
+    EXPECT_EQ(filesUnder(dir() / "all"), (std::vector<std::string>{"a.txt", "b.doc", "b2.doc", "c.txt", "d.doc"}));
 }
 
 }  // namespace

@@ -229,7 +229,7 @@ bool AcceptAddDialog(AddDialogState& state, const std::vector<std::string>& sele
     // A name picked in the list may hold a double quote or anything else the
     // typed form cannot carry: while the box shows exactly the picked names,
     // the names are the picked ones.
-    state.fromSelection = !selection.empty() && JoinTypedNames(selection) == JoinTypedNames(typed);
+    state.fromSelection = !selection.empty() && JoinTypedNames(selection) == state.namesText;
     state.names = state.fromSelection ? selection : typed;
     TraceLine("cd Add dlg: " + state.directory);
     return true;

@@ -19,6 +19,7 @@
 #include "platform/qt/qtui.h"
 #include "operations/adapters/standard_host.h"
 #include "support/ziptools.h"
+#include "window/startup.h"
 
 namespace orvane::testing {
 namespace {
@@ -257,6 +258,18 @@ TEST_F(OpDialogsTest, TheDefaultButtonFollowsTheText) {
     EXPECT_FALSE(AddCommand());
     // Cancelled: the choice was not stored.
     EXPECT_EQ(+Options().addAction, 0);
+}
+
+// A Move stored in the settings never carries over into the next run.
+TEST_F(OpDialogsTest, EveryStartBeginsWithTheAddAction) {
+    window_.reset();
+    LoadSettings(StartupContext{});
+    Options().addAction = 2;
+    ASSERT_TRUE(SaveOptions());
+    Startup s({}, ProgramDirectory());
+    ASSERT_TRUE(s.begin()) << ui().transcript();
+    EXPECT_EQ(+Options().addAction, 0);
+    s.end();
 }
 
 // ---- Extract ----------------------------------------------------------------------------

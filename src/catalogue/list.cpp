@@ -220,12 +220,11 @@ std::int32_t EntryRatio(std::uint32_t size, std::uint32_t packed) {
 }
 
 FileClass FileClassOfPath(std::string_view path) {
-    // The extension is the file part's: a dot in a directory ("dir.d/readme")
-    // gives the file none.
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::size_t dot = path.rfind('.');
-    const bool inFilePart = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
-    const std::string_view extension = inFilePart ? path.substr(dot + 1) : std::string_view{};
+    // The extension is the file part's: a "." in a folder's name ("dir.d/readme") is none.
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = file.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view{} : file.substr(dot + 1);
     if (extension.empty()) return CLASS_OTHER;
     FileClassCache& cache = g_open.list.class_cache;
     for (const FileClassCache::Slot& slot : cache.slots) {

@@ -36,7 +36,7 @@ struct CompletionQueue {
 };
 
 CompletionQueue& Queue() {
-    static CompletionQueue* queue = new CompletionQueue;   // outlives detached waiting threads
+    static CompletionQueue* queue = new CompletionQueue;  // outlives detached waiting threads
     return *queue;
 }
 
@@ -64,8 +64,9 @@ void SetProcessEndedWake(std::function<void()> wake) {
 
 void FailNextWaitingThreadForTests() { g_failNextThread = true; }
 
-std::unique_ptr<ChildProcess> ChildProcess::Start(std::span<const std::string> argv, const SpawnOptions& options,
-                                                  int* error, bool* threadFailed) {
+std::unique_ptr<ChildProcess> ChildProcess::Start(std::span<const std::string> argv,
+                                                  const SpawnOptions& options, int* error,
+                                                  bool* threadFailed) {
     if (threadFailed) *threadFailed = false;
     if (argv.empty()) {
         if (error) *error = ENOENT;
@@ -159,7 +160,7 @@ bool ChildProcess::ended() {
     while (!q.messages.empty()) {
         const Completion c = q.messages.front();
         q.messages.pop_front();
-        if (c.message != kMsgProcessEnded || c.pid != pid_) continue;   // stale: a wait given up
+        if (c.message != kMsgProcessEnded || c.pid != pid_) continue;  // stale: a wait given up
         status_ = c.status;
         ended_ = true;
         endTime_ = std::chrono::steady_clock::now();

@@ -371,7 +371,8 @@ constexpr TextEntry kTexts[] = {
      "The archive %s is damaged: its members overlap one another or the central directory, the mark of a "
      "zip bomb.  It is not opened"},
     {660,
-     "The name %s holds a double quote (\"), which cannot be given to the %s program on its command line"},
+     "The name %s holds a double quote (\") or a line break, which cannot be given to the %s program on its "
+     "command line"},
     {661,
      "The member %s has a blank in its name or begins with \"-\", so an ARC program cannot be told to "
      "extract it alone.  Extract the whole archive instead"},

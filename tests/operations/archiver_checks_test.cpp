@@ -132,6 +132,17 @@ TEST_F(ArchiverChecks, EncryptedMembersAlsoNeedThePrograms) {
     EXPECT_NE(ui_.find(318)->text.find("required for password protection"), std::string::npos);
 }
 
+TEST_F(ArchiverChecks, ASpannedSetAlsoNeedsThePrograms) {
+    openArchive(KIND_ZIP, "a.zip");
+    Open().zip.needs_external_unzip = true;
+    EXPECT_FALSE(LocateArchiver("pkunzip").has_value());
+    ASSERT_TRUE(ui_.shown(318, 71));
+    EXPECT_EQ(ui_.find(318)->text.find(
+                  "PKUNZIP not installed in Options/Program Locations dialog box but is required "
+                  "for disk spanning."),
+              0u);
+}
+
 TEST_F(ArchiverChecks, ALocationThatCannotBeFoundGivesLocateProgramsText) {
     openArchive(KIND_ARJ, "a.arj");
     CurrentSettings().programs.arj = (dir_ / "missing/arj").string();
@@ -415,6 +426,18 @@ TEST_F(ArchiverChecks, NamesThatWouldLeaveTheTargetRefuseTheExtraction) {
         << ui_.transcript();
 }
 
+TEST_F(ArchiverChecks, AnArcCommandIsCheckedForTheNamesItGives) {
+    CurrentSettings().programs.arc = program("arc", kModern, 100, false);
+    openArchive(KIND_ARC, "a.arc", {"GOOD.TXT", "..", "OTHER.TXT"});
+    EXPECT_TRUE(
+        BuildExtractCommand(MemberSpec::FromText("GOOD.TXT OTHER.TXT"), "", false, false).has_value());
+    EXPECT_FALSE(BuildExtractCommand(MemberSpec::FromText("GOOD.TXT .."), "", false, false).has_value());
+    EXPECT_TRUE(ui_.shown(662, 74));
+    ui_.clear();
+    EXPECT_FALSE(BuildExtractCommand({}, "", false, false).has_value());  // every member
+    EXPECT_TRUE(ui_.shown(662, 74));
+}
+
 TEST_F(ArchiverChecks, ArcExtractRunsInTheTarget) {
     const std::string arc = program("arc", kModern, 100, false);
     CurrentSettings().programs.arc = arc;
@@ -519,7 +542,7 @@ TEST_F(ArchiverChecks, ArcNamesThatCannotBeNamedAreRefused) {
     for (const char* bad : {"A B.TXT", "-X.TXT", "A\"B", "TAB\tX"}) {
         const std::vector<std::string> names = {"OK.TXT", bad};
         ui_.clear();
-        EXPECT_FALSE(ArcMemberSpecs(names).has_value()) << bad;
+        EXPECT_FALSE(ArcMemberSpecs(names, 261).has_value()) << bad;
         EXPECT_TRUE(ui_.shown(661, 74)) << bad;
     }
 }
@@ -529,7 +552,7 @@ TEST_F(ArchiverChecks, ManyArcNamesRunInSeveralCommandsAndNoneIsDropped) {
     for (int i = 0; i < 60; ++i) names.push_back("MEMBER" + std::to_string(i) + ".TXT");
     names.push_back(std::string(300, 'L'));  // longer than a command's share on its own
     names.push_back("LAST.TXT");
-    const std::optional<std::vector<std::string>> specs = ArcMemberSpecs(names);
+    const std::optional<std::vector<std::string>> specs = ArcMemberSpecs(names, 261);
     ASSERT_TRUE(specs.has_value());
     ASSERT_GT(specs->size(), 2u);
     std::vector<std::string> back;
@@ -548,8 +571,27 @@ TEST_F(ArchiverChecks, ManyArcNamesRunInSeveralCommandsAndNoneIsDropped) {
     EXPECT_GT((*specs)[0].size() + 1 + names[inFirst].size(), 261u);
 }
 
+TEST_F(ArchiverChecks, TheArcRoomLeavesTheCommandWithinTheRunnersLimit) {
+    openArchive(KIND_ARC, "a.arc");
+    EXPECT_EQ(ArcSpecificationRoom(), 261u);  // no program: nothing to measure
+    const std::string arc = program("arc", kModern, 100, false);
+    CurrentSettings().programs.arc = arc;
+    const std::size_t room = ArcSpecificationRoom();
+    EXPECT_EQ(room, std::min<std::size_t>(261, kMaxDosCommandLength - arc.size() - Open().path.size() - 8));
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back("F" + std::to_string(i) + ".TXT");
+    const std::optional<std::vector<std::string>> specs = ArcMemberSpecs(names, room);
+    ASSERT_TRUE(specs.has_value());
+    EXPECT_GT(specs->size(), 1u);
+    for (const std::string& spec : *specs) {
+        const std::optional<DosCommand> c = BuildExtractCommand(MemberSpec::FromText(spec), "", false, true);
+        ASSERT_TRUE(c.has_value());
+        EXPECT_LE(c->text.size(), kMaxDosCommandLength) << c->text;
+    }
+}
+
 TEST_F(ArchiverChecks, NoArcSelectionIsEveryMember) {
-    EXPECT_EQ(ArcMemberSpecs({}), (std::vector<std::string>{""}));
+    EXPECT_EQ(ArcMemberSpecs({}, 261), (std::vector<std::string>{""}));
     openArchive(KIND_ARC, "a.arc", {"A.TXT", "B.TXT"});
     EXPECT_EQ(ArcMemberNames(), (std::vector<std::string>{""}));
     SelectingHost host({1});

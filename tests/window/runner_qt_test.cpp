@@ -53,7 +53,9 @@ protected:
     std::unique_ptr<QtUi> qt_;
 };
 
-QPushButton* ButtonNumbered(QWidget* dialog, int number) { return qobject_cast<QPushButton*>(FindControl(dialog, number)); }
+QPushButton* ButtonNumbered(QWidget* dialog, int number) {
+    return qobject_cast<QPushButton*>(FindControl(dialog, number));
+}
 
 TEST_F(RunnerQtTest, TheDosCommandErrorDialog) {
     DosCommandErrorState state;
@@ -134,7 +136,8 @@ TEST_F(RunnerQtTest, AClickOffersToStopTheProgram) {
     // First answer No: the program runs on; then Yes.
     bool busyCursor = false;
     QTimer::singleShot(50, &window, [&] {
-        busyCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        busyCursor =
+            QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         QTest::mouseClick(&window, Qt::LeftButton);
     });
     std::function<void(QWidget*)> answer = [&](QWidget* modal) {
@@ -188,7 +191,7 @@ TEST_F(RunnerQtTest, TheWaitingDialogCanStopTheWaitAndLeaveTheProgramRunning) {
     whenModal([&](QWidget* modal) {
         for (QLabel* l : modal->findChildren<QLabel*>()) text += l->text().toStdString();
         activate = ButtonNumbered(modal, 2)->text().toStdString();
-        ButtonNumbered(modal, 1)->click();   // "&Stop Waiting"
+        ButtonNumbered(modal, 1)->click();  // "&Stop Waiting"
     });
     ProcessWait wait;
     wait.label = "sleep";
@@ -196,7 +199,7 @@ TEST_F(RunnerQtTest, TheWaitingDialogCanStopTheWaitAndLeaveTheProgramRunning) {
     EXPECT_EQ(orvane::ui().waitForProcess(*child, wait), WaitOutcome::StoppedWaiting);
     EXPECT_EQ(text, "Orvane is waiting for sleep to finish.");
     EXPECT_EQ(activate, "&Activate sleep");
-    EXPECT_FALSE(child->ended());   // it runs on
+    EXPECT_FALSE(child->ended());  // it runs on
     child->stop(std::chrono::seconds(5));
 }
 

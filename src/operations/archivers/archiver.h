@@ -161,7 +161,7 @@ bool CheckExternalProgram(std::string_view operationName, Owner owner = nullptr)
 // "arj", "arc") for the open archive: an empty location gives message 318
 // with the program's name (404 "ARC extraction" for "arc"), for PKZIP and
 // PKUNZIP ended by 611 when a password is set or the archive has encrypted
-// members (help topic 71); a location that cannot be found gives
+// members, else by 612 when it is a set spanning disks (help topic 71); a location that cannot be found gives
 // LocateProgram's text (help topic 72). nullopt after a message.
 std::optional<std::string> LocateArchiver(std::string_view key, Owner owner = nullptr);
 
@@ -215,13 +215,18 @@ std::optional<MemberSpec> WriteMemberListFile(std::string_view directory = {}, O
 bool RemoveMemberListFile(std::string_view listFile, Owner owner = nullptr);
 
 // The selected ARC names as blank-separated specifications, as many as the
-// names need so that none is dropped: each specification holds names up to
-// 261 characters (one longer name stands alone). A name with a blank, a
-// leading "-" or a double quote cannot be given to an ARC program: message
-// and nullopt. No selection: one empty specification (every member).
-std::optional<std::vector<std::string>> ArcMemberNames(Owner owner = nullptr);
-// The same rule for given names (tests, drag and drop).
-std::optional<std::vector<std::string>> ArcMemberSpecs(std::span<const std::string> names,
+// names need so that none is dropped: each holds names up to `room`
+// characters (a longer name stands alone). A name with a blank, a leading
+// "-" or a double quote cannot be given to an ARC program: message 661
+// (help topic 74) and nullopt. No names: one empty specification (every
+// member).
+std::optional<std::vector<std::string>> ArcMemberSpecs(std::span<const std::string> names, std::size_t room,
                                                        Owner owner = nullptr);
+// The room for names in one ARC extraction of the open archive: 261
+// characters, or less when the runner's command limit leaves less beside
+// the located program and the archive's path.
+std::size_t ArcSpecificationRoom();
+// ArcMemberSpecs of the selected entries with that room.
+std::optional<std::vector<std::string>> ArcMemberNames(Owner owner = nullptr);
 
 }  // namespace orvane

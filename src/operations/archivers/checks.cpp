@@ -26,6 +26,7 @@ constexpr int kTextArcExtraction = 404;
 constexpr int kTextNeedsPkzip2 = 412;
 constexpr int kTextNeedsProgram = 452;
 constexpr int kTextForPasswords = 611;
+constexpr int kTextForSpanning = 612;
 constexpr int kHelpNeedsProgram = 70;
 constexpr int kHelpNotInstalled = 71;
 constexpr int kHelpNotFound = 72;
@@ -109,6 +110,8 @@ std::optional<std::string> LocateArchiver(std::string_view key, Owner owner) {
         const bool zipProgram = key == "pkzip" || key == "pkunzip";
         if (zipProgram && a.kind == KIND_ZIP && (!a.password.empty() || a.list.any_encrypted))
             text += LoadText(kTextForPasswords);
+        else if (zipProgram && a.kind == KIND_ZIP && a.zip.needs_external_unzip)
+            text += LoadText(kTextForSpanning);
         ShowError(kHelpNotInstalled, owner, text, kTextNotInstalled);
         return std::nullopt;
     }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -15,6 +16,7 @@
 #include "platform/misc.h"
 #include "platform/msgbox.h"
 #include "platform/texts.h"
+#include "settings/settings.h"
 
 namespace orvane {
 namespace {
@@ -145,7 +147,8 @@ bool RemoveMemberListFile(std::string_view listFile, Owner owner) {
     return ok;
 }
 
-std::optional<std::vector<std::string>> ArcMemberSpecs(std::span<const std::string> names, Owner owner) {
+std::optional<std::vector<std::string>> ArcMemberSpecs(std::span<const std::string> names, std::size_t room,
+                                                       Owner owner) {
     std::vector<std::string> specs;
     std::string current;
     for (const std::string& name : names) {
@@ -157,7 +160,7 @@ std::optional<std::vector<std::string>> ArcMemberSpecs(std::span<const std::stri
                           {std::string_view(name)});
             return std::nullopt;
         }
-        if (!current.empty() && current.size() + 1 + name.size() > kArcSpecMax) {
+        if (!current.empty() && current.size() + 1 + name.size() > room) {
             specs.push_back(std::move(current));
             current.clear();
         }
@@ -168,9 +171,20 @@ std::optional<std::vector<std::string>> ArcMemberSpecs(std::span<const std::stri
     return specs;
 }
 
+std::size_t ArcSpecificationRoom() {
+    const std::string& configured = ProgramLocation("arc");
+    const Located program = LocateProgram(configured);
+    if (configured.empty() || !program.ok()) return kArcSpecMax;
+    // Beside the names: the program, the archive, the blanks between them
+    // and the longest overwrite switch (" xo", " /r").
+    const std::size_t fixed = QuoteArgument(program.path).size() + QuoteArgument(Open().path).size() + 8;
+    if (fixed >= kMaxDosCommandLength) return 1;
+    return std::min(kArcSpecMax, kMaxDosCommandLength - fixed);
+}
+
 std::optional<std::vector<std::string>> ArcMemberNames(Owner owner) {
     const std::vector<std::string> names = SelectedMemberNames();
-    return ArcMemberSpecs(names, owner);
+    return ArcMemberSpecs(names, ArcSpecificationRoom(), owner);
 }
 
 }  // namespace orvane

@@ -27,7 +27,8 @@ std::string MaskPassword(std::string_view text, std::string_view password) {
     if (password.empty()) return out;
     // The quoted form holds the bare one, so masking every occurrence of the
     // password masks both; the quotes stay, as they say nothing secret.
-    for (std::size_t at = out.find(password); at != std::string::npos; at = out.find(password, at + password.size()))
+    for (std::size_t at = out.find(password); at != std::string::npos;
+         at = out.find(password, at + password.size()))
         out.replace(at, password.size(), password.size(), '*');
     return out;
 }

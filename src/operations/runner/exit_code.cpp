@@ -24,8 +24,9 @@ constexpr int kHelpSeriousError = 84;
 // with "D" (a "DOS command") as it is, any other inside "the %s command".
 void ShowSeriousError(std::string_view label, const std::string& detail) {
     TraceLine(detail);
-    const std::string what =
-        !label.empty() && label.front() == 'D' ? std::string(label) : FormatText(LoadText(kTextTheCommand), {label});
+    const std::string what = !label.empty() && label.front() == 'D'
+                                 ? std::string(label)
+                                 : FormatText(LoadText(kTextTheCommand), {label});
     ShowError(kHelpSeriousError, nullptr, FormatText(LoadText(kTextSeriousError), {what}), kTextSeriousError);
 }
 
@@ -52,10 +53,8 @@ ExitCodeRead ReadExitCode(const std::string& wdPath, std::string_view programLab
     if (!there || (S_ISREG(st.st_mode) && st.st_size == 0)) {
         const std::string detail =
             !there ? FormatText(LoadText(kTextNotFound), {wdPath}) : "File size 0: " + wdPath;
-        if (showProblems)
-            ShowSeriousError(programLabel, detail);
-        else
-            TraceLine(detail);
+        if (showProblems) ShowSeriousError(programLabel, detail);
+        else TraceLine(detail);
         out.code = kExitNoExitCode;
         return out;
     }
@@ -79,10 +78,8 @@ ExitCodeRead ReadExitCode(const std::string& wdPath, std::string_view programLab
     if (!code) {
         // A file without a number is no exit code, and certainly no success.
         const std::string detail = n < 0 ? "Cannot read " + wdPath : "No exit code in " + wdPath;
-        if (showProblems)
-            ShowSeriousError(programLabel, detail);
-        else
-            TraceLine(detail);
+        if (showProblems) ShowSeriousError(programLabel, detail);
+        else TraceLine(detail);
         out.code = kExitNoExitCode;
         return out;
     }

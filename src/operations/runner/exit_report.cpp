@@ -37,7 +37,7 @@ std::string ExitCodeReport(std::span<const ExitCodePair> table, int exitCode) {
         return FormatText(LoadText(kTextErrorHeader),
                           {std::int64_t{exitCode}, std::string_view(LoadTextOr(number, ""))});
     }
-    if (exitCode == kExitNoExitCode) return {};   // the runner has said what went wrong
+    if (exitCode == kExitNoExitCode) return {};  // the runner has said what went wrong
     return FormatText(LoadText(kTextUnknownError), {std::int64_t{exitCode}});
 }
 

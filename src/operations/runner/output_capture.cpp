@@ -103,8 +103,8 @@ std::vector<std::string> OutputLines(std::string_view bytes) {
     return out;
 }
 
-void FillOutputLog(std::string_view maskedCommand, const std::string& outputPath, const std::string& secondOutput,
-                   std::string_view password) {
+void FillOutputLog(std::string_view maskedCommand, const std::string& outputPath,
+                   const std::string& secondOutput, std::string_view password) {
     ClearOutputLog();
     AppendOutputLine(maskedCommand);
     AppendFileLines(outputPath, password, true);

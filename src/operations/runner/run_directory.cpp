@@ -12,7 +12,7 @@
 namespace orvane {
 
 std::unique_ptr<RunDirectory> RunDirectory::Create() {
-    std::optional<std::string> dir = MakeTempSubdirectory();   // message 358 on failure
+    std::optional<std::string> dir = MakeTempSubdirectory();  // message 358 on failure
     if (!dir) return nullptr;
     return std::unique_ptr<RunDirectory>(new RunDirectory(*dir));
 }

@@ -33,6 +33,15 @@ constexpr int kHelpQuoteInPassword = 67;
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
+// Characters, not bytes: the text is UTF-8 here, where DOS had one byte a
+// character, and the limit is the user's count of what the command says.
+std::size_t CharacterCount(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
 void RemoveIfThere(std::string& path) {
     if (!path.empty()) ::unlink(path.c_str());
     path.clear();
@@ -51,7 +60,7 @@ int RunDosCommand(const DosCommand& command, bool /*minimised*/) {
         ShowError(kHelpQuoteInPassword, nullptr, kTextQuoteInPassword);
         return state.exitCode = kExitNotRun;
     }
-    if (command.text.size() > kMaxDosCommandLength) {
+    if (CharacterCount(command.text) > kMaxDosCommandLength) {
         ShowError(kHelpCommandTooLong, nullptr, kTextCommandTooLong);
         return state.exitCode = kExitNotRun;
     }
@@ -61,7 +70,7 @@ int RunDosCommand(const DosCommand& command, bool /*minimised*/) {
     std::unique_ptr<RunDirectory> own;
     RunDirectory* dir = command.directory;
     if (!dir) {
-        own = RunDirectory::Create();   // message 358 when it cannot be made
+        own = RunDirectory::Create();  // message 358 when it cannot be made
         if (!own) return state.exitCode = kExitNotRun;
         dir = own.get();
     }
@@ -71,7 +80,7 @@ int RunDosCommand(const DosCommand& command, bool /*minimised*/) {
         return state.exitCode = kExitNotRun;
     }
 
-    std::string batch;   // one this run wrote, deleted afterwards
+    std::string batch;  // one this run wrote, deleted afterwards
     std::string commandArgument = command.text;
     if (!command.batchFile.empty()) {
         commandArgument = Quoted(command.batchFile);
@@ -93,13 +102,13 @@ int RunDosCommand(const DosCommand& command, bool /*minimised*/) {
     std::unique_ptr<ChildProcess> child = ChildProcess::Start(argv, SpawnOptions{}, &error, &threadFailed);
     if (!child) {
         TraceLine("spawn " + argv[0] + ": " + std::to_string(error));
-        ShowMessageRaw(0, nullptr, LoadText(kTextProcessFailed), LoadText(311), MsgIcon::None, MsgButtons::Ok, 1,
-                       kTextProcessFailed);
+        ShowMessageRaw(0, nullptr, LoadText(kTextProcessFailed), LoadText(311), MsgIcon::None, MsgButtons::Ok,
+                       1, kTextProcessFailed);
         if (!batch.empty()) ::unlink(batch.c_str());
         if (Services().window.refreshStatusBar) Services().window.refreshStatusBar();
         return state.exitCode = kExitNotRun;
     }
-    if (threadFailed) ShowError(kHelpNoThread, nullptr, kTextNoThread);   // the wait polls instead
+    if (threadFailed) ShowError(kHelpNoThread, nullptr, kTextNoThread);  // the wait polls instead
 
     ProcessWait wait;
     wait.label = command.label;

@@ -31,8 +31,9 @@
 
 namespace orvane {
 
-// Command texts are shorter than 128 characters: 127 runs, 128 is refused
-// with "DOS command too long" (395, help topic 67).
+// Command texts are shorter than 128 characters (UTF-8 characters, not
+// bytes): 127 runs, 128 is refused with "DOS command too long" (395, help
+// topic 67).
 inline constexpr std::size_t kMaxDosCommandLength = 127;
 
 // Exit codes with a meaning of their own.
@@ -95,7 +96,8 @@ int RunDosCommandAndReport(const DosCommand& command);
 int RunDosCommandAndShow(const DosCommand& command, bool minimised);
 
 // A user's program (viewer, associated program): argv[0] is the program's
-// path, the document one element of argv. Waits until it ends or the user
+// path (a bare name is looked for on PATH), the document one element of
+// argv. Waits until it ends or the user
 // chooses "Stop Waiting" in the waiting dialog (400). With titleRequired a
 // document must be given (internal error otherwise).
 enum class ShowMode : std::uint8_t { Normal, Minimised, Maximised };

@@ -38,13 +38,19 @@ ProgramRun StartWindowsProgram(bool titleRequired, Owner owner, std::span<const 
     for (const std::string& a : argv) traced += (traced.empty() ? "" : " ") + a;
     TraceLine(traced);
 
+    // A bare program name (a desktop entry's Exec usually has one) is looked
+    // for on PATH; the process is started from a path, never a search.
+    std::vector<std::string> args(argv.begin(), argv.end());
+    if (args[0].find('/') == std::string::npos) {
+        if (std::optional<std::string> found = FindOnPath(args[0])) args[0] = *found;
+    }
     int error = 0;
     bool threadFailed = false;
-    std::unique_ptr<ChildProcess> child = ChildProcess::Start(argv, SpawnOptions{}, &error, &threadFailed);
+    std::unique_ptr<ChildProcess> child = ChildProcess::Start(args, SpawnOptions{}, &error, &threadFailed);
     if (!child) {
-        TraceLine("spawn " + argv[0] + ": " + std::to_string(error));
-        ShowMessageRaw(0, owner, LoadText(kTextProcessFailed), LoadText(311), MsgIcon::None, MsgButtons::Ok, 1,
-                       kTextProcessFailed);
+        TraceLine("spawn " + args[0] + ": " + std::to_string(error));
+        ShowMessageRaw(0, owner, LoadText(kTextProcessFailed), LoadText(311), MsgIcon::None, MsgButtons::Ok,
+                       1, kTextProcessFailed);
         if (services.window.refreshStatusBar) services.window.refreshStatusBar();
         return run;
     }

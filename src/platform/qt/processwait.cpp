@@ -21,7 +21,7 @@ namespace orvane {
 namespace {
 
 constexpr int kTextStopQuestion = 681;
-constexpr int kPollMs = 200;   // covers a wait without thread, and a wake lost in a nested loop
+constexpr int kPollMs = 200;  // covers a wait without thread, and a wake lost in a nested loop
 
 class ProcessWaitLoop final : public QObject {
 public:
@@ -65,10 +65,8 @@ bool IsHeldBackInput(QEvent::Type type) {
     case QEvent::ContextMenu:
     case QEvent::Drop:
     case QEvent::DragEnter:
-    case QEvent::Close:
-        return true;
-    default:
-        return false;
+    case QEvent::Close: return true;
+    default: return false;
     }
 }
 
@@ -91,14 +89,12 @@ bool ProcessWaitLoop::eventFilter(QObject* watched, QEvent* event) {
 
 void ProcessWaitLoop::clicked() {
     if (asking_ || done_) return;
-    if (wait_.userProgram)
-        offerWaitingDialog();
-    else
-        askToStop();
+    if (wait_.userProgram) offerWaitingDialog();
+    else askToStop();
 }
 
 void ProcessWaitLoop::askToStop() {
-    if (process_.stopRequested()) return;   // asked already; it is being stopped
+    if (process_.stopRequested()) return;  // asked already; it is being stopped
     asking_ = true;
     QApplication::restoreOverrideCursor();
     const std::string text = FormatText(LoadText(kTextStopQuestion), {std::string_view(wait_.label)});
@@ -125,7 +121,7 @@ void ProcessWaitLoop::offerWaitingDialog() {
     RunDialog(kDialogWaiting, state, wait_.owner);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     asking_ = false;
-    if (state.activate) TraceLine("activate " + wait_.label);   // the window manager decides
+    if (state.activate) TraceLine("activate " + wait_.label);  // the window manager decides
     if (state.stopWaiting && !process_.ended()) {
         outcome_ = WaitOutcome::StoppedWaiting;
         done_ = true;
@@ -147,9 +143,12 @@ WaitOutcome ProcessWaitLoop::run() {
     g_current = this;
     SetProcessEndedWake([] {
         // On the waiting thread: hand the news to the window thread.
-        QMetaObject::invokeMethod(qApp, [] {
-            if (g_current) g_current->check();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [] {
+                if (g_current) g_current->check();
+            },
+            Qt::QueuedConnection);
     });
     QObject::connect(&poll_, &QTimer::timeout, this, [this] { check(); });
     QObject::connect(&kill_, &QTimer::timeout, this, [this] {

@@ -33,7 +33,8 @@ QString DialogText(std::string_view text) {
     return q;
 }
 
-QPushButton* Button(QDialogButtonBox* box, const QString& text, QDialogButtonBox::ButtonRole role, int control) {
+QPushButton* Button(QDialogButtonBox* box, const QString& text, QDialogButtonBox::ButtonRole role,
+                    int control) {
     QPushButton* b = box->addButton(text, role);
     SetControlNumber(b, control);
     return b;
@@ -60,13 +61,15 @@ int RunDosCommandError(DialogState& base, QWidget* owner) {
     QPushButton* ok = Button(buttons, "OK", QDialogButtonBox::AcceptRole, 1);
     QPushButton* view = Button(buttons, "View Command Output", QDialogButtonBox::ActionRole,
                                DosCommandErrorState::kViewOutput);
-    QPushButton* helpButton = Button(buttons, "&Help", QDialogButtonBox::HelpRole, DosCommandErrorState::kHelp);
+    QPushButton* helpButton =
+        Button(buttons, "&Help", QDialogButtonBox::HelpRole, DosCommandErrorState::kHelp);
     QObject::connect(ok, &QPushButton::clicked, &d, [&d] { d.done(1); });
     QObject::connect(view, &QPushButton::clicked, &d, [&d, &state] {
         state.viewOutput = true;
         d.done(DosCommandErrorState::kViewOutput);
     });
-    QObject::connect(helpButton, &QPushButton::clicked, &d, [] { ShowHelpTopic(DosCommandErrorState::kHelpTopic); });
+    QObject::connect(helpButton, &QPushButton::clicked, &d,
+                     [] { ShowHelpTopic(DosCommandErrorState::kHelpTopic); });
     layout->addWidget(buttons);
     view->setDefault(true);
     view->setFocus();
@@ -117,7 +120,8 @@ int RunWaiting(DialogState& base, QWidget* owner) {
     d.setObjectName("waiting");
     d.setWindowTitle("Orvane");
     auto* layout = new QVBoxLayout(&d);
-    layout->addWidget(new QLabel(FromUtf8(FormatText(LoadText(kTextWaitingFor), {std::string_view(state.label)}))));
+    layout->addWidget(
+        new QLabel(FromUtf8(FormatText(LoadText(kTextWaitingFor), {std::string_view(state.label)}))));
     auto* buttons = new QDialogButtonBox;
     QPushButton* activate =
         Button(buttons, FromUtf8(FormatText(LoadText(kTextActivate), {std::string_view(state.label)})),

@@ -12,6 +12,7 @@
 #include "platform/texts.h"
 #include "support/reset.h"
 #include "support/scripted_ui.h"
+#include "support/testdata.h"
 
 namespace orvane {
 namespace {
@@ -26,31 +27,22 @@ TEST(ExitCodeWalk, TheCarriedTextOfTheFirstMatchingPair) {
         const char* table;
         std::span<const ExitCodePair> pairs;
         int code;
-        int text;   // 0: no pair has the code
+        int text;  // 0: no pair has the code
     } cases[] = {
-        {"PKZIP", kPkzipTable, 1, 366},
-        {"PKZIP", kPkzipTable, 3, 367},    // carried from 2
-        {"PKZIP", kPkzipTable, 5, 334},
-        {"PKZIP", kPkzipTable, 11, 334},
-        {"PKZIP", kPkzipTable, 20, 334},   // 19 to 23 follow 11 in the stored order
-        {"PKZIP", kPkzipTable, 29, 334},
-        {"PKZIP", kPkzipTable, 12, 368},
-        {"PKZIP", kPkzipTable, 14, 370},
-        {"PKZIP", kPkzipTable, 18, 414},
-        {"PKZIP", kPkzipTable, 26, 420},
-        {"PKZIP", kPkzipTable, 24, 0},
-        {"PKZIP", kPkzipTable, 0, 0},
-        {"PKUNZIP", kPkunzipTable, 8, 334},
-        {"PKUNZIP", kPkunzipTable, 9, 369},
-        {"PKUNZIP", kPkunzipTable, 12, 0},
-        {"PKUNZIP", kPkunzipTable, 50, 370},
-        {"PKUNZIP", kPkunzipTable, 51, 375},
-        {"LHA", kLhaTable, 3, 378},
-        {"LHA", kLhaTable, 219, 0},
-        {"ARJ", kArjTable, 8, 334},
-        {"ARJ", kArjTable, 9, 0},
+        {"PKZIP", kPkzipTable, 1, 366},      {"PKZIP", kPkzipTable, 3, 367},  // carried from 2
+        {"PKZIP", kPkzipTable, 5, 334},      {"PKZIP", kPkzipTable, 11, 334},
+        {"PKZIP", kPkzipTable, 20, 334},  // 19 to 23 follow 11 in the stored order
+        {"PKZIP", kPkzipTable, 29, 334},     {"PKZIP", kPkzipTable, 12, 368},
+        {"PKZIP", kPkzipTable, 14, 370},     {"PKZIP", kPkzipTable, 18, 414},
+        {"PKZIP", kPkzipTable, 26, 420},     {"PKZIP", kPkzipTable, 24, 0},
+        {"PKZIP", kPkzipTable, 0, 0},        {"PKUNZIP", kPkunzipTable, 8, 334},
+        {"PKUNZIP", kPkunzipTable, 9, 369},  {"PKUNZIP", kPkunzipTable, 12, 0},
+        {"PKUNZIP", kPkunzipTable, 50, 370}, {"PKUNZIP", kPkunzipTable, 51, 375},
+        {"LHA", kLhaTable, 3, 378},          {"LHA", kLhaTable, 219, 0},
+        {"ARJ", kArjTable, 8, 334},          {"ARJ", kArjTable, 9, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(ExitCodeTextNumber(c.pairs, c.code), c.text) << c.table << " " << c.code;
+    for (const Case& c : cases)
+        EXPECT_EQ(ExitCodeTextNumber(c.pairs, c.code), c.text) << c.table << " " << c.code;
     // A table whose first pair carries nothing yet says "Unrecognized error".
     constexpr ExitCodePair kOpening[] = {{7, 0}, {8, 380}};
     EXPECT_EQ(ExitCodeTextNumber(kOpening, 7), 388);
@@ -58,10 +50,9 @@ TEST(ExitCodeWalk, TheCarriedTextOfTheFirstMatchingPair) {
 }
 
 TEST(ExitCodeWalk, EveryTextOfTheTablesIsInTheTextTable) {
-    for (std::span<const ExitCodePair> t : {std::span<const ExitCodePair>(kPkzipTable),
-                                            std::span<const ExitCodePair>(kPkunzipTable),
-                                            std::span<const ExitCodePair>(kLhaTable),
-                                            std::span<const ExitCodePair>(kArjTable)})
+    for (std::span<const ExitCodePair> t :
+         {std::span<const ExitCodePair>(kPkzipTable), std::span<const ExitCodePair>(kPkunzipTable),
+          std::span<const ExitCodePair>(kLhaTable), std::span<const ExitCodePair>(kArjTable)})
         for (const ExitCodePair& p : t)
             if (p.message) {
                 EXPECT_TRUE(HasText(p.message)) << p.message;
@@ -78,6 +69,31 @@ TEST(ExitCodeWalk, TheReportTexts) {
     EXPECT_EQ(ExitCodeReport(kLhaTable, 219), "");
     EXPECT_EQ(ExitCodeReport(kLhaTable, 220), "Unknown error 220");
     EXPECT_EQ(ExitCodeReport({}, 1), "Unknown error 1");
+}
+
+// The program's own backends report every code as the archivers' documents
+// (the tables above) say.
+TEST(ExitCodeWalk, TheProgramsBackendsGiveTheDocumentedTexts) {
+    orvane::testing::ResetProgramState();
+    RegisterStandardArchivers();
+    struct Case {
+        ArchiveKind kind;
+        const char* label;
+        std::span<const ExitCodePair> documented;
+    } cases[] = {
+        {KIND_ZIP, "PKZIP", kPkzipTable},
+        {KIND_ZIP, "PKUNZIP", kPkunzipTable},
+        {KIND_LZH, "LHA", kLhaTable},
+        {KIND_ARJ, "ARJ", kArjTable},
+    };
+    for (const Case& c : cases) {
+        const ArchiverBackend* backend = ArchiverForKind(c.kind);
+        ASSERT_NE(backend, nullptr) << c.label;
+        for (int code = 0; code <= 260; ++code)
+            EXPECT_EQ(ExitCodeReport(backend->exitCodeTable(c.label), code), ExitCodeReport(c.documented, code))
+                << c.label << " " << code;
+    }
+    orvane::testing::ResetProgramState();
 }
 
 class ReportTest : public ::testing::Test {
@@ -110,7 +126,7 @@ TEST_F(ReportTest, EachKindReportsFromItsTable) {
         ArchiveKind kind;
         const char* label;
         int code;
-        const char* text;   // empty: nothing shown
+        const char* text;  // empty: nothing shown
     } cases[] = {
         {KIND_ZIP, "PKZIP", 5, "Error 5:\r\nOut of memory"},
         {KIND_ZIP, "PKUNZIP", 12, "Unknown error 12"},
@@ -146,8 +162,10 @@ TEST_F(ReportTest, AKindWithoutArchiverIsAnInternalError) {
     EXPECT_TRUE(ui.shown(560)) << ui.transcript();
 }
 
-TEST_F(ReportTest, TheDialogLeavesTheBusyStateAndMayOpenTheOutput) {
+TEST_F(ReportTest, TheDialogIsTracedLeavesTheBusyStateAndMayOpenTheOutput) {
+    orvane::testing::TempDir dir;
     Services().traceOn = true;
+    Services().tracePath = (dir / "trace.log").string();
     EnterBusy();
     bool busyDuring = true;
     ui.answerDialog([&](int, DialogState& state) {
@@ -164,6 +182,9 @@ TEST_F(ReportTest, TheDialogLeavesTheBusyStateAndMayOpenTheOutput) {
     ShowDosCommandError("Unknown error 9");
     EXPECT_EQ(viewed, 1);
     EXPECT_EQ(dialogText, "Unknown error 9");
+    EXPECT_EQ(orvane::testing::ReadTextFile(dir / "trace.log"),
+              "Error 3:\r\nError in ZIP file\nUnknown error 9\n");
+    ResetServices();  // closes the trace before the directory goes
 }
 
 }  // namespace

@@ -105,9 +105,10 @@ TEST(ChildProcess, AMissingProgramIsAnError) {
 }
 
 TEST(ChildProcess, OnlyTheStandardStreamsAreInherited) {
-    const int fd = ::open("/dev/null", O_RDONLY);   // no O_CLOEXEC on purpose
+    const int fd = ::open("/dev/null", O_RDONLY);  // no O_CLOEXEC on purpose
     ASSERT_GE(fd, 3);
-    auto child = StartShell("[ -e /proc/self/fd/" + std::to_string(fd) + " ] && exit 1; read x && exit 2; exit 0");
+    auto child =
+        StartShell("[ -e /proc/self/fd/" + std::to_string(fd) + " ] && exit 1; read x && exit 2; exit 0");
     ASSERT_NE(child, nullptr);
     child->waitUntilEnded();
     ::close(fd);

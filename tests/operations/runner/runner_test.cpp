@@ -89,7 +89,7 @@ TEST_F(RunnerTest, TheExitCodeAndBothStreamsReachTheLogAndNothingStaysBehind) {
 TEST_F(RunnerTest, ACommandOf127CharactersRunsAndOneOf128IsRefused) {
     // printf with a padded argument: the text is exactly the length wanted.
     const std::string base = "printf %s ";
-    const std::string ok = base + std::string(kMaxDosCommandLength - base.size(), 'x');
+    const std::string ok = base + std::string(kMaxDosCommandLength - base.size(), 'x');  // 127
     ASSERT_EQ(ok.size(), 127u);
     EXPECT_EQ(RunDosCommand(command(ok), true), 0);
     EXPECT_TRUE(ui.messages().empty()) << ui.transcript();
@@ -100,6 +100,15 @@ TEST_F(RunnerTest, ACommandOf127CharactersRunsAndOneOf128IsRefused) {
     EXPECT_TRUE(ui.shown(395, 67)) << ui.transcript();
     EXPECT_TRUE(OutputLog().lines.empty());
     EXPECT_TRUE(leftInTemp().empty());
+
+    // Characters count, not bytes: 127 of them with two-byte ones runs.
+    ui.clear();
+    const std::string accented =
+        base + std::string(kMaxDosCommandLength - base.size() - 4, 'x') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";
+    EXPECT_EQ(RunDosCommand(command(accented), true), 0);
+    EXPECT_TRUE(ui.messages().empty()) << ui.transcript();
+    EXPECT_EQ(RunDosCommand(command(accented + "\xc3\xa9"), true), kExitNotRun);
+    EXPECT_TRUE(ui.shown(395, 67)) << ui.transcript();
 }
 
 TEST_F(RunnerTest, NothingRunsWithoutAnOpenArchive) {
@@ -141,7 +150,7 @@ TEST_F(RunnerTest, LeftoverTriosAreSteppedOver) {
 
     const std::optional<runner::Trio> next = runner::ChooseTrio(runDir->path());
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->number, 4u);   // the run's own WD and WO went with its log
+    EXPECT_EQ(next->number, 4u);  // the run's own WD and WO went with its log
     EXPECT_EQ(next->wo, runDir->file("WO4"));
 }
 
@@ -212,19 +221,21 @@ TEST_F(RunnerTest, WithoutAWaitingThreadTheRunPollsAndGoesOn) {
 TEST_F(RunnerTest, ExitCodeFileProblems) {
     struct Case {
         const char* what;
-        std::string launcher;   // the stand-in's body
+        std::string launcher;  // the stand-in's body
         const char* label;
         int code;
-        int message;            // 0: none
-        const char* traced;     // the detail in the trace log
+        int message;         // 0: none
+        const char* traced;  // the detail in the trace log
         bool logFilled;
     } cases[] = {
         {"missing", "echo printed > \"$wo\"", "PKZIP", 219, 398, "not found", false},
         {"empty", "echo printed > \"$wo\"; : > \"$wd\"", "PKZIP", 219, 398, "File size 0: ", false},
-        {"not a number", "echo printed > \"$wo\"; echo abc > \"$wd\"", "ARJ", 219, 398, "No exit code in ", false},
+        {"not a number", "echo printed > \"$wo\"; echo abc > \"$wd\"", "ARJ", 219, 398, "No exit code in ",
+         false},
         {"blank line", "echo printed > \"$wo\"; echo > \"$wd\"", "LHA", 219, 398, "No exit code in ", false},
         {"unreadable", "echo printed > \"$wo\"; mkdir \"$wd\"", "PKZIP", 220, 0, "Cannot open ", true},
-        {"three digits at most", "echo printed > \"$wo\"; printf '2550\\r\\n' > \"$wd\"", "PKZIP", 255, 0, "", true},
+        {"three digits at most", "echo printed > \"$wo\"; printf '2550\\r\\n' > \"$wd\"", "PKZIP", 255, 0, "",
+         true},
         {"DOS label as it is", ": > \"$wd\"", "DOS command", 219, 398, "File size 0: ", false},
     };
     for (const Case& c : cases) {
@@ -262,11 +273,12 @@ TEST_F(RunnerTest, AnOutputFileThatCannotBeOpenedLeavesTheCommandAlone) {
 
 TEST_F(RunnerTest, ABatchFileThatCannotBeDeletedIsSaid) {
     // The stand-in puts a directory where the batch file was.
-    fakeLauncher("bat=\"${2#\\\"}\"; bat=\"${bat%\\\"}\"; rm \"$bat\"; mkdir \"$bat\"; touch \"$bat/x\"; "
-                 "echo 0 > \"$wd\"; : > \"$wo\"");
+    fakeLauncher(
+        "bat=\"${2#\\\"}\"; bat=\"${bat%\\\"}\"; rm \"$bat\"; mkdir \"$bat\"; touch \"$bat/x\"; "
+        "echo 0 > \"$wd\"; : > \"$wo\"");
     EXPECT_EQ(RunDosCommand(command("x \xc3\xa9"), true), 0);
     EXPECT_TRUE(ui.shown(459, 62)) << ui.transcript();
-    EXPECT_TRUE(leftInTemp().empty());   // the run directory still goes
+    EXPECT_TRUE(leftInTemp().empty());  // the run directory still goes
 }
 
 TEST_F(RunnerTest, OverprintedProgressGivesOneLinePerFigure) {
@@ -285,20 +297,22 @@ TEST(OutputLines, TheSegmentRule) {
         std::vector<std::string> lines;
     } cases[] = {
         {"a\nb\n", {"a", "b"}},
-        {"a\r\nb\r\n", {"a", "b"}},                       // DOS line ends
+        {"a\r\nb\r\n", {"a", "b"}},  // DOS line ends
         {"1%\r2%\r3%\n", {"1%", "2%", "3%"}},
-        {"1%\r   \r2%\n", {"1%", "2%"}},                  // blanks that erase a line are dropped
-        {"x\r" + std::string(101, ' ') + "\ry\n", {"x", std::string(101, ' '), "y"}},   // too long to be an eraser
+        {"1%\r   \r2%\n", {"1%", "2%"}},  // blanks that erase a line are dropped
+        {"x\r" + std::string(101, ' ') + "\ry\n",
+         {"x", std::string(101, ' '), "y"}},  // too long to be an eraser
         {"x\r" + std::string(100, ' ') + "\ry\n", {"x", "y"}},
-        {"x\r\t \r   \n", {"x", "   "}},                 // the tail always stays
+        {"x\r\t \r   \n", {"x", "   "}},  // the tail always stays
         {"\n", {""}},
         {"", {}},
         {"no line end", {"no line end"}},
         {std::string(1000, 'a') + "\n", {std::string(999, 'a'), "a"}},
         {std::string(999, 'b') + "\n", {std::string(999, 'b')}},
-        {"\x82t\x82\n", {"\xc3\xa9t\xc3\xa9"}},           // code page 437 when not UTF-8
+        {"\x82t\x82\n", {"\xc3\xa9t\xc3\xa9"}},  // code page 437 when not UTF-8
         {"\xc3\xa9t\xc3\xa9\n", {"\xc3\xa9t\xc3\xa9"}},
-        {std::string(998, 'c') + "\xc3\xa9z\n", {std::string(998, 'c') + "\xc3\xa9", "z"}},   // characters, not bytes
+        {std::string(998, 'c') + "\xc3\xa9z\n",
+         {std::string(998, 'c') + "\xc3\xa9", "z"}},  // characters, not bytes
     };
     for (const Case& c : cases) EXPECT_EQ(runner::OutputLines(c.bytes), c.lines) << c.bytes.substr(0, 40);
 }
@@ -351,6 +365,49 @@ TEST_F(RunnerTest, AJoinedCommandReachesTheProgramArgumentForArgument) {
     EXPECT_EQ(RunDosCommand(command(*text), true), 0);
     EXPECT_EQ(OutputLogText(), *text + "\n[a b]\n[x;$(touch y)`id`]\n[*]\n");
     EXPECT_FALSE(fs::exists(fs::current_path() / "y"));
+}
+
+// A Ui whose user stops the program as soon as it says it runs (through a
+// FIFO, so the request cannot come before the launcher is ready).
+class StoppingUi final : public Ui {
+public:
+    explicit StoppingUi(std::string fifo) : fifo_(std::move(fifo)) { SetUi(this); }
+    ~StoppingUi() override { SetUi(nullptr); }
+    MsgResult message(const MessageBox& box) override {
+        numbers.push_back(box.textNumber);
+        return MsgResult::Ok;
+    }
+    int dialog(int, DialogState&, Owner) override { return 2; }
+    void beep(BeepKind) override {}
+    [[noreturn]] void stop(int code) override { throw orvane::testing::ProgramStopped(code); }
+    WaitOutcome waitForProcess(ChildProcess& process, const ProcessWait&) override {
+        const int fd = ::open(fifo_.c_str(), O_RDONLY | O_CLOEXEC);
+        char c;
+        while (::read(fd, &c, 1) > 0) {
+        }
+        ::close(fd);
+        process.stop(std::chrono::seconds(5));
+        return WaitOutcome::Stopped;
+    }
+    std::vector<int> numbers;
+
+private:
+    std::string fifo_;
+};
+
+TEST_F(RunnerTest, AProgramTheUserStoppedLeavesItsOutputAndNoErrorBox) {
+    const fs::path fifo = dir / "ready";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    StoppingUi stopping(fifo.string());
+    const int code =
+        RunDosCommand(command("sh -c \"echo working; echo > " + fifo.string() + "; sleep 30\""), true);
+    EXPECT_EQ(code, kExitNoExitCode);
+    EXPECT_TRUE(stopping.numbers.empty());  // no "serious system error": the user knows
+    ASSERT_GE(OutputLog().lines.size(), 3u) << OutputLogText();
+    EXPECT_EQ(OutputLog().lines[1], "working");
+    EXPECT_NE(OutputLogText().find("killed by signal 15"), std::string::npos) << OutputLogText();
+    EXPECT_NE(trace().find("stopped by the user"), std::string::npos);
+    EXPECT_TRUE(leftInTemp().empty());
 }
 
 class RunnerCallers : public RunnerTest {
@@ -415,12 +472,19 @@ TEST_F(RunnerTest, AUserProgramIsWaitedFor) {
     EXPECT_TRUE(WIFEXITED(run.waitStatus));
     EXPECT_EQ(WEXITSTATUS(run.waitStatus), 6);
 
+    // A bare name is found on PATH.
+    const std::vector<std::string> bare = {"sh", "-c", "exit 5"};
+    const ProgramRun found = StartWindowsProgram(false, nullptr, bare, "", ShowMode::Normal);
+    EXPECT_TRUE(found.started);
+    EXPECT_EQ(WEXITSTATUS(found.waitStatus), 5);
+
     argv[0] = (dir / "missing-viewer").string();
     const ProgramRun failed = StartWindowsProgram(false, nullptr, argv, "", ShowMode::Normal);
     EXPECT_FALSE(failed.started);
     EXPECT_TRUE(ui.shown(559)) << ui.transcript();
 
-    EXPECT_THROW(StartWindowsProgram(true, nullptr, argv, "", ShowMode::Normal), orvane::testing::ProgramStopped);
+    EXPECT_THROW(StartWindowsProgram(true, nullptr, argv, "", ShowMode::Normal),
+                 orvane::testing::ProgramStopped);
 }
 
 }  // namespace

@@ -136,6 +136,11 @@ TEST_F(RunnerTest, AHighByteGoesThroughABatchFileThatIsGoneAfterwards) {
     EXPECT_EQ(trace().find(".bat", trace().rfind("true")), std::string::npos);
 }
 
+TEST_F(RunnerTest, BytesThatAreNotUtf8ReachTheLogAsCodePage437) {
+    EXPECT_EQ(RunDosCommand(command("printf %s \x82t\x82"), true), 0);
+    EXPECT_EQ(OutputLogText(), "printf %s \xc3\xa9t\xc3\xa9\n\xc3\xa9t\xc3\xa9\n");
+}
+
 TEST_F(RunnerTest, LeftoverTriosAreSteppedOver) {
     auto runDir = RunDirectory::Create();
     ASSERT_NE(runDir, nullptr);
@@ -152,6 +157,23 @@ TEST_F(RunnerTest, LeftoverTriosAreSteppedOver) {
     ASSERT_TRUE(next);
     EXPECT_EQ(next->number, 4u);  // the run's own WD and WO went with its log
     EXPECT_EQ(next->wo, runDir->file("WO4"));
+}
+
+TEST_F(RunnerTest, TheNextRunClearsWhatThePreviousOneLeftInTheCallersDirectory) {
+    auto runDir = RunDirectory::Create();
+    ASSERT_NE(runDir, nullptr);
+    // No exit code: the output file stays where the run left it.
+    fakeLauncher("echo printed > \"$wo\"");
+    DosCommand c = command("first");
+    c.directory = runDir.get();
+    EXPECT_EQ(RunDosCommand(c, true), kExitNoExitCode);
+    EXPECT_TRUE(fs::exists(runDir->file("WO1")));
+    // The next run removes it first and takes the same number again.
+    Runner().launcher = kQv;
+    c.text = "true";
+    EXPECT_EQ(RunDosCommand(c, true), 0);
+    EXPECT_NE(trace().find(runDir->file("WO1") + " true"), std::string::npos) << trace();
+    EXPECT_TRUE(fs::is_empty(runDir->path()));
 }
 
 TEST_F(RunnerTest, NoFreeTrioIsRefused) {

@@ -262,7 +262,11 @@ AddOutcome AddFiles(const AddChoice& choice) {
         outcome.result = failed ? 1 : 0;
     }
     ArchiveDirectoryCurrent();
-    if (outcome.ran) outcome.reread = ReadDirectory();
+    if (outcome.ran) {
+        outcome.reread = ReadDirectory();
+        // A new archive's first members make Extract, View and Delete available.
+        Host().refreshToolbar();
+    }
     return outcome;
 }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include "fixture.h"
 #include "operations/add.h"
@@ -70,6 +71,7 @@ protected:
         WriteFile(src_ / "sub" / "deeper" / "d.doc", "echo\n");
         CurrentSettings().addDir = {DIR_MODE_LAST, src_.string()};
         RegisterAddOperation();
+        RegisterExtractOperation({}, {});
     }
     void TearDown() override {
         SetUi(&ui());
@@ -155,6 +157,22 @@ TEST_F(OpDialogsTest, AddTypedNamesWithEachCompression) {
         EXPECT_EQ(memberText(zip, "with blank.txt"), "charlie\n");
         EXPECT_EQ(+Options().zipCompression, c.compression);
     }
+}
+
+TEST_F(OpDialogsTest, ANewArchiveGetsItsFirstMembersAndItsButtons) {
+    const std::string zip = (dir() / "new.zip").string();
+    Open().candidate = zip;
+    ASSERT_TRUE(CloseAndCheck(nullptr));
+    ASSERT_TRUE(OpenArchiveFile(false));
+    window().updateToolbarStates();
+    QToolButton* extract = window().toolButton(kControlExtractButton);
+    ASSERT_NE(extract, nullptr);
+    EXPECT_FALSE(extract->isEnabled());
+    addThrough("a.txt", 0, 1, false, false);
+    EXPECT_TRUE(AddCommand()) << ui().transcript();
+    EXPECT_EQ(members(zip), (std::vector<std::string>{"a.txt"}));
+    EXPECT_EQ(listed(), members(zip));
+    EXPECT_TRUE(extract->isEnabled());
 }
 
 TEST_F(OpDialogsTest, AddPickedFilesFromTheList) {

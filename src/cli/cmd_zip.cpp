@@ -141,6 +141,7 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
         for (std::string_view g : given) add.names.emplace_back(g);
         add.literal = false;
         add.dosNames = dosNames;
+        add.qualifyBareNames = false;   // -p keeps the names' own directories, as for ZIP
         const AddOutcome outcome = AddFiles(add);
         ran = outcome.ran;
         result = outcome.result;

@@ -87,7 +87,7 @@ bool TakesBaseDirectory(ArchiveKind kind) {
 // given in `directory` (the current directory now).
 std::optional<MemberSpec> ExternalFiles(const AddChoice& choice, std::string& listFile) {
     const ArchiveKind kind = Open().kind;
-    const bool saveDirInfo = Options().saveDirInfo != 0;
+    const bool saveDirInfo = Options().saveDirInfo != 0 && choice.qualifyBareNames;
     const std::string base = AddBackslash(choice.directory);
     MemberSpec spec;
     for (const std::string& n : choice.names) {

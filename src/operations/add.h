@@ -69,6 +69,10 @@ struct AddChoice {
     std::vector<std::string> names;
     bool literal = true;              // names are files, never patterns
     bool dosNames = false;
+    // The Add dialog puts its directory in front of bare names for an
+    // external archiver when directory information is kept; the
+    // command-line tool's names are relative paths to keep as they are.
+    bool qualifyBareNames = true;
 };
 
 // What AddFiles did.

@@ -151,6 +151,18 @@ TEST_F(CliAddExtract, ArjArchivesAreWrittenAndReadByArj) {
     EXPECT_EQ(FilesUnder(dir_.path() / "docs"), (std::vector<std::string>{"b.doc", "e.doc"}));
 }
 
+TEST_F(CliAddExtract, PathsAreTheNamesOwnForArjAsForZip) {
+    const std::string arj = (dir_.path() / "p.arj").string();
+    const std::string zip = (dir_.path() / "p.zip").string();
+    ASSERT_EQ(Cli({"add", "-q", "-rp", arj, "SUB"}, src_).status, 0);
+    ASSERT_EQ(Cli({"add", "-q", "-rp", zip, "SUB"}, src_).status, 0);
+    const std::string listed = RunTool({"arj", "v", arj}).output;
+    EXPECT_NE(listed.find("SUB/c.txt"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find(src_.relative_path().string()), std::string::npos) << listed;
+    const ToolResult z = RunTool({"unzip", "-Z1", zip});
+    EXPECT_NE(z.output.find("SUB/c.txt"), std::string::npos) << z.output;
+}
+
 TEST_F(CliAddExtract, ArjFailureLeavesTheArchive) {
     configureArjWrapper();
     const std::string arj = (dir_.path() / "t.arj").string();

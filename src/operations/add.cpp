@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "catalogue/fileid.h"
@@ -263,7 +264,15 @@ AddOutcome AddFiles(const AddChoice& choice) {
     }
     ArchiveDirectoryCurrent();
     if (outcome.ran) {
-        outcome.reread = ReadDirectory();
+        // A new archive that a failed run never made is still new and
+        // empty: reading it would report a file that was never there.
+        struct stat st;
+        if (::stat(Open().path.c_str(), &st) != 0 && errno == ENOENT) {
+            ClearEntries();
+            outcome.reread = true;
+        } else {
+            outcome.reread = ReadDirectory();
+        }
         // A new archive's first members make Extract, View and Delete available.
         Host().refreshToolbar();
     }

@@ -173,6 +173,16 @@ TEST_F(CliAddExtract, ArjFailureLeavesTheArchive) {
     EXPECT_EQ(testing::ReadFile(arj), before);
 }
 
+// A first add to a new archive that fails makes no archive, and says only
+// what failed (not that the archive it never made cannot be read).
+TEST_F(CliAddExtract, AFailedFirstAddLeavesNoArchive) {
+    const std::string arj = (dir_.path() / "new.arj").string();
+    const ToolResult r = Cli({"add", "-q", arj, "no-such-file.txt"}, src_);
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(fs::exists(arj));
+    EXPECT_EQ(r.output.find("does not appear to be a valid archive"), std::string::npos) << r.output;
+}
+
 TEST_F(CliAddExtract, KindsThatAreNeverWrittenSaySo) {
     const std::string tar = (dir_.path() / "t.tar").string();
     ASSERT_EQ(RunTool({"tar", "cf", tar, "a.txt"}, src_).status, 0);

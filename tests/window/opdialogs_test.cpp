@@ -3,6 +3,7 @@
 // reader independent of the engines, and by the peer unzip) and in the list.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -226,6 +227,39 @@ TEST_F(OpDialogsTest, MoveDeletesTheFilesItAdded) {
     EXPECT_EQ(+Options().addAction, 2);
     openZipOf({"b.doc"}, "other.zip");
     EXPECT_EQ(+Options().addAction, 0);
+}
+
+// Browsing by keys: a directory's name and Enter goes there, Enter in the
+// directory list enters the current one, Backspace goes up; a file picked
+// there is added from that directory.
+TEST_F(OpDialogsTest, TheBrowserFollowsTheKeyboard) {
+    const std::string zip = openZipOf({"b.doc"});
+    whenModal([this](QWidget* d) {
+        auto* edit = Control<QLineEdit>(d, kControlAddFiles);
+        auto* files = Control<QListWidget>(d, kControlAddFileList);
+        auto* dirs = Control<QListWidget>(d, kControlAddDirList);
+        auto* where = Control<QLabel>(d, kControlAddDirectory);
+        Control<QCheckBox>(d, kControlRecurse)->setChecked(false);
+        QTest::keyClicks(edit, "sub");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(where->toolTip().toStdString(), (src_ / "sub").string());
+        EXPECT_EQ(files->count(), 1);
+        dirs->setFocus();
+        QTest::keyClick(dirs, Qt::Key_Backspace);
+        EXPECT_EQ(where->toolTip().toStdString(), src_.string());
+        for (int i = 0; i < dirs->count(); ++i)
+            if (dirs->item(i)->text() == "sub") dirs->setCurrentRow(i);
+        QTest::keyClick(dirs, Qt::Key_Return);
+        EXPECT_EQ(where->toolTip().toStdString(), (src_ / "sub").string());
+        files->item(0)->setSelected(true);
+        EXPECT_EQ(edit->text(), "c.txt");
+        Control<QPushButton>(d, kControlAddOk)->click();
+    });
+    EXPECT_TRUE(AddCommand()) << ui().transcript();
+    EXPECT_EQ(members(zip), (std::vector<std::string>{"b.doc", "c.txt"}));
+    EXPECT_EQ(memberText(zip, "c.txt"), "delta\n");
+    // The directory the files came from is the next Add's.
+    EXPECT_EQ(CurrentSettings().addDir.path, (src_ / "sub").string());
 }
 
 TEST_F(OpDialogsTest, EmptyNamesAreRefusedAndTheArchiveStays) {

@@ -146,13 +146,13 @@ private:
     // the directory.
     void keyPressEvent(QKeyEvent* e) override {
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-            if (dirs_->hasFocus() && dirs_->currentItem())
+            if (focusWidget() == dirs_ && dirs_->currentItem())
                 enter(dirs_->currentItem()->text());
             else
                 extractPressed();
             return;
         }
-        if (e->key() == Qt::Key_Backspace && dirs_->hasFocus()) {
+        if (e->key() == Qt::Key_Backspace && focusWidget() == dirs_) {
             enter("..");
             return;
         }

@@ -457,6 +457,27 @@ TEST_F(ExtractDialogTest, CreateDirPutsTheNewDirectoryIntoExtractTo) {
     EXPECT_TRUE(fs::exists(dir() / "made" / "a.txt"));
 }
 
+// The directory list writes where it is into "Extract To"; Enter there
+// enters a directory, Enter elsewhere extracts.
+TEST_F(ExtractDialogTest, BrowsingWritesTheTarget) {
+    openTree();
+    fs::create_directories(dir() / "dest" / "inner");
+    whenModal([this](QWidget* d) {
+        auto* to = Control<QComboBox>(d, kControlExtractTo);
+        auto* dirs = Control<QListWidget>(d, kControlExtractDirList);
+        to->setEditText(QString::fromStdString((dir() / "dest").string()));
+        dirs->setFocus();
+        for (int i = 0; i < dirs->count(); ++i)
+            if (dirs->item(i)->text() == "inner") dirs->setCurrentRow(i);
+        QTest::keyClick(dirs, Qt::Key_Return);
+        EXPECT_EQ(to->currentText().toStdString(), (dir() / "dest" / "inner").string());
+        Control<QRadioButton>(d, kControlExtractAll)->setFocus();
+        QTest::keyClick(Control<QRadioButton>(d, kControlExtractAll), Qt::Key_Return);
+    });
+    EXPECT_EQ(ExtractCommand(ExtractMode::Dialog), 0) << ui().transcript();
+    EXPECT_TRUE(fs::exists(dir() / "dest" / "inner" / "a.txt"));
+}
+
 TEST_F(ExtractDialogTest, CancelExtractsNothing) {
     openTree();
     whenModal([](QWidget* d) { Control<QPushButton>(d, kControlExtractCancel)->click(); });

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -148,6 +149,11 @@ public:
         dosNames_->setEnabled(state.panel.dosNamesEnabled);
 
         connect(up, &QToolButton::clicked, this, [this] { enter(".."); });
+        auto* toggleHidden = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+        connect(toggleHidden, &QShortcut::activated, this, [this] {
+            showHidden_ = !showHidden_;
+            showDirectory(dir_);
+        });
         connect(dirs_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { enter(item->text()); });
         connect(files_, &QListWidget::itemSelectionChanged, this, [this] { selectionChanged(); });
         connect(files_, &QListWidget::itemDoubleClicked, this, [this] { addPressed(); });
@@ -203,10 +209,14 @@ private:
         QFileIconProvider icons;
         dirs_->clear();
         if (dir_ != "/") dirs_->addItem(new QListWidgetItem(style()->standardIcon(QStyle::SP_FileDialogToParent), ".."));
-        for (const QFileInfo& fi : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+        for (const QFileInfo& fi : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | hidden(), QDir::Name))
             dirs_->addItem(new QListWidgetItem(icons.icon(fi), fi.fileName()));
         refreshFiles();
     }
+
+    // Hidden files are left out, as the desktop's file dialogs do; Ctrl+H
+    // shows them (the key both GNOME and KDE use).
+    QDir::Filters hidden() const { return showHidden_ ? QDir::Hidden : QDir::Filters(); }
 
     void refreshFiles() {
         QDir dir(dir_);
@@ -215,7 +225,7 @@ private:
         if (filters.isEmpty()) filters << "*";
         QFileIconProvider icons;
         files_->clear();
-        for (const QFileInfo& fi : dir.entryInfoList(filters, QDir::Files | QDir::Hidden, QDir::Name))
+        for (const QFileInfo& fi : dir.entryInfoList(filters, QDir::Files | hidden(), QDir::Name))
             files_->addItem(new QListWidgetItem(icons.icon(fi), fi.fileName()));
     }
 
@@ -296,6 +306,7 @@ private:
     AddDialogState& state_;
     QString dir_;
     QString filter_;
+    bool showHidden_ = false;
     QLineEdit* names_;
     QListWidget* files_;
     QListWidget* dirs_;

@@ -12,9 +12,11 @@
 #include "catalogue/kinds.h"
 #include "catalogue/list.h"
 #include "cli/clihost.h"
+#include "cli/cliops.h"
 #include "cli/commands.h"
 #include "cli/password.h"
 #include "operations/adapters/adapters.h"
+#include "operations/add.h"
 #include "engine/namelist.h"
 #include "settings/settings.h"
 
@@ -104,8 +106,10 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
         return Failure(Reported(), "cannot return to " + here.path + ": " + std::strerror(error));
     }
     if (!opened || Open().path.empty()) return Failure(before, completed + ": the archive could not be read");
-    if (!DescriptorOf(Open().kind).built_in.write) {
-        std::fprintf(stderr, "orvane: %s: not a ZIP archive\n", Open().path.c_str());
+    const bool deleting = operation == ZIPOP_DELETE;
+    if (deleting ? !DescriptorOf(Open().kind).built_in.write : !(Open().traits && Open().traits->can_update)) {
+        std::fprintf(stderr, "orvane: %s: %s\n", Open().path.c_str(),
+                     deleting ? "not a ZIP archive" : "archives of this kind are read, never written");
         CloseArchive();
         return 1;
     }
@@ -116,29 +120,34 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
     o.saveDirInfo = paths ? 1 : 0;
     const int choice = CompressionChoice(level);
     o.zipCompression = static_cast<std::int16_t>(choice >= 0 ? choice : 1);
+    // The size/speed programs (ARJ): the fast levels are "Speed".
+    o.altCompression = static_cast<std::int16_t>(level >= 1 && level <= 3 ? 1 : 0);
     Adapters().zipLevel = choice >= 0 ? 0 : level;
 
-    // Names from the command line are literal: one argument, one name.
-    OwnedNameList names;
-    for (auto it = given.rbegin(); it != given.rend(); ++it) {
-        if (!names.add(*it)) {
-            std::fprintf(stderr, "orvane: out of memory\n");
-            return 1;
-        }
-    }
     CliEngineHost host(quiet);
     Adapters().host = &host;
     int result = 0;
     if (password.has()) Open().password = password.text();
-    const int ran = RunZipEngine(operation, std::nullopt, names.get(), result, dosNames,
-                                 ZipNames::Patterns);
+    // The Add operation as the Add dialog runs it, from the caller's
+    // directory: the zip engine, or the kind's own archiver.
+    PrepareExternalPrograms(true);
+    AddChoice add;
+    add.action = operation;
+    add.directory = here.path;
+    for (std::string_view g : given) add.names.emplace_back(g);
+    add.literal = false;
+    add.dosNames = dosNames;
+    add.qualifyBareNames = false;   // -p keeps the names' own directories, as for ZIP
+    const AddOutcome outcome = AddFiles(add);
+    const bool ran = outcome.ran;
+    result = outcome.result;
     Adapters().host = nullptr;
     Adapters().zipLevel = 0;
     ::explicit_bzero(Open().password.data(), Open().password.capacity());
     CloseArchive();
     if (!ran) {
-        std::fprintf(stderr, "orvane: the built-in zip engine cannot change this archive\n");
-        return 1;
+        return Failure(before, deleting ? "the built-in zip engine cannot change this archive"
+                                        : "the archive could not be changed");
     }
     std::fflush(stdout);
     if (result != 0) std::fprintf(stderr, "orvane: %.*s ended with result %d\n", static_cast<int>(command.size()),

@@ -12,8 +12,11 @@
 #include <cstdlib>
 
 #include "catalogue/list.h"
+#include "operations/add.h"
+#include "operations/archivers/archiver.h"
 #include "operations/confidence_test.h"
 #include "operations/programs.h"
+#include "operations/extract.h"
 #include "operations/runner/runner.h"
 #include "operations/password.h"
 #include "settings/settings.h"
@@ -197,6 +200,9 @@ bool Startup::begin() {
     ChooseTempDirectory(CurrentSettings().tempDirSetting);
     ApplyOptionsToServices();
 
+    // Every run starts with the Add action: a Move chosen once never moves
+    // files again unasked.
+    ResetAddAction();
     window_ = std::make_unique<MainWindow>();
     RegisterViewerOperations(*window_);
     window_->startInstanceServer();
@@ -291,6 +297,12 @@ int RunOrvane(int argc, char** argv) {
     RegisterProgramOperations();
     WindowHooksOfMain().virusScannerConfigured = VirusScannerConfigured;
     RegisterPasswordOperation();
+    RegisterStandardArchivers();
+    RegisterAddOperation();
+    RegisterExtractOperation([] { return CurrentStartupFlags().extract; }, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* main = dynamic_cast<MainWindow*>(w)) main->close();
+    });
 
     // "/TEST DIR": the confidence test runs once the window is up, reads
     // Shift from the keyboard to end a directory's listing early, and the

@@ -29,6 +29,7 @@
 #include "platform/misc.h"
 #include "platform/qt/dlgloc.h"
 #include "platform/qt/passworddlg.h"
+#include "platform/qt/opdialogs.h"
 #include "platform/qt/qtui.h"
 
 namespace orvane {
@@ -269,6 +270,8 @@ void RegisterPlatformDialogs(QtUi& ui) {
     ui.registerDialog(kDialogArchiveFormat, RunArchiveFormat);
     ui.registerDialog(kDialogOverwrite, RunOverwrite);
     RegisterProgramLocationsDialog(ui);
+    RegisterAddDialog(ui);
+    RegisterExtractDialogs(ui);
     RegisterRunnerDialogs(ui);
     RegisterPasswordDialog(ui);
 }

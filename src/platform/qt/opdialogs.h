@@ -1,7 +1,8 @@
-// The dialogs of the Delete, View and Configuration operations: 600
-// (Delete), 800 (View), 2300 (Configuration) and 2700 (the text viewer).
-// Each is a thin view of the operation's state struct; the decisions stay
-// with the operation.
+// The dialogs of the operations, each a thin view of its operation's state
+// record (the operation decides what the buttons do): Delete (600), View
+// (800), Configuration (2300) and the text viewer (2700) in opdialogs.cpp;
+// Add (500) in adddlg.cpp; Extract (4100) and Create Directory (1300) in
+// extractdlg.cpp.
 #pragma once
 
 namespace orvane {
@@ -9,5 +10,7 @@ namespace orvane {
 class QtUi;
 
 void RegisterOperationDialogs(QtUi& ui);
+void RegisterAddDialog(QtUi& ui);
+void RegisterExtractDialogs(QtUi& ui);
 
 }  // namespace orvane

@@ -97,22 +97,6 @@ void CliEngineHost::statusLine(std::string_view text) {
 
 namespace orvane::cli {
 
-namespace {
-
-// The members named on the command line, as the list box's selection.
-class NamedMembers final : public ListHost {
-public:
-    explicit NamedMembers(std::vector<bool> selected) : selected_(std::move(selected)) {}
-    bool isSelected(std::size_t position) const override {
-        return position < selected_.size() && selected_[position];
-    }
-
-private:
-    std::vector<bool> selected_;
-};
-
-}  // namespace
-
 void UseCliExternalPrograms() {
     UseExternalPrograms();
     const std::string beside = LauncherPath();
@@ -139,64 +123,6 @@ bool OpenArchiveForEngine(std::string_view archive) {
     if (OpenArchiveFile(false) && !Open().path.empty()) return true;
     Failure(before, completed + ": the archive could not be read");
     return false;
-}
-
-int RunEngineCommand(const std::vector<std::string_view>& members, std::optional<std::string_view> target,
-                     bool usePaths, bool overwrite, bool quiet, const std::string* password) {
-    auto& cliUi = static_cast<CliUi&>(orvane::ui());
-    const EntryList& list = Open().list;
-    std::vector<bool> selected(list.display.size(), false);
-    bool missing = false;
-    for (std::string_view m : members) {
-        bool found = false;
-        for (std::size_t i = 0; i < list.display.size(); ++i) {
-            if (list.display[i]->path == m) {
-                selected[i] = true;
-                found = true;
-            }
-        }
-        if (!found) {
-            std::fprintf(stderr, "orvane: %.*s: no such member\n", static_cast<int>(m.size()), m.data());
-            missing = true;
-        }
-    }
-    if (missing) {
-        CloseArchive();
-        return 1;
-    }
-
-    const int before = Reported();
-    CliEngineHost host(quiet);
-    Adapters().host = &host;
-    NamedMembers selection(std::move(selected));
-    int result = 0;
-    if (password) Open().password = *password;
-    const int used = RunUnzipEngine(members.empty() ? nullptr : &selection, std::nullopt, target, usePaths,
-                                    overwrite, result);
-    ::explicit_bzero(Open().password.data(), Open().password.capacity());
-    Open().password.clear();
-    Adapters().host = nullptr;
-    std::fflush(stdout);
-    const std::string path = Open().path;
-    // The program the job belongs to is the kind's own: LHA for an LZH
-    // archive, ARJ for ARJ; ZIP's is the unzip program.
-    std::string program = ProgramLabel(DescriptorOf(Open().kind));
-    if (program.empty()) program = "unzip";
-    CloseArchive();
-    if (!used) {
-        std::fprintf(stderr,
-                     "orvane: %s: the built-in engine does not handle this archive "
-                     "(it needs the external %s program)\n",
-                     MessageName(path).c_str(), program.c_str());
-        return 1;
-    }
-    if (result != 0 || cliUi.failed()) {
-        if (host.warnings() > 0) return 1;
-        const std::string what = target ? "extraction" : "the test";
-        return Failure(before, path + ": " + what + " failed (engine result " + std::to_string(result) + ")");
-    }
-    if (!target && !quiet) std::printf("No errors detected in %s\n", path.c_str());
-    return 0;
 }
 
 }  // namespace orvane::cli

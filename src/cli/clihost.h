@@ -50,11 +50,4 @@ void UseCliExternalPrograms();
 // the list command does; false (with the message shown) when it cannot.
 bool OpenArchiveForEngine(std::string_view archive);
 
-// Runs the built-in unzip engine over the open archive as the program does
-// (through RunUnzipEngine); members empty: all of them. Returns the exit
-// status: 0 only when the engine ran and its result is 0.
-// `password`, when not null, is the open archive's password for the run.
-int RunEngineCommand(const std::vector<std::string_view>& members, std::optional<std::string_view> target,
-                     bool usePaths, bool overwrite, bool quiet, const std::string* password = nullptr);
-
 }  // namespace orvane::cli

@@ -1,8 +1,6 @@
 // orvane-cli extract: the members of an archive into a directory, through
 // the Extract operation as the program runs it: the built-in unzip engine,
 // or the kind's archiver where the settings name one.
-#include <string.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -97,12 +95,10 @@ int RunExtract(Args args) {
     const int before = Reported();
     CliEngineHost host(quiet);
     Adapters().host = &host;
-    // The engine takes the password from the open archive; it is wiped
-    // there as soon as the extraction has run.
-    if (password.has()) Open().password = password.text();
-    const int result = ExtractMembers(choice, selection);
-    ::explicit_bzero(Open().password.data(), Open().password.capacity());
-    Open().password.clear();
+    const int result = [&] {
+        const ArchivePasswordScope secret(password);
+        return ExtractMembers(choice, selection);
+    }();
     Adapters().host = nullptr;
     std::fflush(stdout);
     const std::string path = Open().path;

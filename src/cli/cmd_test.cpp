@@ -1,8 +1,6 @@
 // orvane-cli test: every member of an archive decoded and checked, nothing
 // written, through the program's Test: the built-in unzip engine, or the
 // kind's configured archiver (through qv), whose output is printed.
-#include <string.h>
-
 #include <cstdio>
 #include <string>
 
@@ -51,12 +49,10 @@ int RunTest(Args args) {
     UseCliExternalPrograms();
     CliEngineHost host(quiet);
     Adapters().host = &host;
-    // The engine takes the password from the open archive; it is wiped
-    // there as soon as the test has run.
-    if (password.has()) Open().password = password.text();
-    const int code = TestCommand();
-    ::explicit_bzero(Open().password.data(), Open().password.capacity());
-    Open().password.clear();
+    const int code = [&] {
+        const ArchivePasswordScope secret(password);
+        return TestCommand();
+    }();
     Adapters().host = nullptr;
     std::fflush(stdout);
     const std::string path = Open().path;

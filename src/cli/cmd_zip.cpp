@@ -1,6 +1,5 @@
 // orvane-cli add, freshen, update and move: the zip engine's work on an
 // archive, through the same adapter as the program's Add.
-#include <string.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -127,7 +126,6 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
     CliEngineHost host(quiet);
     Adapters().host = &host;
     int result = 0;
-    if (password.has()) Open().password = password.text();
     // The Add operation as the Add dialog runs it, from the caller's
     // directory: the zip engine, or the kind's own archiver.
     PrepareExternalPrograms(true);
@@ -138,12 +136,14 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
     add.literal = false;
     add.dosNames = dosNames;
     add.qualifyBareNames = false;   // -p keeps the names' own directories, as for ZIP
-    const AddOutcome outcome = AddFiles(add);
+    const AddOutcome outcome = [&] {
+        const ArchivePasswordScope secret(password);
+        return AddFiles(add);
+    }();
     const bool ran = outcome.ran;
     result = outcome.result;
     Adapters().host = nullptr;
     Adapters().zipLevel = 0;
-    ::explicit_bzero(Open().password.data(), Open().password.capacity());
     CloseArchive();
     if (!ran) {
         return Failure(before, deleting ? "the built-in zip engine cannot change this archive"

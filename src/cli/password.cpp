@@ -1,5 +1,7 @@
 #include "cli/password.h"
 
+#include "catalogue/list.h"
+
 #include <fcntl.h>
 #include <string.h>
 #include <termios.h>
@@ -149,6 +151,15 @@ bool ReadPassword(PasswordMode mode, bool confirm, std::string_view prompt, CliP
     }
     out.set(*first);
     return true;
+}
+
+ArchivePasswordScope::ArchivePasswordScope(const CliPassword& password) {
+    if (password.has()) Open().password = password.text();
+}
+
+ArchivePasswordScope::~ArchivePasswordScope() {
+    Wipe(Open().password);
+    Open().password.clear();
 }
 
 }  // namespace orvane::cli

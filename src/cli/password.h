@@ -30,6 +30,16 @@ private:
 };
 
 // What the options asked for.
+// The password as the open archive's for the length of one operation (the
+// engines take it from there), wiped and forgotten when the scope ends.
+class ArchivePasswordScope {
+public:
+    explicit ArchivePasswordScope(const CliPassword& password);
+    ~ArchivePasswordScope();
+    ArchivePasswordScope(const ArchivePasswordScope&) = delete;
+    ArchivePasswordScope& operator=(const ArchivePasswordScope&) = delete;
+};
+
 enum class PasswordMode { None, Ask, Stdin };
 
 // One argument of a command that takes a password: true when it was one of

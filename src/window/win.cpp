@@ -26,6 +26,7 @@
 #include "catalogue/kinds.h"
 #include "catalogue/list.h"
 #include "operations/adapters/adapters.h"
+#include "operations/archivers/archiver.h"
 #include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/intl.h"
@@ -90,15 +91,6 @@ const char* ProgramGateName(int command) {
 }
 
 // The gated commands our own decoders carry out for LZH, ARJ and ARC.
-bool OwnDecodersDo(int command) {
-    switch (command) {
-    case CMD_EXTRACT: case CMD_VIEW: case CMD_INSTALL: case CMD_CHECKOUT: case CMD_TEST:
-        return true;
-    default:
-        return false;
-    }
-}
-
 struct ToolbarButton {
     int control;
     const char* windowText;   // names the picture
@@ -742,20 +734,7 @@ bool MainWindow::checkArchiveStillExists() {
 
 bool MainWindow::checkExternalProgram(int command) {
     const char* operation = ProgramGateName(command);
-    const OpenArchive& a = Open();
-    if (!operation || a.path.empty()) return true;
-    // ZIP and the built-in kinds are not gated: the engines can stand in.
-    const KindDescriptor& d = DescriptorOf(a.kind);
-    if (!d.programs.gated) return true;
-    // Reading the archive is ours when no program is configured for it;
-    // changing it (Add, Delete, Make EXE) always needs the program.
-    if (OwnDecodersServe(d) && OwnDecodersDo(command)) return true;
-    const std::string& configured = ProgramLocation(d.programs.read_key);
-    if (!configured.empty() && LocateProgram(configured).ok()) return true;
-    const std::string program = ProgramLabel(d);
-    ShowFormatted(kHelpNeedsProgram, AsOwner(this), MsgIcon::Error, MsgButtons::Ok, kTextNeedsProgram,
-                  {d.display_name, std::string_view(operation), std::string_view(program)});
-    return false;
+    return !operation || CheckExternalProgram(operation, AsOwner(this));
 }
 
 void MainWindow::dispatch(int command, CommandSource source, std::intptr_t parameter) {

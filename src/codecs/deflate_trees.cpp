@@ -227,6 +227,7 @@ void InitBlock(Deflater::State& s) {
     s.lastLit = 0;
     s.lastDist = 0;
     s.counted = 0;
+    s.blockBytes = 0;
 }
 
 void CountSymbols(Deflater::State& s) {
@@ -250,7 +251,7 @@ bool CheckPoint(Deflater::State& s) {
     // Mostly literals and already shrinking to less than half: end the
     // block so the next one gets trees of its own.
     std::uint64_t outLength = std::uint64_t{s.lastLit} * 8;
-    const std::uint64_t inLength = static_cast<std::uint64_t>(static_cast<long>(s.strstart) - s.blockStart);
+    const std::uint64_t inLength = s.blockBytes;
     for (unsigned dc = 0; dc < kDistCodes; ++dc) outLength += std::uint64_t{s.distFreq[dc]} * (5 + kDistExtra[dc]);
     outLength >>= 3;
     return s.lastDist < s.lastLit / 2 && outLength < inLength / 2;
@@ -406,7 +407,7 @@ void Combine(const BlockPlan& a, const BlockPlan& b, BlockPlan& out) {
 
 void FlushBlock(Deflater::State& s, bool last) {
     CountSymbols(s);
-    const std::uint64_t storedLen = static_cast<std::uint64_t>(static_cast<long>(s.strstart) - s.blockStart);
+    const std::uint64_t storedLen = s.blockBytes;
     if (!s.typeKnown) {
         std::uint64_t counts[256];
         for (unsigned i = 0; i < 256; ++i) counts[i] = s.litFreq[i];
@@ -463,6 +464,7 @@ void FlushBlock(Deflater::State& s, bool last) {
         }
     }
     s.blockWritten = true;
+    s.blockStart += static_cast<long>(storedLen);
     InitBlock(s);
     if (last) {
         s.out.alignToByte();

@@ -11,12 +11,16 @@
 //
 // Per level, how many chain entries a search may visit, the length that
 // ends a search at once, and the parse:
-// - greedy (levels 1 to 3): every match is taken as found;
+// - level 1: no chains; each hash keeps its two newest positions, and the
+//   longer of their matches is taken as found;
+// - greedy (levels 2 and 3): every match is taken as found;
 // - lazy (4 to 7): a match is kept only if the next position does not start
 //   a better one;
 // - lazy with two steps (8 and 9): the two next positions are weighed.
 // A 3-byte match more than 4 KiB back costs about as much as three literals
-// and is not taken.
+// and is not taken. After a long stretch without matches the search steps
+// over bytes (up to four at a time), which keeps already-compressed input
+// fast; the stored-block choice then sends such data as it is.
 #include "codecs/deflate.h"
 
 #include "codecs/crc32.h"
@@ -32,7 +36,7 @@ using namespace deflate_detail;
 
 namespace {
 
-enum class Parse : std::uint8_t { Greedy, Lazy, Lazy2 };
+enum class Parse : std::uint8_t { Greedy, Lazy, Lazy2, Fastest };
 
 struct LevelParams {
     Parse parse;
@@ -40,16 +44,19 @@ struct LevelParams {
     unsigned nice;         // a match this long is taken without looking further
     bool shortMatches;     // 3-byte table in use
     unsigned insertLimit;  // greedy: the strings of longer matches are not hashed (0: always hashed)
+    unsigned skipShift;    // after 2^skipShift positions without a match, step by two, and so on
 };
 
 constexpr LevelParams kLevels[10] = {
-    {Parse::Greedy, 0, 0, false, 0},     {Parse::Greedy, 3, 32, false, 16},  {Parse::Greedy, 6, 32, true, 0},
-    {Parse::Greedy, 12, 48, true, 0},    {Parse::Lazy, 12, 48, true, 0},     {Parse::Lazy, 24, 64, true, 0},
-    {Parse::Lazy, 60, 80, true, 0},      {Parse::Lazy, 100, 130, true, 0},   {Parse::Lazy2, 300, 258, true, 0},
-    {Parse::Lazy2, 600, 258, true, 0},
+    {Parse::Greedy, 0, 0, false, 0, 0},     {Parse::Fastest, 1, 16, false, 4, 7},
+    {Parse::Greedy, 6, 32, true, 0, 8},     {Parse::Greedy, 12, 48, true, 0, 8},
+    {Parse::Lazy, 12, 48, true, 0, 9},      {Parse::Lazy, 24, 64, true, 0, 9},
+    {Parse::Lazy, 60, 80, true, 0, 9},      {Parse::Lazy, 100, 130, true, 0, 10},
+    {Parse::Lazy2, 300, 258, true, 0, 10},  {Parse::Lazy2, 600, 258, true, 0, 10},
 };
 
 constexpr unsigned kTooFar = 4096;
+constexpr unsigned kMaxStep = 4;
 constexpr unsigned kChainMask = kChainSize - 1;
 
 inline std::uint32_t Load32(const std::uint8_t* p) {
@@ -101,6 +108,9 @@ public:
         case Parse::Lazy2:
             lazy<true>();
             break;
+        case Parse::Fastest:
+            fastest();
+            break;
         }
     }
 
@@ -139,8 +149,22 @@ private:
         FlushBlock(s_, last);
     }
     bool literal(unsigned pos) { return Tally(s_, 0, w_[pos]); }
+    // n literals from pos on, pos moving past them; flushes a block that
+    // fills up on the way and tells whether the last one filled it.
+    bool literals(unsigned& pos, unsigned n) {
+        for (; n > 1; --n, ++pos)
+            if (literal(pos)) flush(pos + 1, false);
+        return literal(pos++);
+    }
+    // After a long stretch without a match (data that is compressed
+    // already, mostly), the search moves on by more than one byte at a time;
+    // the bytes it steps over go out as literals.
+    unsigned Step(unsigned misses, unsigned avail) const {
+        return std::min({1 + (misses >> p_.skipShift), kMaxStep, avail});
+    }
     bool match(unsigned len, unsigned dist) { return Tally(s_, dist, len - kMinMatch); }
 
+    void fastest();
     template <bool Short>
     void greedy();
     template <bool TwoSteps>
@@ -227,9 +251,59 @@ unsigned Compressor::findMatch(unsigned pos, unsigned end, unsigned best, unsign
     return best;
 }
 
+// Level 1: one candidate per hash, the newest, and no chains; of a match's
+// strings only the first few and the last are hashed.
+void Compressor::fastest() {
+    unsigned pos = s_.strstart, end = s_.end;
+    unsigned misses = 0;
+    for (;;) {
+        if (end - pos < kMinLookahead) {
+            fill(pos, end);
+            if (pos == end) break;
+        }
+        bool full;
+        unsigned len = 0, cand = 0;
+        if (end - pos >= 4) {
+            const std::uint32_t v = Load32(w_ + pos);
+            const unsigned h = Hash4(v);
+            // Two candidates: the newest of the hash, and the one it
+            // replaced, kept in the (here unused) 3-byte table.
+            const unsigned c0 = s_.head4[h], c1 = s_.head3[h >> 1];
+            s_.head3[h >> 1] = c0;
+            s_.head4[h] = pos;
+            const unsigned oldest = Oldest(pos), maxLen = std::min(kMaxMatch, end - pos) - 4;
+            if (c0 >= oldest && Load32(w_ + c0) == v) {
+                len = 4 + CommonLength(w_ + pos + 4, w_ + c0 + 4, maxLen);
+                cand = c0;
+            }
+            if (len < p_.nice && c1 >= oldest && Load32(w_ + c1) == v) {
+                const unsigned len1 = 4 + CommonLength(w_ + pos + 4, w_ + c1 + 4, maxLen);
+                if (len1 > len) {
+                    len = len1;
+                    cand = c1;
+                }
+            }
+        }
+        if (len) {
+            full = match(len, pos - cand);
+            const unsigned stop = std::min(pos + len, end - 3);
+            for (unsigned q = pos + 1; q < std::min(pos + p_.insertLimit, stop); ++q)
+                s_.head4[Hash4(Load32(w_ + q))] = q;
+            if (pos + len - 1 < stop) s_.head4[Hash4(Load32(w_ + pos + len - 1))] = pos + len - 1;
+            pos += len;
+            misses = 0;
+        } else {
+            full = literals(pos, Step(misses++, end - pos));
+        }
+        if (full) flush(pos, false);
+    }
+    flush(pos, true);
+}
+
 template <bool Short>
 void Compressor::greedy() {
     unsigned pos = s_.strstart, end = s_.end;
+    unsigned misses = 0;
     for (;;) {
         if (end - pos < kMinLookahead) {
             fill(pos, end);
@@ -242,9 +316,9 @@ void Compressor::greedy() {
             full = match(len, dist);
             if (p_.insertLimit == 0 || len <= p_.insertLimit) insertRange<Short>(pos + 1, pos + len, end);
             pos += len;
+            misses = 0;
         } else {
-            full = literal(pos);
-            ++pos;
+            full = literals(pos, Step(misses++, end - pos));
         }
         if (full) flush(pos, false);
     }
@@ -254,6 +328,7 @@ void Compressor::greedy() {
 template <bool TwoSteps>
 void Compressor::lazy() {
     unsigned pos = s_.strstart, end = s_.end;
+    unsigned misses = 0;
     const unsigned depth = p_.depth;
     for (;;) {
         if (end - pos < kMinLookahead) {
@@ -263,10 +338,10 @@ void Compressor::lazy() {
         unsigned len = 0, dist = 0;
         if (end - pos >= 4) len = findMatch<true>(pos, end, kMinMatch - 1, depth, dist);
         if (len < kMinMatch || (len == kMinMatch && dist > kTooFar)) {
-            if (literal(pos)) flush(pos + 1, false);
-            ++pos;
+            if (literals(pos, Step(misses++, end - pos))) flush(pos, false);
             continue;
         }
+        misses = 0;
         // Is a match at the next position (or the one after) better?
         unsigned skipFrom;  // the strings before it are hashed already
         while (true) {
@@ -274,8 +349,11 @@ void Compressor::lazy() {
             skipFrom = pos + 1;
             if (len >= p_.nice) break;
             if (end - (pos + 1) < 4) break;
+            // The look-ahead searches go less deep, and less still past a
+            // good length: there is less left to gain.
+            const unsigned lookDepth = std::max(1u, len >= 32 ? depth / 4 : depth / 2);
             unsigned nextDist = 0;
-            const unsigned nextLen = findMatch<true>(pos + 1, end, len, len >= 32 ? depth / 4 : depth, nextDist);
+            const unsigned nextLen = findMatch<true>(pos + 1, end, len, lookDepth, nextDist);
             skipFrom = pos + 2;
             if (nextLen > len && Worth(nextLen, nextDist) > Worth(len, dist) + 2) {
                 if (literal(pos)) flush(pos + 1, false);
@@ -287,7 +365,7 @@ void Compressor::lazy() {
             if constexpr (TwoSteps) {
                 if (end - (pos + 2) < 4) break;
                 unsigned thirdDist = 0;
-                const unsigned thirdLen = findMatch<true>(pos + 2, end, len, len >= 32 ? depth / 4 : depth, thirdDist);
+                const unsigned thirdLen = findMatch<true>(pos + 2, end, len, lookDepth, thirdDist);
                 skipFrom = pos + 3;
                 if (thirdLen > len + 1 && Worth(thirdLen, thirdDist) > Worth(len, dist) + 6) {
                     if (literal(pos)) flush(pos + 1, false);

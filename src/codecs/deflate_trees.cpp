@@ -427,9 +427,10 @@ void FlushBlock(Deflater::State& s, bool last) {
     } else {
         // A full buffer may be better off as two or four blocks, each with
         // trees of its own: halves and quarters are weighed against the whole.
-        // (Not worth weighing when the whole block goes out stored anyway.)
+        // (Not worth weighing when the whole block goes out stored anyway,
+        // nor at level 1, which is about speed.)
         const bool storedAnyway = Storable(s, whole) && storedLen + 4 <= plan.optBytes;
-        if (s.lastLit < 2 * kMinSplit || storedAnyway) {
+        if (s.lastLit < 2 * kMinSplit || storedAnyway || s.level == 1) {
             WriteBlock(s, whole, plan, last);
         } else {
             Quarters q;

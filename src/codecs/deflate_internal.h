@@ -162,13 +162,16 @@ bool CheckPoint(Deflater::State& s);
 // counted in batches (every 4,096 symbols and at the block's end), which
 // keeps this small enough to inline into the parsing loops.
 inline bool Tally(Deflater::State& s, unsigned dist, unsigned lc) {
-    s.symLc[s.lastLit] = static_cast<std::uint8_t>(lc);
-    s.symDist[s.lastLit] = static_cast<std::uint16_t>(dist);
-    ++s.lastLit;
-    s.lastDist += dist != 0;
+    // Counters read before the byte store, which may alias them.
+    const unsigned n = s.lastLit;
+    const unsigned matches = s.lastDist + (dist != 0);
     s.blockBytes += dist ? lc + kMinMatch : 1;
-    if ((s.lastLit & 0xFFF) == 0 && CheckPoint(s)) return true;
-    return s.lastLit == kLitBufSize - 1 || s.lastDist == kDistBufSize;
+    s.lastDist = matches;
+    s.lastLit = n + 1;
+    s.symDist[n] = static_cast<std::uint16_t>(dist);
+    s.symLc[n] = static_cast<std::uint8_t>(lc);
+    if (((n + 1) & 0xFFF) == 0 && CheckPoint(s)) return true;
+    return n + 1 == kLitBufSize - 1 || matches == kDistBufSize;
 }
 // Ends the block that covers window[blockStart, strstart): picks stored,
 // static or dynamic, or stores the whole file when that is allowed.

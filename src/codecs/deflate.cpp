@@ -50,8 +50,8 @@ struct LevelParams {
 constexpr LevelParams kLevels[10] = {
     {Parse::Greedy, 0, 0, false, 0, 0},     {Parse::Fastest, 1, 16, false, 4, 7},
     {Parse::Greedy, 6, 32, true, 0, 8},     {Parse::Greedy, 12, 48, true, 0, 8},
-    {Parse::Lazy, 12, 48, true, 0, 9},      {Parse::Lazy, 24, 64, true, 0, 9},
-    {Parse::Lazy, 60, 80, true, 0, 9},      {Parse::Lazy, 100, 130, true, 0, 10},
+    {Parse::Lazy, 12, 48, true, 0, 10},     {Parse::Lazy, 24, 64, true, 0, 10},
+    {Parse::Lazy, 60, 80, true, 0, 10},     {Parse::Lazy, 100, 130, true, 0, 10},
     {Parse::Lazy2, 300, 258, true, 0, 10},  {Parse::Lazy2, 600, 258, true, 0, 10},
 };
 

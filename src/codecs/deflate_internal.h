@@ -1,4 +1,4 @@
-// Shared by deflate.cpp (input window, match finding, the two parsing loops)
+// Shared by deflate.cpp (input buffer, match finding, the parsing loops)
 // and deflate_trees.cpp (Huffman trees, block choice, bit output). Not part
 // of the public interface.
 #pragma once

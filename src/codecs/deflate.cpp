@@ -351,7 +351,7 @@ void Compressor::lazy() {
             if (end - (pos + 1) < 4) break;
             // The look-ahead searches go less deep, and less still past a
             // good length: there is less left to gain.
-            const unsigned lookDepth = std::max(1u, len >= 32 ? depth / 4 : depth / 2);
+            const unsigned lookDepth = std::max(1u, len >= 32 ? depth / 8 : depth / 4);
             unsigned nextDist = 0;
             const unsigned nextLen = findMatch<true>(pos + 1, end, len, lookDepth, nextDist);
             skipFrom = pos + 2;

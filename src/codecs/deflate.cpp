@@ -268,6 +268,7 @@ void Compressor::fastest() {
             const unsigned h = Hash4(v);
             // Two candidates: the newest of the hash, and the one it
             // replaced, kept in the (here unused) 3-byte table.
+            static_assert(kHash3Bits + 1 == kHash4Bits, "the second candidates share the 3-byte table");
             const unsigned c0 = s_.head4[h], c1 = s_.head3[h >> 1];
             s_.head3[h >> 1] = c0;
             s_.head4[h] = pos;

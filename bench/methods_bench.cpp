@@ -2,9 +2,9 @@
 // side in one run. For each corpus file: decompression of zlib -6's stream
 // by our inflate, zlib and libdeflate (MB/s of output, every decoder writing
 // into memory), then compression by us and zlib at levels 1, 6 and 9 (MB/s
-// of input, compressed size, ratios to zlib), with libdeflate -6 as the
-// speed mark. Each figure is the best of five runs, the contenders taking
-// turns.
+// of input, compressed size, ratios to zlib), with libdeflate at the same
+// levels as the speed mark. Each figure is the best of five runs, the
+// contenders taking turns.
 #include "codecs/deflate.h"
 #include "codecs/inflate.h"
 #include "codecs/memio.h"
@@ -96,9 +96,8 @@ bool ZlibInflate(const Bytes& in, Bytes& out) {
 struct Totals {
     double bytes = 0;
     double inflateTime[3] = {};           // own, zlib, libdeflate
-    double deflateTime[2][3] = {};        // own/zlib x level 1/6/9
-    double deflateSize[2][3] = {};
-    double libdeflate6Time = 0, libdeflate6Size = 0;
+    double deflateTime[3][3] = {};        // own/zlib/libdeflate x level 1/6/9
+    double deflateSize[3][3] = {};
 };
 
 void Report(const char* name, const Totals& t) {
@@ -113,8 +112,10 @@ void Report(const char* name, const Totals& t) {
                     levels[l], mb / t.deflateTime[0][l], t.deflateSize[0][l], mb / t.deflateTime[1][l],
                     t.deflateSize[1][l], t.deflateSize[0][l] / t.deflateSize[1][l],
                     t.deflateTime[1][l] / t.deflateTime[0][l]);
+        std::printf("libdeflate -%d:        %7.1f MB/s %12.0f B   size own/libdeflate %.4f  speed own/libdeflate %.2f\n",
+                    levels[l], mb / t.deflateTime[2][l], t.deflateSize[2][l], t.deflateSize[0][l] / t.deflateSize[2][l],
+                    t.deflateTime[2][l] / t.deflateTime[0][l]);
     }
-    std::printf("libdeflate -6: %7.1f MB/s %12.0f B (speed mark)\n", mb / t.libdeflate6Time, t.libdeflate6Size);
 }
 
 }  // namespace
@@ -126,7 +127,8 @@ int main(int argc, char** argv) {
     }
     Totals all;
     auto* ld = libdeflate_alloc_decompressor();
-    auto* lc = libdeflate_alloc_compressor(6);
+    libdeflate_compressor* lc[3] = {libdeflate_alloc_compressor(1), libdeflate_alloc_compressor(6),
+                                    libdeflate_alloc_compressor(9)};
     int status = 0;
     for (int a = 1; a < argc; ++a) {
         std::ifstream f(argv[a], std::ios::binary);
@@ -137,7 +139,7 @@ int main(int argc, char** argv) {
 
         const Bytes z6 = ZlibCompress(data, 6);
         Bytes out(data.size());
-        Bytes lout(libdeflate_deflate_compress_bound(lc, data.size()));
+        Bytes lout(libdeflate_deflate_compress_bound(lc[0], data.size()));
         const auto inflateTimes = BestOf(
             [&] {
                 SpanSource src(z6);
@@ -168,37 +170,36 @@ int main(int argc, char** argv) {
                 mine = std::move(sink.bytes);
             };
             auto zlib = [&] { theirs = ZlibCompress(data, levels[l]); };
-            auto libdeflate6 = [&] {
-                lsize = libdeflate_deflate_compress(lc, data.data(), data.size(), lout.data(), lout.size());
+            auto libdeflate = [&] {
+                lsize = libdeflate_deflate_compress(lc[l], data.data(), data.size(), lout.data(), lout.size());
             };
-            const auto times = levels[l] == 6 ? BestOf(own, zlib, libdeflate6) : BestOf(own, zlib);
-            t.deflateTime[0][l] = times[0];
-            t.deflateTime[1][l] = times[1];
+            const auto times = BestOf(own, zlib, libdeflate);
             t.deflateSize[0][l] = static_cast<double>(mine.size());
             t.deflateSize[1][l] = static_cast<double>(theirs.size());
-            if (levels[l] == 6) {
-                t.libdeflate6Time = times[2];
-                t.libdeflate6Size = static_cast<double>(lsize);
-            }
-            // Our output must decode.
+            t.deflateSize[2][l] = static_cast<double>(lsize);
+            for (int b = 0; b < 3; ++b) t.deflateTime[b][l] = times[static_cast<std::size_t>(b)];
+            // Our output must decode, by zlib and by libdeflate.
             Bytes back(data.size());
             if (!ZlibInflate(mine, back) || back != data) status = 1;
+            std::size_t got = 0;
+            if (libdeflate_deflate_decompress(ld, mine.data(), mine.size(), back.data(), back.size(), &got) !=
+                    LIBDEFLATE_SUCCESS ||
+                got != data.size() || back != data)
+                status = 1;
         }
 
         Report(argv[a], t);
         all.bytes += t.bytes;
         for (int i = 0; i < 3; ++i) all.inflateTime[i] += t.inflateTime[i];
-        for (int b = 0; b < 2; ++b)
+        for (int b = 0; b < 3; ++b)
             for (int l = 0; l < 3; ++l) {
                 all.deflateTime[b][l] += t.deflateTime[b][l];
                 all.deflateSize[b][l] += t.deflateSize[b][l];
             }
-        all.libdeflate6Time += t.libdeflate6Time;
-        all.libdeflate6Size += t.libdeflate6Size;
     }
     Report("all", all);
     libdeflate_free_decompressor(ld);
-    libdeflate_free_compressor(lc);
+    for (auto* c : lc) libdeflate_free_compressor(c);
     if (status) std::printf("\nFAILED: a round trip did not match\n");
     return status;
 }

@@ -33,7 +33,7 @@ struct DeflateResult {
 // The flag bits a deflated entry gets at a level.
 std::uint16_t DeflateFlagBits(int level);
 
-// A compressor with its work area (about 420 KB), reusable for one member
+// A compressor with its work area (about 700 KB), reusable for one member
 // after another. Not thread-safe; one per thread.
 class Deflater {
 public:

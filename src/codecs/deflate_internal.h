@@ -1,4 +1,4 @@
-// Shared by deflate.cpp (input window, match finding, the two parsing loops)
+// Shared by deflate.cpp (input buffer, match finding, the parsing loops)
 // and deflate_trees.cpp (Huffman trees, block choice, bit output). Not part
 // of the public interface.
 #pragma once
@@ -10,21 +10,27 @@
 
 namespace orvane::codecs::deflate_detail {
 
-constexpr unsigned kWSize = 32768;               // window
-constexpr unsigned kWMask = kWSize - 1;
+constexpr unsigned kWSize = 32768;               // the farthest a match may reach back
 constexpr unsigned kMinMatch = 3;
 constexpr unsigned kMaxMatch = 258;
-constexpr unsigned kMinLookahead = kMaxMatch + kMinMatch + 1;   // 262
-constexpr unsigned kMaxDist = kWSize - kMinLookahead;           // 32,506
-constexpr unsigned kHashBits = 15;
-constexpr unsigned kHashSize = 1u << kHashBits;
-constexpr unsigned kHashMask = kHashSize - 1;
-constexpr unsigned kHashShift = 5;
-constexpr unsigned kTooFar = 4096;
+constexpr unsigned kMinLookahead = kMaxMatch + 8;   // a full match plus one word compare
+// The input buffer: new input is read 32 KiB at a time behind what is
+// already there; when it is full, all but the last 64 KiB before the current
+// position is dropped (so a block short enough to be stored always still has
+// its bytes here) and the table positions move down with it.
+constexpr unsigned kBufSize = 256 * 1024;
+constexpr unsigned kKeep = 64 * 1024;
+constexpr unsigned kOrigin = 8;                  // positions below this mean "none" in the tables
+constexpr unsigned kReadChunk = 32768;
+constexpr unsigned kWindowSlack = 16;            // word compares may read a little past the data
 constexpr unsigned kLitBufSize = 32768;
 constexpr unsigned kDistBufSize = 32768;
-constexpr unsigned kReadChunk = 32768;
-constexpr unsigned kWindowSlack = kMaxMatch + 16;  // word compares read past the look-ahead
+// Match finder tables: heads of the chains of 4-byte strings, the step back
+// to the previous string with the same hash (0 = none), and one entry per
+// 3-byte hash for the short matches the chains do not see.
+constexpr unsigned kHash4Bits = 15;
+constexpr unsigned kHash3Bits = 14;
+constexpr unsigned kChainSize = 1u << 15;         // one step per position of the window
 
 constexpr unsigned kLitCodes = 286;   // 0-255 literals, 256 end of block, 257-285 lengths
 constexpr unsigned kDistCodes = 30;
@@ -111,26 +117,19 @@ struct BitWriter {
 namespace orvane::codecs {
 
 struct Deflater::State {
-    // Input: two halves of 32 KiB; new input goes into the upper half and
-    // the window slides down by 32 KiB when the look-ahead runs short.
-    std::uint8_t window[2 * deflate_detail::kWSize + deflate_detail::kWindowSlack];
-    std::uint16_t head[deflate_detail::kHashSize];   // newest position per hash, 0 = none
-    std::uint16_t prev[deflate_detail::kWSize];      // previous position with the same hash
-    unsigned insH;
-    unsigned strstart;
-    unsigned lookahead;
-    unsigned matchStart;
-    long blockStart;           // negative once the block's start slid out
+    std::uint8_t window[deflate_detail::kBufSize + deflate_detail::kWindowSlack];
+    std::uint32_t head4[1u << deflate_detail::kHash4Bits];
+    std::uint32_t head3[1u << deflate_detail::kHash3Bits];
+    std::uint16_t chain[deflate_detail::kChainSize];
+    unsigned strstart;         // position of the parse (kept current at block ends)
+    unsigned end;              // end of the input read so far
+    long blockStart;           // negative once the block's start was dropped
     bool eof;
     ByteSource* source;
     std::uint32_t crc;
     std::uint64_t inputSize;
-
-    // The level's row.
     int level;
-    unsigned goodLength;
-    unsigned lazyLimit;        // the insert limit at levels 1 to 3
-    unsigned chainLimit;
+    std::uint64_t blockBytes;  // input bytes the buffered symbols cover
 
     // Symbols of the current block: a literal (dist 0) or a match (dist >= 1,
     // length - 3 in lc), with their frequencies (up to symbol `counted`).
@@ -163,12 +162,16 @@ bool CheckPoint(Deflater::State& s);
 // counted in batches (every 4,096 symbols and at the block's end), which
 // keeps this small enough to inline into the parsing loops.
 inline bool Tally(Deflater::State& s, unsigned dist, unsigned lc) {
-    s.symLc[s.lastLit] = static_cast<std::uint8_t>(lc);
-    s.symDist[s.lastLit] = static_cast<std::uint16_t>(dist);
-    ++s.lastLit;
-    s.lastDist += dist != 0;
-    if ((s.lastLit & 0xFFF) == 0 && CheckPoint(s)) return true;
-    return s.lastLit == kLitBufSize - 1 || s.lastDist == kDistBufSize;
+    // Counters read before the byte store, which may alias them.
+    const unsigned n = s.lastLit;
+    const unsigned matches = s.lastDist + (dist != 0);
+    s.blockBytes += dist ? lc + kMinMatch : 1;
+    s.lastDist = matches;
+    s.lastLit = n + 1;
+    s.symDist[n] = static_cast<std::uint16_t>(dist);
+    s.symLc[n] = static_cast<std::uint8_t>(lc);
+    if (((n + 1) & 0xFFF) == 0 && CheckPoint(s)) return true;
+    return n + 1 == kLitBufSize - 1 || matches == kDistBufSize;
 }
 // Ends the block that covers window[blockStart, strstart): picks stored,
 // static or dynamic, or stores the whole file when that is allowed.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <numeric>
 
 namespace orvane::codecs::deflate_detail {
@@ -199,22 +200,49 @@ void SendSymbols(Deflater::State& s, unsigned from, unsigned to, const std::uint
     const Tables& t = T();
     BitWriter& w = s.out;
     w.flushBits();
+    // The writer's state in locals: every byte stored into its buffer could
+    // otherwise alias it and force a reload.
+    std::uint64_t bits = w.bits;
+    unsigned count = w.count;
+    std::uint8_t* out = w.buf + w.pos;
+    std::uint8_t* const full = w.buf + kOutBufSize;
+    const std::uint8_t* const symLc = s.symLc;
+    const std::uint16_t* const symDist = s.symDist;
     for (unsigned i = from; i < to; ++i) {
-        const unsigned lc = s.symLc[i];
-        const unsigned dist = s.symDist[i];
+        const unsigned lc = symLc[i];
+        const unsigned dist = symDist[i];
         if (dist == 0) {
-            w.add(litCode[lc], litLen[lc]);
+            bits |= std::uint64_t{litCode[lc]} << count;
+            count += litLen[lc];
         } else {
             const unsigned code = t.lengthCode[lc];
-            w.add(litCode[code + 257], litLen[code + 257]);
-            w.add(lc - t.lengthBase[code], kLengthExtra[code]);
+            bits |= std::uint64_t{litCode[code + 257]} << count;
+            count += litLen[code + 257];
+            bits |= std::uint64_t{lc - t.lengthBase[code]} << count;
+            count += kLengthExtra[code];
             const unsigned d = dist - 1;
             const unsigned dc = t.distCode[d];
-            w.add(distCode[dc], distLen[dc]);
-            w.add(d - t.distBase[dc], kDistExtra[dc]);
+            bits |= std::uint64_t{distCode[dc]} << count;
+            count += distLen[dc];
+            bits |= std::uint64_t{d - t.distBase[dc]} << count;
+            count += kDistExtra[dc];
         }
-        w.flushBits();
+        // Fewer than 8 bits were pending and a symbol adds at most 48: at
+        // most 6 whole bytes go out, so the shift stays below 64.
+        std::memcpy(out, &bits, 8);
+        const unsigned whole = count >> 3;
+        out += whole;
+        bits >>= whole * 8;
+        count &= 7;
+        if (out >= full) {
+            w.pos = static_cast<std::size_t>(out - w.buf);
+            w.drain();
+            out = w.buf + w.pos;
+        }
     }
+    w.pos = static_cast<std::size_t>(out - w.buf);
+    w.bits = bits;
+    w.count = count;
     w.put(litCode[kEndBlock], litLen[kEndBlock]);
 }
 
@@ -227,21 +255,25 @@ void InitBlock(Deflater::State& s) {
     s.lastLit = 0;
     s.lastDist = 0;
     s.counted = 0;
+    s.blockBytes = 0;
 }
 
 void CountSymbols(Deflater::State& s) {
     const Tables& t = T();
-    for (unsigned i = s.counted; i < s.lastLit; ++i) {
+    std::uint32_t* const litFreq = s.litFreq;
+    std::uint32_t* const distFreq = s.distFreq;
+    const unsigned n = s.lastLit;
+    for (unsigned i = s.counted; i < n; ++i) {
         const unsigned lc = s.symLc[i];
         const unsigned dist = s.symDist[i];
         if (dist == 0) {
-            ++s.litFreq[lc];
+            ++litFreq[lc];
         } else {
-            ++s.litFreq[t.lengthCode[lc] + 257];
-            ++s.distFreq[t.distCode[dist - 1]];
+            ++litFreq[t.lengthCode[lc] + 257];
+            ++distFreq[t.distCode[dist - 1]];
         }
     }
-    s.counted = s.lastLit;
+    s.counted = n;
 }
 
 bool CheckPoint(Deflater::State& s) {
@@ -250,7 +282,7 @@ bool CheckPoint(Deflater::State& s) {
     // Mostly literals and already shrinking to less than half: end the
     // block so the next one gets trees of its own.
     std::uint64_t outLength = std::uint64_t{s.lastLit} * 8;
-    const std::uint64_t inLength = static_cast<std::uint64_t>(static_cast<long>(s.strstart) - s.blockStart);
+    const std::uint64_t inLength = s.blockBytes;
     for (unsigned dc = 0; dc < kDistCodes; ++dc) outLength += std::uint64_t{s.distFreq[dc]} * (5 + kDistExtra[dc]);
     outLength >>= 3;
     return s.lastDist < s.lastLit / 2 && outLength < inLength / 2;
@@ -406,7 +438,7 @@ void Combine(const BlockPlan& a, const BlockPlan& b, BlockPlan& out) {
 
 void FlushBlock(Deflater::State& s, bool last) {
     CountSymbols(s);
-    const std::uint64_t storedLen = static_cast<std::uint64_t>(static_cast<long>(s.strstart) - s.blockStart);
+    const std::uint64_t storedLen = s.blockBytes;
     if (!s.typeKnown) {
         std::uint64_t counts[256];
         for (unsigned i = 0; i < 256; ++i) counts[i] = s.litFreq[i];
@@ -426,9 +458,10 @@ void FlushBlock(Deflater::State& s, bool last) {
     } else {
         // A full buffer may be better off as two or four blocks, each with
         // trees of its own: halves and quarters are weighed against the whole.
-        // (Not worth weighing when the whole block goes out stored anyway.)
+        // (Not worth weighing when the whole block goes out stored anyway,
+        // nor at level 1, which is about speed.)
         const bool storedAnyway = Storable(s, whole) && storedLen + 4 <= plan.optBytes;
-        if (s.lastLit < 2 * kMinSplit || storedAnyway) {
+        if (s.lastLit < 2 * kMinSplit || storedAnyway || s.level == 1) {
             WriteBlock(s, whole, plan, last);
         } else {
             Quarters q;
@@ -463,6 +496,7 @@ void FlushBlock(Deflater::State& s, bool last) {
         }
     }
     s.blockWritten = true;
+    s.blockStart += static_cast<long>(storedLen);
     InitBlock(s);
     if (last) {
         s.out.alignToByte();

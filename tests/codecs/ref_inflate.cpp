@@ -1,5 +1,6 @@
 #include "ref_inflate.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace orvane::testing {
@@ -80,7 +81,8 @@ const unsigned kDistBase[30] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97,
                                 193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 const unsigned kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-void Codes(Bits& in, std::vector<std::uint8_t>& out, const Code& lit, const Code& dist, std::size_t maxOut) {
+void Codes(Bits& in, RefInflateResult& r, const Code& lit, const Code& dist, std::size_t maxOut) {
+    std::vector<std::uint8_t>& out = r.out;
     for (;;) {
         const unsigned sym = Decode(in, lit);
         if (sym < 256) {
@@ -96,6 +98,8 @@ void Codes(Bits& in, std::vector<std::uint8_t>& out, const Code& lit, const Code
             const unsigned d = kDistBase[ds] + in.bits(kDistExtra[ds]);
             if (d > out.size() || d > 32768) throw Fail("distance too far back");
             if (out.size() + len > maxOut) throw Fail("output limit");
+            r.maxDistance = std::max(r.maxDistance, d);
+            r.longestMatches += len == 258;
             for (unsigned i = 0; i < len; ++i) out.push_back(out[out.size() - d]);
         }
     }
@@ -125,7 +129,7 @@ RefInflateResult RefInflate(std::span<const std::uint8_t> in, std::size_t maxOut
                 for (unsigned i = 0; i < 288; ++i) l[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
                 const Code lit = MakeCode(l, false, false);
                 const Code dist = MakeCode(std::vector<unsigned>(32, 5), false, true);  // 30 and 31 are invalid but coded
-                Codes(bits, r.out, lit, dist, maxOut);
+                Codes(bits, r, lit, dist, maxOut);
             } else if (type == 2) {
                 const unsigned nlen = bits.bits(5) + 257, ndist = bits.bits(5) + 1, ncode = bits.bits(4) + 4;
                 if (nlen > 286 || ndist > 30) throw Fail("too many codes");
@@ -156,7 +160,7 @@ RefInflateResult RefInflate(std::span<const std::uint8_t> in, std::size_t maxOut
                 if (lens[256] == 0) throw Fail("no end-of-block code");
                 const Code lit = MakeCode({lens.begin(), lens.begin() + nlen}, false, false);
                 const Code dist = MakeCode({lens.begin() + nlen, lens.end()}, false, true);
-                Codes(bits, r.out, lit, dist, maxOut);
+                Codes(bits, r, lit, dist, maxOut);
             } else {
                 throw Fail("block type 3");
             }

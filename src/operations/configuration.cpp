@@ -50,6 +50,7 @@ ConfigurationState ConfigurationFromSettings() {
     s.lowercaseNames = o.lowercaseNames != 0;
     s.alwaysOnTop = CurrentSettings().alwaysOnTop;
     s.tarCrLf = o.tarCrLf != 0;
+    s.traditionalEncryption = CurrentSettings().zipEncryption == 1;
     s.largeButtons = o.largeButtons != 0;
     s.showPackedSizes = o.showPackedSizes != 0;
     s.assocIcons = o.assocIcons != 0;
@@ -64,6 +65,7 @@ void ApplyConfiguration(const ConfigurationState& s, const ConfigurationEffects&
     OptionsRecord& o = Options();
     // 1. The plain switches.
     o.tarCrLf = Flag(s.tarCrLf);
+    CurrentSettings().zipEncryption = s.traditionalEncryption ? 1 : 0;
     o.rightPopup = Flag(s.rightPopup);
     o.promptOnDrop = Flag(s.promptOnDrop);
     o.promptOnDrag = Flag(s.promptOnDrag);

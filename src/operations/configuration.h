@@ -40,6 +40,9 @@ enum ConfigurationControl : int {
     CFG_SMART_DOC = 2335,
     CFG_RIGHT_POPUP = 2336,
     CFG_TAR_CRLF = 2337,
+    // Added here: the weak traditional ZIP encryption in place of AES-256,
+    // for receivers that read nothing else.
+    CFG_TRADITIONAL_ENCRYPTION = 2340,
 };
 inline constexpr int kConfigurationHelpTopic = 39;
 
@@ -52,6 +55,7 @@ struct ConfigurationState : DialogState {
     bool pkDpmi = false, pkEms = false, pkXms = false, pkSlowMemcopy = false;
     bool logCommands = false, lowercaseNames = false, alwaysOnTop = false, tarCrLf = false;
     bool largeButtons = false, showPackedSizes = false, assocIcons = false, dialogs3D = false;
+    bool traditionalEncryption = false;   // the "ZipEncryption" setting is 1
     std::string formatText;  // the combo box's text (one of ConfigurationFormats())
     std::string logDrive;    // at most one character
 };

@@ -633,8 +633,11 @@ TEST_F(ViewOpsTest, ConfigurationTakesEveryControlAndCallsOnlyTheEffectsThatChan
     s.formatText = ConfigurationFormats()[3];
     s.logDrive = "d";
     s.internalZip = false;
+    s.traditionalEncryption = true;
     ApplyConfiguration(s, effects);
     EXPECT_EQ(calls, (std::vector<std::string>{"columns", "background", "ontop", "sort", "sort", "toolbar"}));
+    EXPECT_EQ(CurrentSettings().zipEncryption, 1);   // the weak method, for old readers
+    EXPECT_TRUE(ConfigurationFromSettings().traditionalEncryption);
     EXPECT_EQ(+Options().defaultFormat, 3);
     EXPECT_EQ(Options().logDrive, 'd');
     EXPECT_EQ(+Options().internalZip, 0);

@@ -423,7 +423,8 @@ int RunConfiguration(DialogState& base, QWidget* owner) {
                      {CFG_LARGE_BUTTONS, "Use &Large Toolbar Buttons", &S::largeButtons},
                      {CFG_PACKED_SIZES, "Display &Compressed Sizes", &S::showPackedSizes},
                      {CFG_ASSOC_ICONS, "Display File Associatio&n Icons", &S::assocIcons},
-                     {CFG_3D_BORDERS, "Display &3D Dialog Borders", &S::dialogs3D}});
+                     {CFG_3D_BORDERS, "Display &3D Dialog Borders", &S::dialogs3D},
+                     {CFG_TRADITIONAL_ENCRYPTION, "Traditional ZIP &Encryption (weak)", &S::traditionalEncryption}});
     layout->addLayout(left, 0, 0);
     layout->addLayout(right, 0, 1);
     auto* buttons = new QHBoxLayout;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "catalogue/fileid.h"
-#include "platform/files.h"
+#include "platform/progkind.h"
 
 namespace orvane {
 namespace {
@@ -16,24 +16,6 @@ bool IsShortNameChar(unsigned char c) {
     if (c >= 0x80) return true;
     if (std::isalnum(c)) return true;
     return c != 0 && std::strchr("!#$%&()-^_`{}~@", c) != nullptr;
-}
-
-enum class ProgramKind { Native, Dos };
-
-ProgramKind KindOfProgram(std::string_view program) {
-    File f = File::Open(program);
-    if (!f) return ProgramKind::Native;
-    std::uint8_t head[64] = {};
-    const std::ptrdiff_t n = f.read(head);
-    if (n < 2 || head[0] != 'M' || head[1] != 'Z') return ProgramKind::Native;
-    // An MZ file with a PE header is a Windows program, not a DOS one.
-    if (n >= 64) {
-        const std::uint32_t pe = head[60] | (head[61] << 8) | (head[62] << 16) |
-                                 (static_cast<std::uint32_t>(head[63]) << 24);
-        std::uint8_t sig[4] = {};
-        if (f.seek(pe) && f.readExact(sig) && std::memcmp(sig, "PE\0\0", 4) == 0) return ProgramKind::Native;
-    }
-    return ProgramKind::Dos;
 }
 
 }  // namespace
@@ -72,7 +54,7 @@ std::string LongFileName(std::string_view path) {
 
 std::string NameForExternal(std::string_view program, std::string_view path) {
     std::string name = ShortPath(path);
-    if (KindOfProgram(program) == ProgramKind::Dos) {
+    if (WantsDosTreatment(program)) {
         // Only the file part matters: a DOS program adds its default
         // extension to a name without one, whatever the directories hold.
         const std::size_t slash = name.rfind('/');

@@ -15,7 +15,9 @@
 //
 // Codes of the launcher itself (also written to the WD file, each with one
 // line in the WO file): 127 the program was not found, 126 it cannot be run
-// (not executable, or a DOS program), 128 + n it was killed by signal n.
+// (not executable, or a DOS program), 128 + n it was killed by signal n. A
+// stop request (SIGTERM, SIGINT, SIGHUP) sent to the process group ends the
+// program; the launcher waits for it and writes that code.
 // A wrong launcher command line is status 2 with a message on standard
 // error, and neither file is written.
 #include <fcntl.h>
@@ -26,6 +28,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/program_header.h"
 #include "platform/ascii.h"
 
 extern char** environ;
@@ -49,6 +54,14 @@ constexpr int kSignalBase = 128;
 
 // The output file, shared by the program and the launcher's own lines.
 int g_out = -1;
+
+// Signals that stop a run. The runner sends them to the whole process group,
+// so the program gets them itself; the launcher only has to outlive it to
+// write its exit code ("killed by signal n").
+constexpr int kForwardedSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+void OutliveTheProgram(int) { g_stopRequested = 1; }
 
 void WriteOut(std::string_view text) {
     while (!text.empty()) {
@@ -122,8 +135,8 @@ std::string Resolve(const std::string& name) {
 bool IsDosProgram(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    char magic[2] = {0, 0};
-    const bool mz = ::read(fd, magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    std::uint8_t magic[2] = {0, 0};
+    const bool mz = ::read(fd, magic, 2) == 2 && orvane::HasMzSignature(magic);
     ::close(fd);
     return mz;
 }
@@ -162,9 +175,21 @@ int RunProgram(const std::vector<std::string>& args) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, g_out, 1);
     posix_spawn_file_actions_adddup2(&actions, g_out, 2);
+    // The program starts with every signal the launcher ignores or catches
+    // back at its default: a broken pipe or a stop request ends it as it
+    // would end it anywhere else.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int sig : kForwardedSignals) sigaddset(&defaults, sig);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
         if (rc == ENOENT) {
             OutLine("qv: " + name + ": program not found");
@@ -220,7 +245,7 @@ int RunBatch(const std::string& path) {
 
     int level = 0;
     bool echo = true;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < lines.size() && !g_stopRequested; ++i) {
         std::string_view line = Trim(lines[i]);
         bool quiet = false;
         if (!line.empty() && line.front() == '@') {
@@ -327,6 +352,10 @@ int main(int argc, char** argv) {
     }
     // A program that ends its output early must not take the launcher down.
     ::signal(SIGPIPE, SIG_IGN);
+    struct sigaction wait = {};
+    wait.sa_handler = OutliveTheProgram;
+    sigemptyset(&wait.sa_mask);
+    for (const int sig : kForwardedSignals) ::sigaction(sig, &wait, nullptr);
 
     const std::vector<std::string> args = SplitCommand(command);
     int code = 0;

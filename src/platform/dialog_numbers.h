@@ -12,9 +12,13 @@ namespace orvane {
 inline constexpr int kDialogInformation = 100;      // Archive Information
 inline constexpr int kDialogOpenArchive = 352;      // the Open file dialog (the number of its title)
 inline constexpr int kDialogNewArchive = 353;       // the New file dialog
+inline constexpr int kDialogWaiting = 400;          // waiting for a user's program to finish
 inline constexpr int kDialogAbout = 700;
+inline constexpr int kDialogNonZeroLevel = 900;     // "Error": non-zero error level from command
 inline constexpr int kDialogNameQuestion = 1700;    // the member name a compressed file does not store
 inline constexpr int kDialogInterrupted = 2000;     // Archive Operation Interrupted
+inline constexpr int kDialogDosCommandError = 2400; // what an archiver's exit code means
+inline constexpr int kDialogProgramLocations = 2500; // Orvane Program Locations
 inline constexpr int kDialogArchiveFormat = 3100;   // the type of a new archive named without extension
 inline constexpr int kDialogFont = 4000;            // the list font
 inline constexpr int kDialogOverwrite = 4400;       // Confirm File Overwrite
@@ -31,9 +35,13 @@ inline constexpr DialogInfo kDialogs[] = {
     {kDialogInformation, "Archive Information", false},
     {kDialogOpenArchive, "Open Archive", false},
     {kDialogNewArchive, "New Archive", false},
+    {kDialogWaiting, "Orvane", false},
     {kDialogAbout, "About Orvane", false},
+    {kDialogNonZeroLevel, "Error", false},
     {kDialogNameQuestion, "Filename", true},
     {kDialogInterrupted, "Archive Operation Interrupted", false},
+    {kDialogDosCommandError, "DOS Command Error", false},
+    {kDialogProgramLocations, "Orvane Program Locations", false},
     {kDialogArchiveFormat, "Archive Format", true},
     {kDialogFont, "Font", false},
     {kDialogOverwrite, "Confirm File Overwrite", false},

@@ -259,6 +259,9 @@ std::optional<std::string> FindOnPath(std::string_view name) {
 
 Located LocateProgram(std::string_view configured) {
     Located out;
+    // Nothing configured is not a name that was looked for: the caller says
+    // that the program is not installed (318), not that it is missing.
+    if (configured.empty()) return out;
     if (configured.find('/') != std::string_view::npos) {
         std::string path = Absolute(configured);
         if (IsRegularFile(path)) out.path = path;

@@ -91,7 +91,8 @@ std::optional<std::string> MakeTempSubdirectory();
 // name is taken as it is (no extension added), a name with "/" is not
 // searched. LocateProgram: a configured name containing "/" is a path that
 // must name a regular file (text 314 otherwise); any other name is searched
-// on PATH (text 315). Found paths are absolute.
+// on PATH (text 315). Found paths are absolute. An empty name is not found
+// and has no text.
 std::optional<std::string> FindOnPath(std::string_view name);
 struct Located {
     std::string path;     // set on success

@@ -115,9 +115,7 @@ constexpr TextEntry kTexts[] = {
     {398, "A serious system error occurred while running %s"},
     {399, "Error opening output fileid"},
     {401, "Aborting operation - Orvane requires ARJ version 2.3 or later"},
-    {402,
-     "Could not create temp files in root of drive %c:.  Use QVTMP= to specify a different "
-     "drive"},
+    {402, "Could not create temp files in %s.  Use QVTMP= to specify a different directory"},
     {404, "ARC extraction"},
     {405, "Could not change to %s"},
     {406, "Error extracting"},
@@ -372,6 +370,17 @@ constexpr TextEntry kTexts[] = {
     {654,
      "The archive %s is damaged: its members overlap one another or the central directory, the mark of a "
      "zip bomb.  It is not opened"},
+    {660,
+     "The name %s holds a double quote (\"), which cannot be given to the %s program on its command line"},
+    {661,
+     "The member %s has a blank in its name or begins with \"-\", so an ARC program cannot be told to "
+     "extract it alone.  Extract the whole archive instead"},
+    {662,
+     "The member %s would be written outside the target directory (its name is absolute or holds \"..\"), "
+     "so the %s program is not run"},
+    {663, "The member %s has a line break in its name, which a list file for the %s program cannot hold"},
+    {680, "Double quotes are not allowed in passwords given to external programs"},
+    {681, "%s is still running.  Stop it?"},
     {1003,
      "Drive %c: contains %ldK of free disk space.\n"
      "Setup requires a minimum of %ldK.\n"

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/process.h"
+
 namespace orvane {
 namespace {
 
@@ -39,6 +41,11 @@ StderrUi g_fallback;
 Ui* g_ui = &g_fallback;
 
 }  // namespace
+
+WaitOutcome Ui::waitForProcess(ChildProcess& process, const ProcessWait&) {
+    process.waitUntilEnded();
+    return WaitOutcome::Ended;
+}
 
 Ui& ui() { return *g_ui; }
 void SetUi(Ui* service) { g_ui = service ? service : &g_fallback; }

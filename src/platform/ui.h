@@ -42,6 +42,34 @@ struct DialogState {
 
 enum class BeepKind : std::uint8_t { Default, Information, Error };
 
+class ChildProcess;   // platform/process.h
+
+// What the user sees while the program waits for a process it started.
+struct ProcessWait {
+    std::string label;        // the program's short name, for the texts
+    std::string statusText;   // the status line while it runs ("Orvane running %s")
+    // A viewer or other program of the user's: a click opens the waiting
+    // dialog (400), which can end the wait while the program goes on.
+    // Otherwise (the launcher) a click offers to stop the program.
+    bool userProgram = false;
+    Owner owner = nullptr;
+};
+
+// The waiting dialog (400) of a user's program: "&Activate" brings the
+// program forward (best effort here) and the wait goes on; "&Stop Waiting"
+// ends the wait; losing activation closes it and the wait goes on.
+struct WaitingDialogState : DialogState {
+    std::string label;
+    bool stopWaiting = false;   // set by the dialog
+    bool activate = false;      // set by the dialog
+};
+
+enum class WaitOutcome : std::uint8_t {
+    Ended,            // the process ended
+    StoppedWaiting,   // the user chose "Stop Waiting"; the process runs on
+    Stopped,          // the user had the process stopped; it has ended
+};
+
 class Ui {
 public:
     virtual ~Ui() = default;
@@ -60,6 +88,11 @@ public:
     // Ends the program after an internal error. Never returns: the program
     // exits, a test implementation throws.
     [[noreturn]] virtual void stop(int exitCode) = 0;
+
+    // Waits until the process ends, keeping the program's window painted
+    // and its input locked. The default blocks (tests, the command-line
+    // tool); the Qt service runs an event loop.
+    virtual WaitOutcome waitForProcess(ChildProcess& process, const ProcessWait& wait);
 };
 
 // The installed service. Until one is installed a text-only fallback writes

@@ -12,6 +12,8 @@
 
 #include "catalogue/list.h"
 #include "operations/confidence_test.h"
+#include "operations/programs.h"
+#include "operations/runner/runner.h"
 #include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/companions.h"
@@ -117,6 +119,12 @@ bool CheckCompanionFiles(const std::string& programDirectory) {
         ShowError(0, nullptr, kTextCompanionsMissing);
         return false;
     }
+    // The command runner starts the launcher checked here, and opens the
+    // window's View Last Output after a failed command.
+    Runner().launcher = programDirectory + "/qv";
+    Runner().viewLastOutput = [] {
+        if (WindowHooksOfMain().viewLastOutput) WindowHooksOfMain().viewLastOutput();
+    };
     return true;
 }
 
@@ -277,6 +285,8 @@ int RunOrvane(int argc, char** argv) {
     QtUi qtUi;
     RegisterProgramDialogs(qtUi);
     SetUi(&qtUi);
+    RegisterProgramOperations();
+    WindowHooksOfMain().virusScannerConfigured = VirusScannerConfigured;
 
     // "/TEST DIR": the confidence test runs once the window is up, reads
     // Shift from the keyboard to end a directory's listing early, and the

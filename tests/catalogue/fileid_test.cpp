@@ -175,6 +175,7 @@ TEST(FileId, NameForExternalByProgramKind) {
     std::string pe = dos;
     pe[60] = 64;
     pe += std::string("PE\0\0", 4);
+    pe.resize(64 + 64, '\0');   // the whole new-format header is there
     const std::string peProgram = make("win.exe", pe);
     const std::string script = make("tool.sh", "#!/bin/sh\n");
 

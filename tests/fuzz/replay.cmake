@@ -39,3 +39,6 @@ orvane_fuzz_replay(zipold LIBS orvane_zip_engine)
 
 # Message texts with long and odd names.
 orvane_fuzz_replay(messages LIBS orvane_platform)
+
+# The program-file header read.
+orvane_fuzz_replay(program_header LIBS orvane_formats)

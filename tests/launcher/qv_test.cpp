@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <algorithm>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -274,6 +275,95 @@ TEST_F(Qv, TheOutputFileIsPrivateAndNeverFollowsALink) {
     const QvRun linked = run("echo overwritten", "2b");
     EXPECT_EQ(linked.status, 2);
     EXPECT_EQ(ReadFile(dir / "victim"), "keep\n");
+}
+
+TEST_F(Qv, NamesThatAShellWouldReadArePlainArguments) {
+    // Each name reaches touch as one argument, character for character, and
+    // nothing in it is run.
+    const std::string names[] = {"a;b", "$(touch pwned)", "`touch pwned`", "x|y&z", "it's", "*", "<in>out"};
+    std::string command = "touch";
+    for (const std::string& n : names) command += " \"" + (dir / n).string() + "\"";
+    const QvRun r = run(command);
+    EXPECT_EQ(FirstLine(r.wd), "0") << r.wo;
+    for (const std::string& n : names) EXPECT_TRUE(fs::exists(dir / n)) << n;
+    EXPECT_FALSE(fs::exists(dir / "pwned"));
+    EXPECT_FALSE(fs::exists(dir / "out"));
+
+    const QvRun echoed = run("printf [%s]\\n a;b $(id) `id` \"semi; colon\"");
+    EXPECT_EQ(echoed.wo, "[a;b]\n[$(id)]\n[`id`]\n[semi; colon]\n");
+}
+
+TEST_F(Qv, TheProgramsOwnCodesPassThrough) {
+    struct Case {
+        std::string command;
+        int code;
+    } cases[] = {
+        {"true", 0},
+        {"false", 1},
+        {"sh -c \"exit 2\"", 2},
+        {"sh -c \"exit 126\"", 126},
+        {"sh -c \"exit 127\"", 127},
+        {"sh -c \"exit 255\"", 255},
+        {"sh -c \"kill -TERM $$\"", 128 + 15},
+    };
+    for (const Case& c : cases) {
+        const QvRun r = run(c.command);
+        EXPECT_EQ(r.status, c.code) << c.command;
+        // The WD file: the decimal code, a DOS line end, nothing else.
+        EXPECT_EQ(r.wd, std::to_string(c.code) + "\r\n") << c.command;
+    }
+}
+
+TEST_F(Qv, BothStreamsKeepTheirOrder) {
+    const QvRun r = run("sh -c \"echo 1; echo 2 >&2; echo 3; echo 4 >&2; printf 5\"");
+    EXPECT_EQ(r.wo, "1\n2\n3\n4\n5");
+}
+
+TEST_F(Qv, AStopRequestToTheGroupEndsTheProgramAndTheCodeIsStillWritten) {
+    // The program says through a FIFO that it runs, so the request cannot
+    // come before the launcher is ready for it.
+    const fs::path fifo = dir / "ready";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string program = std::string(ORVANE_BUILD_DIR) + "/src/window/qv";
+    const fs::path wo = dir / "WO5";
+    std::vector<std::string> args = {program, "," + wo.string(),
+                                     "sh -c \"echo > " + fifo.string() + "; sleep 30; echo not reached\""};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ), 0);
+    posix_spawnattr_destroy(&attributes);
+    {
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        char c;
+        while (::read(fd, &c, 1) > 0) {
+        }
+        ::close(fd);
+    }
+    ::kill(-pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + 15);
+    EXPECT_EQ(FirstLine(ReadFile(dir / "WD5")), "143");
+    const std::string out = ReadFile(wo);
+    EXPECT_NE(out.find("killed by signal 15"), std::string::npos) << out;
+    EXPECT_EQ(out.find("not reached"), std::string::npos) << out;
+}
+
+TEST_F(Qv, TheProgramDoesNotInheritIgnoredSignals) {
+    // The launcher ignores a broken pipe for itself; a program it runs gets
+    // the default back (the mask line of SigIgn has bit 13 clear).
+    const QvRun r = run("sh -c \"grep SigIgn /proc/self/status\"");
+    ASSERT_NE(r.wo.find("SigIgn:"), std::string::npos) << r.wo;
+    const unsigned long long ignored = std::stoull(r.wo.substr(r.wo.find(':') + 1), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << r.wo;
+    EXPECT_EQ(ignored & (1ull << (SIGTERM - 1)), 0u) << r.wo;
 }
 
 }  // namespace

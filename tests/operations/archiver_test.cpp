@@ -14,9 +14,12 @@ public:
     EchoArchiver(ProgramRole role, std::string_view name) : role_(role), name_(name) {}
     std::string_view family() const override { return name_; }
     ProgramRole role() const override { return role_; }
-    std::optional<Argv> command(const ArchiverRequest& request) const override {
+    std::optional<DosCommand> command(const ArchiverRequest& request) const override {
         if (request.operation != ArchiverOperation::Extract) return std::nullopt;
-        return Argv{request.program, std::string(name_), request.archive};
+        DosCommand c;
+        c.text = request.program + " " + std::string(name_) + " " + QuoteArgument(request.archive);
+        c.label = std::string(name_);
+        return c;
     }
     std::span<const ExitCodePair> exitCodeTable(std::string_view label) const override {
         static constexpr ExitCodePair kTable[] = {{1, 999}, {2, 0}};
@@ -60,9 +63,10 @@ TEST_F(ArchiverRegistryTest, ABackendIsFoundFromTheKindsDescriptor) {
     ArchiverRequest request;
     request.program = "/usr/bin/arj";
     request.archive = "a b.arj";  // stays one argument
-    const std::optional<Argv> argv = arj->command(request);
-    ASSERT_TRUE(argv.has_value());
-    EXPECT_EQ(*argv, (Argv{"/usr/bin/arj", "arj-family", "a b.arj"}));
+    const std::optional<DosCommand> built = arj->command(request);
+    ASSERT_TRUE(built.has_value());
+    EXPECT_EQ(built->text, "/usr/bin/arj arj-family \"a b.arj\"");
+    EXPECT_EQ(built->label, "arj-family");
     request.operation = ArchiverOperation::Delete;
     EXPECT_FALSE(arj->command(request).has_value());
     ASSERT_EQ(arj->exitCodeTable("arj-family").size(), 2u);

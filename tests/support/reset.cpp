@@ -5,6 +5,7 @@
 #include "operations/archivers/archiver.h"
 #include "operations/commands.h"
 #include "operations/confidence_test.h"
+#include "operations/runner/runner.h"
 #include "platform/misc.h"
 #include "platform/companions.h"
 #include "platform/outlog.h"
@@ -30,7 +31,9 @@ void ResetProgramState() {
     ResetAdapters();
     ClearOperations();
     ClearArchivers();
+    ForgetArjVersionCheck();
     ResetConfidenceHooks();
+    ResetRunner();
 }
 
 }  // namespace orvane::testing

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "operations/archivers/archiver.h"
+#include "operations/archivers/families.h"
 
 namespace orvane {
 namespace {
@@ -36,6 +37,13 @@ const ArchiverBackend* ArchiverForKind(ArchiveKind kind) {
 
 void ClearArchivers() {
     for (auto& slot : Slots()) slot.reset();
+}
+
+void RegisterStandardArchivers() {
+    RegisterArchiver(MakePkzipArchiver());
+    RegisterArchiver(MakeLhaArchiver());
+    RegisterArchiver(MakeArjArchiver());
+    RegisterArchiver(MakeArcArchiver());
 }
 
 }  // namespace orvane

@@ -27,6 +27,7 @@
 #include "operations/adapters/standard_host.h"
 #include "platform/intl.h"
 #include "platform/misc.h"
+#include "platform/qt/dlgloc.h"
 #include "platform/qt/qtui.h"
 
 namespace orvane {
@@ -266,6 +267,8 @@ void RegisterPlatformDialogs(QtUi& ui) {
     ui.registerDialog(kDialogInterrupted, RunInterrupted);
     ui.registerDialog(kDialogArchiveFormat, RunArchiveFormat);
     ui.registerDialog(kDialogOverwrite, RunOverwrite);
+    RegisterProgramLocationsDialog(ui);
+    RegisterRunnerDialogs(ui);
 }
 
 }  // namespace orvane

@@ -3,10 +3,13 @@
 add_library(orvane_platform_qt STATIC
   ${CMAKE_SOURCE_DIR}/src/platform/qt/qtui.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/qt/dialogs.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/qt/dlgloc.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/qt/pump.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/qt/instance.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/qt/dropblock.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/qt/helpwin.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/qt/processwait.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/qt/runnerdlg.cpp
 )
 orvane_qt_target(orvane_platform_qt)
 target_link_libraries(orvane_platform_qt PUBLIC orvane_adapters orvane_catalogue orvane_settings orvane_platform

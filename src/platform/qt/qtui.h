@@ -31,6 +31,10 @@ public:
     int dialog(int dialogNumber, DialogState& state, Owner owner) override;
     void beep(BeepKind kind) override;
     [[noreturn]] void stop(int exitCode) override;
+    // An event loop keeps the window painted while input to it is held
+    // back: a click offers to stop the program (the launcher) or opens the
+    // waiting dialog (a user's program). In processwait.cpp.
+    WaitOutcome waitForProcess(ChildProcess& process, const ProcessWait& wait) override;
 
     void registerDialog(int number, DialogRunner runner);
     bool hasDialog(int number) const { return dialogs_.count(number) != 0; }
@@ -52,8 +56,12 @@ inline Owner AsOwner(QWidget* w) { return reinterpret_cast<Owner>(w); }
 inline QWidget* AsWidget(Owner o) { return reinterpret_cast<QWidget*>(o); }
 
 // Registers the dialogs of the layers below the window (1700, 2000, 3100,
-// 4400) with `ui`.
+// 4400, and the runner's 400, 900, 2400) with `ui`.
 void RegisterPlatformDialogs(QtUi& ui);
+// The runner's dialogs alone (runnerdlg.cpp).
+void RegisterRunnerDialogs(QtUi& ui);
+// How long a program asked to stop has before it is killed.
+inline constexpr int kStopGraceMs = 2000;
 
 // Opens help on this topic (the help window, platform/qt/helpwin.h).
 void ShowHelpTopic(int topic);

@@ -10,12 +10,14 @@
 namespace orvane {
 
 inline constexpr int kDialogInformation = 100;      // Archive Information
+inline constexpr int kDialogShellConfiguration = 300; // the desktop configuration ("/fmc")
 inline constexpr int kDialogOpenArchive = 352;      // the Open file dialog (the number of its title)
 inline constexpr int kDialogNewArchive = 353;       // the New file dialog
 inline constexpr int kDialogWaiting = 400;          // waiting for a user's program to finish
 inline constexpr int kDialogAbout = 700;
 inline constexpr int kDialogNonZeroLevel = 900;     // "Error": non-zero error level from command
 inline constexpr int kDialogNameQuestion = 1700;    // the member name a compressed file does not store
+inline constexpr int kDialogWelcome = 1800;         // the first run's Welcome
 inline constexpr int kDialogInterrupted = 2000;     // Archive Operation Interrupted
 inline constexpr int kDialogDosCommandError = 2400; // what an archiver's exit code means
 inline constexpr int kDialogProgramLocations = 2500; // Orvane Program Locations
@@ -33,12 +35,14 @@ struct DialogInfo {
 
 inline constexpr DialogInfo kDialogs[] = {
     {kDialogInformation, "Archive Information", false},
+    {kDialogShellConfiguration, "File Manager Configuration", false},
     {kDialogOpenArchive, "Open Archive", false},
     {kDialogNewArchive, "New Archive", false},
     {kDialogWaiting, "Orvane", false},
     {kDialogAbout, "About Orvane", false},
     {kDialogNonZeroLevel, "Error", false},
     {kDialogNameQuestion, "Filename", true},
+    {kDialogWelcome, "Welcome To Orvane", false},
     {kDialogInterrupted, "Archive Operation Interrupted", false},
     {kDialogDosCommandError, "DOS Command Error", false},
     {kDialogProgramLocations, "Orvane Program Locations", false},

@@ -28,6 +28,7 @@
 #include "platform/texts.h"
 #include "window/hooks.h"
 #include "window/listview.h"
+#include "window/shellhooks.h"
 #include "window/stat.h"
 #include "window/win.h"
 #include "window/windlg.h"
@@ -88,6 +89,12 @@ std::optional<std::vector<std::string>> ParseCommandLine(const std::vector<std::
         ++i;
     }
     if (at("/cd")) ++i;
+    if (at("/add")) {
+        flags.add = true;
+        flags.noReuse = true;
+        ++i;
+        return std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    }
 
     std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     if (rest.empty() || rest.front().empty() || rest.front().front() != '/') return rest;
@@ -178,7 +185,9 @@ bool Startup::begin() {
     std::optional<std::vector<std::string>> remaining = ParseCommandLine(args_, g_flags);
     if (!remaining) return false;
     remaining_ = std::move(*remaining);
-    if (!g_flags.test && !g_flags.trace && !g_flags.setup && !g_flags.install && !remaining_.empty())
+    if (g_flags.add)
+        for (std::string& name : remaining_) name = Absolute(name);
+    else if (!g_flags.test && !g_flags.trace && !g_flags.setup && !g_flags.install && !remaining_.empty())
         remaining_.front() = Absolute(remaining_.front());
     if (ReuseRunningWindow(remaining_, g_flags)) return false;
 
@@ -209,7 +218,9 @@ bool Startup::begin() {
     if (const char* bench = std::getenv("ORVANE_BENCH_FIRST_PAINT"); bench && *bench == '1')
         window_->reportFirstPaint(std::chrono::steady_clock::now());
 
-    if (!remaining_.empty() && !g_flags.test && !g_flags.trace && !g_flags.setup && !g_flags.install)
+    if (g_flags.add && !remaining_.empty())
+        window_->receiveDrop(kDropModeAdd, remaining_);
+    else if (!remaining_.empty() && !g_flags.test && !g_flags.trace && !g_flags.setup && !g_flags.install)
         window_->receiveDrop(kDropModeCommandLine, {remaining_.front()});
     if (g_flags.extract && !Open().path.empty() && !Open().list.display.empty()) window_->post(CMD_EXTRACT);
     if (Open().path.empty() && Options().autoOpenDialog) window_->post(CMD_OPEN);
@@ -229,8 +240,8 @@ bool Startup::begin() {
         window_->statusBar()->repaint();
         hooks.runFirstTimeSetup();
         window_->refreshStatusBar();
-    } else if (g_flags.setup && hooks.runFirstTimeSetup) {
-        hooks.runFirstTimeSetup();
+    } else if ((g_flags.setup || firstRun) && hooks.runFirstTimeSetup) {
+        hooks.runFirstTimeSetup();   // the custom setup
     }
     if (CurrentSettings().upgradedRelease) {
         if (hooks.showUpgradeNotice) hooks.showUpgradeNotice();
@@ -287,6 +298,7 @@ int RunOrvane(int argc, char** argv) {
     SetUi(&qtUi);
     RegisterProgramOperations();
     WindowHooksOfMain().virusScannerConfigured = VirusScannerConfigured;
+    InstallShellHooks();
 
     // "/TEST DIR": the confidence test runs once the window is up, reads
     // Shift from the keyboard to end a directory's listing early, and the

@@ -22,6 +22,7 @@ struct StartupFlags {
     bool test = false;         // "/TEST": the confidence test on the rest
     bool trace = false;        // "/DEBUG", "/DEBUGX": fresh settings, trace log on
     bool keepBatch = false;    // "/DEBUGX": the command runner keeps its batch file
+    bool add = false;          // "/add": the files that follow are offered for adding
 };
 
 // The flags of this run (read by the rest of the program).
@@ -35,7 +36,9 @@ struct StartupHooks {
 StartupHooks& TheStartupHooks();
 
 // The switches, each a whole argument compared without case, in their order:
-// "/extract"; "/fmc" (ends the program), "/fmx" or "/fm"; "/cd"; then one of
+// "/extract"; "/fmc" (ends the program), "/fmx" or "/fm"; "/cd"; "/add" (the
+// desktop's "Add to Archive…": every remaining name is a file to add, in a
+// window of its own); then one of
 // "/install", "/installs", "/installr", "/DEBUG", "/DEBUGX" (each only as the
 // last argument, and then itself the remaining text), "/TEST" or "/NI"
 // (followed by the rest). Returns the remaining arguments, or nullopt when

@@ -52,6 +52,9 @@ TEST(ParseCommandLineTest, SwitchesAreWholeArgumentsWithoutCase) {
         {{"/cd", "/NI", "b.zip"}, {"b.zip"}, {.noReuse = true}},
         {{"/NI", "/extract", "b.zip"}, {"/extract", "b.zip"}, {.noReuse = true}},   // only in their order
         {{"a b.zip"}, {"a b.zip"}, {}},   // one argument, never split
+        // "Add to Archive…": every name after it is a file, even one that looks like a switch.
+        {{"/add", "a.txt", "/NI", "b c.txt"}, {"a.txt", "/NI", "b c.txt"}, {.noReuse = true, .add = true}},
+        {{"/addx.txt"}, {"/addx.txt"}, {}},
     };
     for (const Case& c : cases) {
         StartupFlags f;
@@ -66,6 +69,7 @@ TEST(ParseCommandLineTest, SwitchesAreWholeArgumentsWithoutCase) {
         EXPECT_EQ(f.test, c.expect.test) << c.args.front();
         EXPECT_EQ(f.trace, c.expect.trace) << c.args.front();
         EXPECT_EQ(f.keepBatch, c.expect.keepBatch) << c.args.front();
+        EXPECT_EQ(f.add, c.expect.add) << c.args.front();
     }
 }
 

@@ -28,6 +28,7 @@ void InstallShellHooks() {
         if (TheFirstRun().welcomeAccepted) FirstRunSetup();
     };
     hooks.showUpgradeNotice = [] {
+        if (TheFirstRun().welcomeShown && !TheFirstRun().welcomeAccepted) return;
         ShowIntroductionHint(true, CurrentSettings().firstRun);
         // A release too old to take over is a first run too: it ends as one.
         if (CurrentSettings().firstRun && TheFirstRun().welcomeAccepted) SaveOptions();

@@ -114,6 +114,7 @@ std::optional<std::vector<std::string>> ParseCommandLine(const std::vector<std::
         flags.keepBatch = true;
     } else if (EqualsNoCase(first, "/NI")) {
         flags.noReuse = true;
+        flags.noIntroduction = true;
         rest.erase(rest.begin());
     }
     return rest;
@@ -215,8 +216,9 @@ bool Startup::begin() {
     DirectoryChoice& start = CurrentSettings().startDir;
     if (start.mode != DIR_MODE_OTHER && !start.path.empty() && ::chdir(start.path.c_str()) != 0) start.path.clear();
 
-    if (const char* bench = std::getenv("ORVANE_BENCH_FIRST_PAINT"); bench && *bench == '1')
-        window_->reportFirstPaint(std::chrono::steady_clock::now());
+    const char* bench = std::getenv("ORVANE_BENCH_FIRST_PAINT");
+    const bool benchFirstPaint = bench && *bench == '1';
+    if (benchFirstPaint) window_->reportFirstPaint(std::chrono::steady_clock::now());
 
     if (g_flags.add && !remaining_.empty())
         window_->receiveDrop(kDropModeAdd, remaining_);
@@ -234,7 +236,12 @@ bool Startup::begin() {
     window_->setStartupComplete(true);
     window_->applyAlwaysOnTop();
 
-    const MainWindowHooks& hooks = WindowHooksOfMain();
+    // "/NI" opens what it names without the first-run dialogs (another
+    // window started it for a member), and so does the first-paint
+    // measurement: either runs as a program without the introduction.
+    static const MainWindowHooks kNoIntroduction;
+    const bool introduce = !g_flags.noIntroduction && !benchFirstPaint;
+    const MainWindowHooks& hooks = introduce ? WindowHooksOfMain() : kNoIntroduction;
     if (hooks.expressSetupChosen && hooks.expressSetupChosen() && hooks.runFirstTimeSetup) {
         window_->statusBar()->setStatusText(LoadText(kTextExpressSetup), std::string());
         window_->statusBar()->repaint();
@@ -243,7 +250,9 @@ bool Startup::begin() {
     } else if ((g_flags.setup || firstRun) && hooks.runFirstTimeSetup) {
         hooks.runFirstTimeSetup();   // the custom setup
     }
-    if (CurrentSettings().upgradedRelease) {
+    // Settings of an older release (also one too old to take over, which
+    // starts as a first run) get the upgrade notice in place of the hint.
+    if (CurrentSettings().upgradedRelease || CurrentSettings().upgradedFromOtherRelease) {
         if (hooks.showUpgradeNotice) hooks.showUpgradeNotice();
     } else if (firstRun) {
         // The introduction ends by saving the options. Without it the first

@@ -16,6 +16,7 @@ class MainWindow;
 struct StartupFlags {
     bool extract = false;      // "/extract": post Extract once the archive is open
     bool noReuse = false;      // "/extract", "/NI": never hand over to a running window
+    bool noIntroduction = false;   // "/NI": no first-run dialogs
     bool fileManager = false;  // "/fm"
     bool install = false;      // "/install": start with fresh settings
     bool setup = false;        // "/installs", "/installr": the first-time setup steps

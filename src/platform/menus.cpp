@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -153,7 +154,8 @@ std::vector<fs::path> ItemFiles(const fs::path& folder) {
     for (const auto& e : fs::directory_iterator(folder, ec))
         if (e.path().extension() == ".desktop" && e.path().filename().string().starts_with("item"))
             items.push_back(e.path());
-    std::sort(items.begin(), items.end());
+    auto number = [](const fs::path& p) { return std::atoi(p.stem().string().substr(4).c_str()); };
+    std::sort(items.begin(), items.end(), [&](const fs::path& a, const fs::path& b) { return number(a) < number(b); });
     return items;
 }
 
@@ -396,9 +398,11 @@ bool MenuConversation::addItem(const std::vector<std::string>& args) {
     if (!iconIndex.empty()) entry << kItemKeyIconIndex << "=" << EscapeDesktopString(iconIndex) << "\n";
 
     const fs::path folder = GroupFolder(folders_, current_);
-    const auto items = ItemFiles(folder);
+    // Numbered after the highest number in use, so an icon deleted from the
+    // middle never lends its number to a later one.
     int next = 1;
-    if (!items.empty()) next = std::atoi(items.back().stem().string().substr(4).c_str()) + 1;
+    for (const fs::path& item : ItemFiles(folder))
+        next = std::max(next, std::atoi(item.stem().string().substr(4).c_str()) + 1);
     char file[32];
     std::snprintf(file, sizeof file, "item%04d.desktop", next);
     if (!WriteFileAtomically(folder / file, entry.str())) return false;

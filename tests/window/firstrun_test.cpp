@@ -283,12 +283,6 @@ TEST_F(FirstRunTest, TheDesktopConfigurationFromTheMenuAndFromFmc) {
     }
 }
 
-}  // namespace
-}  // namespace orvane::testing
-
-namespace orvane::testing {
-namespace {
-
 TEST_F(FirstRunTest, NiOpensWithoutTheFirstRunDialogs) {
     ModalSteps steps({});
     Startup s({"/NI"}, ProgramDirectory());

@@ -6,6 +6,8 @@
 #include "operations/commands.h"
 #include "operations/firstrun.h"
 #include "operations/shellconfig.h"
+#include "platform/companions.h"
+#include "platform/menus.h"
 #include "settings/settings.h"
 #include "window/hooks.h"
 #include "window/startup.h"
@@ -15,6 +17,8 @@ namespace orvane {
 void InstallShellHooks() {
     RegisterOperation(CMD_FILE_MANAGER, [](const CommandContext&) { FileManagerConfiguration(false); });
     TheStartupHooks().fileManagerConfiguration = [] { FileManagerConfiguration(false); };
+    // Menu icons of programs from archives start through this program's question.
+    TheMenuPolicy().confirmPrefix = {ProgramDirectoryOfThisProcess() + "/orvanent", "/confirmrun"};
 
     MainWindowHooks& hooks = WindowHooksOfMain();
     // A first run, or the setup program's start, greets the user first; the

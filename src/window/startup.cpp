@@ -12,6 +12,7 @@
 
 #include "catalogue/list.h"
 #include "operations/confidence_test.h"
+#include "operations/confirmrun.h"
 #include "operations/programs.h"
 #include "operations/runner/runner.h"
 #include "settings/settings.h"
@@ -73,6 +74,11 @@ StartupHooks& TheStartupHooks() { return g_startupHooks; }
 std::optional<std::vector<std::string>> ParseCommandLine(const std::vector<std::string>& args, StartupFlags& flags) {
     std::size_t i = 0;
     auto at = [&](std::string_view word) { return i < args.size() && EqualsNoCase(args[i], word); };
+    if (at("/confirmrun")) {
+        flags.confirmRun = true;
+        flags.noReuse = true;
+        return std::vector<std::string>(args.begin() + 1, args.end());
+    }
     if (at("/extract")) {
         flags.extract = true;
         flags.noReuse = true;
@@ -186,6 +192,10 @@ bool Startup::begin() {
     std::optional<std::vector<std::string>> remaining = ParseCommandLine(args_, g_flags);
     if (!remaining) return false;
     remaining_ = std::move(*remaining);
+    if (g_flags.confirmRun) {
+        exitCode_ = ConfirmAndRun(remaining_);
+        return false;
+    }
     if (g_flags.add)
         for (std::string& name : remaining_) name = Absolute(name);
     else if (!g_flags.test && !g_flags.trace && !g_flags.setup && !g_flags.install && !remaining_.empty())

@@ -24,6 +24,7 @@ struct StartupFlags {
     bool trace = false;        // "/DEBUG", "/DEBUGX": fresh settings, trace log on
     bool keepBatch = false;    // "/DEBUGX": the command runner keeps its batch file
     bool add = false;          // "/add": the files that follow are offered for adding
+    bool confirmRun = false;   // "/confirmrun": ask, then run the command that follows
 };
 
 // The flags of this run (read by the rest of the program).
@@ -37,7 +38,9 @@ struct StartupHooks {
 StartupHooks& TheStartupHooks();
 
 // The switches, each a whole argument compared without case, in their order:
-// "/extract"; "/fmc" (ends the program), "/fmx" or "/fm"; "/cd"; "/add" (the
+// "/confirmrun" (a menu icon of an archive's program: the rest is the
+// command, run only after the user agrees); "/extract"; "/fmc" (ends the
+// program), "/fmx" or "/fm"; "/cd"; "/add" (the
 // desktop's "Add to Archive…": every remaining name is a file to add, in a
 // window of its own); then one of
 // "/install", "/installs", "/installr", "/DEBUG", "/DEBUGX" (each only as the

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "operations/firstrun.h"
+#include "platform/menus.h"
 #include "platform/qt/helpwin.h"
 #include "support/reset.h"
 #include "window/hooks.h"
@@ -13,6 +14,7 @@ inline void ResetWindowProgramState() {
     ResetProgramState();
     ResetMainWindowHooks();
     ResetFirstRun();
+    TheMenuPolicy() = {};
     CloseHelpWindow();
 }
 

@@ -55,6 +55,8 @@ TEST(ParseCommandLineTest, SwitchesAreWholeArgumentsWithoutCase) {
         // "Add to Archive…": every name after it is a file, even one that looks like a switch.
         {{"/add", "a.txt", "/NI", "b c.txt"}, {"a.txt", "/NI", "b c.txt"}, {.noReuse = true, .add = true}},
         {{"/addx.txt"}, {"/addx.txt"}, {}},
+        // A menu icon's command: every argument after the switch is the command's own.
+        {{"/confirmrun", "/tmp/co/setup.sh", "/NI"}, {"/tmp/co/setup.sh", "/NI"}, {.noReuse = true, .confirmRun = true}},
     };
     for (const Case& c : cases) {
         StartupFlags f;
@@ -71,6 +73,7 @@ TEST(ParseCommandLineTest, SwitchesAreWholeArgumentsWithoutCase) {
         EXPECT_EQ(f.keepBatch, c.expect.keepBatch) << c.args.front();
         EXPECT_EQ(f.add, c.expect.add) << c.args.front();
         EXPECT_EQ(f.noIntroduction, c.expect.noIntroduction) << c.args.front();
+        EXPECT_EQ(f.confirmRun, c.expect.confirmRun) << c.args.front();
     }
 }
 

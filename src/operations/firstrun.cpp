@@ -97,7 +97,7 @@ bool DeleteProgramGroup() {
     return c.execute("[DeleteGroup(" + std::string(kProgramGroup) + ")]");
 }
 
-bool FirstRunSetup(Owner owner) {
+bool FirstRunSetup(Owner owner, bool installing) {
     const bool express = g_firstRun.express;
     EnterBusy();
     struct LeaveAtEnd {
@@ -126,7 +126,7 @@ bool FirstRunSetup(Owner owner) {
     SaveOptions();
     SaveDirectories();
 
-    FileManagerConfiguration(express, owner);
+    FileManagerConfiguration(express || installing, owner);
     return true;
 }
 

@@ -52,7 +52,9 @@ bool BuildProgramGroup(const std::string& programDirectory);
 bool DeleteProgramGroup();
 
 // The setup steps; false when the Program Locations dialog was cancelled.
-bool FirstRunSetup(Owner owner = nullptr);
+// `installing` (the setup program started this run) applies the desktop
+// configuration without its dialog, as the express setup does.
+bool FirstRunSetup(Owner owner = nullptr, bool installing = false);
 
 enum class IntroductionHint { None, UpgradeNotice, NewUserHint };
 // After the main window is shown: the upgrade notice when the settings came

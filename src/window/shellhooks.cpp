@@ -29,7 +29,8 @@ void InstallShellHooks() {
         return run.welcomeAccepted && run.express;
     };
     hooks.runFirstTimeSetup = [] {
-        if (TheFirstRun().welcomeAccepted) FirstRunSetup();
+        const StartupFlags& flags = CurrentStartupFlags();
+        if (TheFirstRun().welcomeAccepted) FirstRunSetup(nullptr, flags.install || flags.setup);
     };
     hooks.showUpgradeNotice = [] {
         if (TheFirstRun().welcomeShown && !TheFirstRun().welcomeAccepted) return;

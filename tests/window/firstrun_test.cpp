@@ -283,6 +283,25 @@ TEST_F(FirstRunTest, TheDesktopConfigurationFromTheMenuAndFromFmc) {
     }
 }
 
+TEST_F(FirstRunTest, TheSetupProgramsStartAppliesTheDesktopConfigurationWithoutItsDialog) {
+    ModalSteps steps({
+        [](QDialog* d) {
+            Click(d, kControlWelcomeCustom);
+            Click(d, 1);
+        },
+        [](QDialog* d) { Click(d, 1); },
+    });
+    ui().answer(MsgResult::Yes);   // 333
+    Startup s({"/installs"}, ProgramDirectory());
+    ASSERT_TRUE(s.begin());
+    EXPECT_TRUE(steps.done());
+    EXPECT_EQ(steps.unexpected(), 0);
+    EXPECT_EQ(mixed_->dialogs, std::vector<int>({kDialogWelcome, kDialogProgramLocations}));
+    EXPECT_TRUE(groupExists());
+    EXPECT_EQ(DefaultApplicationInList(dir() / "config" / "mimeapps.list", "application/zip"), "orvane.desktop");
+    s.end();
+}
+
 TEST_F(FirstRunTest, NiOpensWithoutTheFirstRunDialogs) {
     ModalSteps steps({});
     Startup s({"/NI"}, ProgramDirectory());

@@ -23,7 +23,7 @@ deps:
 # Configured every time (it takes a moment): a build directory made earlier
 # without CI=true must still get warnings as errors under CI.
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BENCH=ON -DORVANE_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BENCH=ON -DORVANE_WERROR=$(WERROR) -DORVANE_LARGE_TESTS=OFF
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -44,6 +44,12 @@ test-asan: deps
 
 dist: build
 	cmake --build $(BUILD) --target dist
+
+# The slow tests (label "large": ZIP64 at 4 GiB and 70,000 entries).
+test-large: configure
+	cmake -S . -B $(BUILD) -DORVANE_LARGE_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -L large
 
 bench: build
 	@bench/run.sh $(BUILD)

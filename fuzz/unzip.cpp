@@ -3,13 +3,16 @@
 // byte chooses the request: bits 6-7 an old kind (1 LZH, 2 ARJ, 3 ARC), or
 // when 0 bits 0-1 the kind (ZIP, TAR, gzip/compress, Microsoft compress);
 // bit 2 extract into a scratch directory (else test), bit 3 usePaths, bit 4
-// overwrite, bit 5 TAR line-end conversion.
+// overwrite, bit 5 TAR line-end conversion or, for ZIP, a wrong password in
+// the request (without it the host answers the engine's question with
+// "secret", the password of the encrypted seeds).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -24,8 +27,14 @@ std::string ScratchDir() {
 }
 
 // A host that takes every message and answers as a careful user would.
-std::intptr_t Answer(void*, unsigned msg, std::uintptr_t, std::intptr_t) {
+std::intptr_t Answer(void*, unsigned msg, std::uintptr_t, std::intptr_t lparam) {
     switch (msg) {
+    case MSG_ENGINE_PASSWORD: {
+        auto* q = reinterpret_cast<PasswordQuery*>(lparam);
+        if (!q || !q->buffer || q->capacity < 7) std::abort();
+        std::memcpy(q->buffer, "secret", 7);
+        return 1;
+    }
     case MSG_ENGINE_OVERWRITE: return ENGINE_OVERWRITE_YES;
     case MSG_ENGINE_FILE_IN_USE: return 1;
     default: return msg == MSG_ENGINE_PUMP || msg == MSG_ENGINE_CANCEL_QUERY ? 0 : 1;
@@ -55,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     r.usePaths = (mode & 8) ? 1 : 0;
     r.overwrite = (mode & 16) ? 1 : 0;
     r.kindValue = r.kind == UNZIP_KIND_TAR ? ((mode & 32) ? 1u : 0u) : 0u;
+    if (r.kind == UNZIP_KIND_ZIP && (mode & 32)) r.password = "Secret";
     NameList* names = nullptr;
     if (r.kind == UNZIP_KIND_GZIP || r.kind == UNZIP_KIND_MSCOMPRESS) {
         if (!NameListAdd(&names, "member.out")) std::abort();

@@ -9,7 +9,7 @@
 set -e
 PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev qt6-qpa-plugins
   libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev libdeflate-dev
-  libmspack-dev libglib2.0-dev shared-mime-info xdg-utils fonts-dejavu-core
+  libmspack-dev libbz2-dev liblzma-dev libzstd-dev zstd xz-utils nettle-dev libglib2.0-dev shared-mime-info xdg-utils fonts-dejavu-core
   qt6-svg-dev xvfb xauth imagemagick x11-utils xdotool weston qt6-wayland
   zip unzip 7zip arj arc nomarch lhasa jlha-utils libarchive-tools ncompress mscompress gzip tar
   python3 pkg-config

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "catalogue/kinds.h"
 #include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/mime.h"
@@ -105,7 +106,7 @@ int CompareDir(const SortKey& a, const SortKey& b) { return Compare(a.dir.compar
 int CompareType(const SortKey& a, const SortKey& b) { return Compare(std::memcmp(a.type, b.type, 3), 0); }
 
 // Largest first, an unknown value after every known one.
-int CompareLargestFirst(std::uint32_t a, std::uint32_t b) {
+int CompareLargestFirst(std::uint64_t a, std::uint64_t b) {
     const bool ua = a == kUnknownSize, ub = b == kUnknownSize;
     if (ua != ub) return ua ? 1 : -1;
     return (a < b) - (a > b);
@@ -207,15 +208,19 @@ void SetListHost(ListHost* host) { g_host = host ? host : &g_defaultHost; }
 
 // ---- entries ---------------------------------------------------------------
 
-std::int32_t EntryRatio(std::uint32_t size, std::uint32_t packed) {
-    if (size == 0 || packed >= size) return 0;
-    if (size > 0xFFFFFF) {
-        // Scaled so that the product below stays inside 32 bits; the sum
-        // wraps for the unknown size, which then gives 0.
-        size = (size + 128u) >> 8;
-        packed = (packed + 128u) >> 8;
+std::int32_t EntryRatio(std::uint64_t size, std::uint64_t packed) {
+    if (size == 0 || size == kUnknownSize || packed >= size) return 0;
+    // Sizes of 32 bits are scaled as they always were, so that the ratios
+    // shown do not change; larger ones keep as many bits as the product
+    // below leaves room for.
+    int shift = size > 0xFFFFFF ? 8 : 0;
+    while ((size >> shift) > 0xFFFFFFFFull) ++shift;
+    if (shift) {
+        const std::uint64_t half = 1ull << (shift - 1);
+        size = (size >> shift) + ((size & ((1ull << shift) - 1)) >= half);
+        packed = (packed >> shift) + ((packed & ((1ull << shift) - 1)) >= half);
     }
-    if (size == 0) return 0;
+    if (size == 0 || packed >= size) return 0;
     return static_cast<std::int32_t>(((size - packed) * 200u / size + 1u) / 2u);
 }
 
@@ -260,8 +265,8 @@ void ClearEntries() {
     RefreshStatusBar();
 }
 
-void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, std::uint32_t size,
-              std::uint32_t packedSize) {
+void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, std::uint64_t size,
+              std::uint64_t packedSize, std::string_view method) {
     EntryList& list = g_open.list;
     try {
         if (g_entryLimit != 0 && list.entries.size() >= g_entryLimit) throw std::bad_alloc();
@@ -288,6 +293,7 @@ void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, 
         entry->ratio = EntryRatio(size, packedSize);
         entry->date_time = dosDateTime;
         entry->encrypted = encrypted;
+        entry->method.assign(method);
         if (encrypted) list.any_encrypted = true;
         entry->file_class = FileClassOfPath(entry->path);
         if (nonAscii) {
@@ -419,12 +425,27 @@ bool SortEntries() {
     return ok;
 }
 
+bool ZipMethodsBuiltIn(const OpenArchive& a) {
+    if (a.zip.method_not_built_in) return false;
+    return !a.zip.method_of_other_archivers || ProgramLocation(DescriptorOf(KIND_ZIP).programs.read_key).empty();
+}
+
+bool BuiltInUnzipDecrypts() { return Options().internalUnzip && CurrentSettings().programs.pkunzip.empty(); }
+
+bool BuiltInZipEncrypts() { return Options().internalZip && CurrentSettings().programs.pkzip.empty(); }
+
+bool Zip64GoesExternal(const OpenArchive& archive, std::string_view programKey) {
+    return archive.zip.zip64 && !ProgramLocation(programKey).empty();
+}
+
 bool BuiltInHandlesArchive() {
     const OpenArchive& a = g_open;
     if (a.kind == KIND_NONE) return true;
     const OptionsRecord& o = Options();
-    return TraitsOf(a.kind).built_in && !a.zip.needs_external_unzip && !a.zip.method_not_built_in &&
-           o.internalZip && o.internalUnzip && !a.list.any_encrypted && a.password.empty();
+    const bool noSecrets = !a.list.any_encrypted && a.password.empty();
+    return TraitsOf(a.kind).built_in && !a.zip.needs_external_unzip && ZipMethodsBuiltIn(a) &&
+           o.internalZip && o.internalUnzip && (noSecrets || (BuiltInUnzipDecrypts() && BuiltInZipEncrypts())) &&
+           !Zip64GoesExternal(a, "pkzip") && !Zip64GoesExternal(a, "pkunzip");
 }
 
 }  // namespace orvane

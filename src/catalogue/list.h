@@ -49,11 +49,13 @@ enum CheckResult : int { CHECK_NEW = 1, CHECK_EXISTING = 2, CHECK_FAILED = 3 };
 // What a member is to the desktop.
 enum FileClass : std::int16_t { CLASS_DOCUMENT = 1, CLASS_PROGRAM = 2, CLASS_OTHER = 3 };
 
-constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
+// Sizes are 64-bit (ZIP64, TAR and LZH hold members of 4 GiB and more); the
+// largest value stands for a size the container does not record.
+constexpr std::uint64_t kUnknownSize = UINT64_MAX;
 
 struct ArchiveEntry {
-    std::uint32_t size = 0;          // kUnknownSize when the container does not record it
-    std::uint32_t packed_size = 0;
+    std::uint64_t size = 0;          // kUnknownSize when the container does not record it
+    std::uint64_t packed_size = 0;
     std::int32_t ratio = 0;          // whole percent saved
     std::uint32_t date_time = 0;     // DOS date in the high half, DOS time in the low half
     bool encrypted = false;
@@ -62,6 +64,7 @@ struct ArchiveEntry {
     bool selected_mark = false;      // set only while the list is re-sorted
     std::string sort_name;           // case-folded key, when the path is not plain ASCII
     std::string path;                // UTF-8, "/" separators
+    std::string method;              // the compression method's word ("Deflated"); empty when not recorded
 
     std::string_view file_part() const { return std::string_view(path).substr(name_offset); }
     std::string_view dir_part() const { return std::string_view(path).substr(0, name_offset); }
@@ -86,8 +89,8 @@ struct EntryList {
 
     std::uint64_t total_size = 0;
     std::uint64_t total_packed = 0;
-    std::uint32_t largest_size = 0;
-    std::uint32_t largest_packed = 0;
+    std::uint64_t largest_size = 0;
+    std::uint64_t largest_packed = 0;
     std::size_t selected_count = 0;
     std::uint64_t selected_size = 0;
 
@@ -107,9 +110,11 @@ struct EntryList {
 
 struct ZipReaderFlags {
     bool needs_external_unzip = false;
-    bool method_not_built_in = false;
+    bool method_not_built_in = false;    // a method nothing here decodes (7, PPMd, ...)
+    bool method_of_other_archivers = false;   // Deflate64, bzip2, LZMA, zstd or xz (ZipMethodsBuiltIn)
     bool method_above_6 = false;
     bool dir_without_slash = false;
+    bool zip64 = false;   // the directory uses ZIP64 records or blocks
 };
 
 struct OpenArchive {
@@ -179,6 +184,10 @@ bool CloseAndCheck(Owner owner);
 bool OpenArchiveFile(bool remember);
 bool ReadDirectory();
 void CloseArchive();
+// When the external programs will handle the open archive (its password or
+// members call for them), its name becomes the short form they need; a
+// message says so. Run after an open and after the Password command.
+void UseShortNameForExternalPrograms();
 
 // The reader frame: ClearEntries, AddEntry once per member in directory
 // order, FinishEntries. A read abandoned inside AddEntry or FinishEntries
@@ -197,15 +206,32 @@ bool ReadMembers(const std::function<bool()>& members);
 void SetEntryLimitForTests(std::size_t entries);
 
 void ClearEntries();
-void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, std::uint32_t size,
-              std::uint32_t packedSize);
+// `method` is the member's compression method as the list shows it.
+void AddEntry(std::string_view path, bool encrypted, std::uint32_t dosDateTime, std::uint64_t size,
+              std::uint64_t packedSize, std::string_view method = {});
 void FinishEntries();
 
 ArchiveEntry& EntryAt(std::size_t position);
 std::string EntryName(std::size_t position, bool wholePath);
 void UpdateSelectionTotals();
-std::int32_t EntryRatio(std::uint32_t size, std::uint32_t packed);
+std::int32_t EntryRatio(std::uint64_t size, std::uint64_t packed);
 bool BuiltInHandlesArchive();
+// Whether the engines decode every method of the archive's members: always
+// the classic ones; those of other archivers (Deflate64, bzip2, LZMA, zstd,
+// xz) only while no external unzip program is configured, for a user who
+// configured one keeps the route through it.
+bool ZipMethodsBuiltIn(const OpenArchive& a);
+
+// The built-in engines also take encrypted ZIP members and the archive's
+// password, unless the user configured the external program that would
+// otherwise: the unzip engine when internal unzipping is on and no PKUNZIP
+// location is set, the zip engine likewise with PKZIP.
+bool BuiltInUnzipDecrypts();
+bool BuiltInZipEncrypts();
+// A ZIP64 archive stays with the external program of `programKey`
+// ("pkzip", "pkunzip") when the user configured one; the built-in engines
+// take it otherwise.
+bool Zip64GoesExternal(const OpenArchive& archive, std::string_view programKey);
 
 // Re-sorts the display index by the current sort order (Options().sortCommand),
 // keeping the selection; false when the re-sort was abandoned.

@@ -35,6 +35,7 @@ ArcResult WalkArc(File& file, const MemberFn& onMember) {
             m.dosDateTime = h.dosDateTime();
             m.size = h.size;
             m.packed = h.packed;
+            m.method = ArcMethodWord(h.method);
             onMember(m);
             break;
         }
@@ -46,7 +47,7 @@ ArcResult WalkArc(File& file, const MemberFn& onMember) {
 bool ReadArcDirectory(File& file) {
     return ReadMembers([&file] {
         ArcResult r = WalkArc(file, [](const ListedMember& m) {
-            AddEntry(m.path, false, m.dosDateTime, m.size, m.packed);
+            AddEntry(m.path, false, m.dosDateTime, m.size, m.packed, m.method);
         });
         if (r == ArcResult::Ok) return true;
         ShowError(kReaderHelpTopic, nullptr, static_cast<int>(r));

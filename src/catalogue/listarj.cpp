@@ -58,6 +58,7 @@ ArjResult WalkArj(File& file, const MemberFn& onMember) {
             m.dosDateTime = h.dosDateTime();
             m.size = h.size;
             m.packed = h.packed;
+            m.method = h.method == 0 ? std::string("Stored") : "Method " + std::to_string(h.method);
             onMember(m);
         }
 
@@ -71,7 +72,7 @@ ArjResult WalkArj(File& file, const MemberFn& onMember) {
 bool ReadArjDirectory(File& file) {
     return ReadMembers([&file] {
         ArjResult r = WalkArj(file, [](const ListedMember& m) {
-            AddEntry(m.path, m.encrypted, m.dosDateTime, m.size, m.packed);
+            AddEntry(m.path, m.encrypted, m.dosDateTime, m.size, m.packed, m.method);
         });
         if (r == ArjResult::Ok) return true;
         ShowError(kReaderHelpTopic, nullptr, static_cast<int>(r));

@@ -136,7 +136,8 @@ bool ListGzipMember(File& file) {
     }
     std::int64_t stamp = h.mtime != 0 ? h.mtime : fileTime;
     Open().data_offset = h.dataOffset;
-    AddEntry(name, false, UnixToDosTime(stamp), kUnknownSize, EntrySize(fileSize));
+    AddEntry(name, false, UnixToDosTime(stamp), kUnknownSize, EntrySize(fileSize),
+             h.kind == ContainerKind::Compress ? "LZW" : "Deflated");
     return true;
 }
 

@@ -93,6 +93,7 @@ LzhWalkResult WalkLzh(File& file, const MemberFn& onMember) {
         m.dosDateTime = h.dosDateTime;
         m.size = EntrySize(h.size);
         m.packed = EntrySize(h.packed);
+        m.method = h.method;   // the header's own id, "-lh5-"
         onMember(m);
         ++result.members;
         if (h.next > fileSize) {
@@ -108,7 +109,7 @@ LzhWalkResult WalkLzh(File& file, const MemberFn& onMember) {
 bool ReadLzhDirectory(File& file) {
     return ReadMembers([&file] {
         LzhWalkResult walk = WalkLzh(file, [](const ListedMember& m) {
-            AddEntry(m.path, false, m.dosDateTime, m.size, m.packed);
+            AddEntry(m.path, false, m.dosDateTime, m.size, m.packed, m.method);
         });
         const std::string_view archive = Open().display_path;
         const std::string offset = std::to_string(walk.stopAt);

@@ -28,7 +28,7 @@ std::string FilePartOf(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-MsHeader ReadHeader(File& file, std::string_view archivePath, std::string& name, std::uint32_t* size) {
+MsHeader ReadHeader(File& file, std::string_view archivePath, std::string& name, std::uint64_t* size) {
     std::array<std::uint8_t, 14> h{};
     if (!file.seek(0) || !file.readExact(h)) return MsHeader::NotMsCompress;
     static constexpr std::uint8_t kSzddTail[4] = {0x88, 0xF0, 0x27, 0x33};
@@ -68,7 +68,7 @@ MsHeader ReadHeader(File& file, std::string_view archivePath, std::string& name,
 
 }  // namespace
 
-bool ReadMsCompressHeader(File& file, std::string_view archivePath, std::string& name, std::uint32_t* size) {
+bool ReadMsCompressHeader(File& file, std::string_view archivePath, std::string& name, std::uint64_t* size) {
     return ReadHeader(file, archivePath, name, size) == MsHeader::Ok;
 }
 
@@ -77,7 +77,7 @@ bool ReadMsCompressDirectory(File& file) {
         std::uint64_t fileSize = 0;
         std::int64_t fileTime = 0;
         std::string name;
-        std::uint32_t size = 0;
+        std::uint64_t size = 0;
         MsHeader r = FileSizeAndTime(file, fileSize, fileTime) ? ReadHeader(file, Open().path, name, &size)
                                                                : MsHeader::Unreadable;
         if (r != MsHeader::Ok) {

@@ -29,6 +29,7 @@ TarResult WalkTar(File& file, const MemberFn& onMember) {
         m.dosDateTime = UnixToDosTime(t.mtime);
         m.size = EntrySize(t.size);
         m.packed = EntrySize(t.storedSize);
+        m.method = "Stored";
         onMember(m);
         return true;
     });
@@ -38,7 +39,7 @@ TarResult WalkTar(File& file, const MemberFn& onMember) {
 bool ReadTarDirectory(File& file) {
     return ReadMembers([&file] {
         TarResult r = WalkTar(file, [](const ListedMember& m) {
-            AddEntry(m.path, false, m.dosDateTime, m.size, m.packed);
+            AddEntry(m.path, false, m.dosDateTime, m.size, m.packed, m.method);
         });
         if (r == TarResult::Ok) return true;
         ShowError(kReaderHelpTopic, nullptr, 502);

@@ -11,6 +11,7 @@
 #include "catalogue/listzip.h"
 #include "catalogue/readutil.h"
 #include "formats/zip.h"
+#include "formats/zip_methods.h"
 #include "platform/msgbox.h"
 
 namespace orvane {
@@ -32,7 +33,6 @@ constexpr int kTextSpansDisks = 413;
 constexpr int kTextInvalidDirectoryFix = 416;
 constexpr int kTextInvalidDirectory = 502;
 constexpr int kTextNotMsCompress = 622;
-constexpr int kTextZip64 = 650;
 // "The archive %s is damaged: its members overlap one another or the
 // central directory..."
 constexpr int kTextOverlapping = 654;
@@ -89,39 +89,46 @@ bool ReadZipDirectory(File& file) {
     const std::uint64_t tailOffset = static_cast<std::uint64_t>(length) - tail.size();
     if (!file.seek(tailOffset) || !file.readExact(tail)) return Fail(kTextIoError);
 
-    const std::optional<std::size_t> found = formats::FindZipEnd(tail);
-    if (!found) return DiagnoseNotZip(firstSignature);
-    const formats::ZipEndRecord end = *formats::ParseZipEnd(std::span(tail).subspan(*found));
-
-    // ZIP64: the real values live in records this reader does not take
-    // them from. Only when the ZIP64 end record repeats the 32-bit values
-    // (zip reading a pipe writes one for any archive) are those the truth.
-    // The directory ends where the record after it begins.
-    std::size_t recordAt = *found;
-    if (end.hasZip64Markers()) return Fail(kTextZip64);
-    if (formats::FindZip64Locator(tail, *found)) {
-        const std::optional<std::size_t> at = formats::FindZip64End(tail, tailOffset, *found);
-        if (!at || !formats::Zip64EndAgrees(end, *formats::ParseZip64End(std::span(tail).subspan(*at))))
-            return Fail(kTextZip64);
-        recordAt = *at;
+    // The end record, and with a locator before it the ZIP64 end record,
+    // which holds the counts, size and offset of a directory too large for
+    // the 32-bit fields. It normally lies in the tail; one that does not is
+    // read from the file.
+    formats::ZipDirectoryPlace place;
+    bool readFailed = false;
+    const formats::ZipReadAt readAt = [&](std::uint64_t at, std::span<std::uint8_t> bytes) {
+        if (at > static_cast<std::uint64_t>(length) || static_cast<std::uint64_t>(length) - at < bytes.size())
+            return false;
+        if (!file.seek(at) || !file.readExact(bytes)) {
+            readFailed = true;
+            return false;
+        }
+        return true;
+    };
+    switch (formats::LocateZipDirectory(tail, static_cast<std::uint64_t>(length), readAt, place)) {
+    case formats::ZipLocateStatus::Found: break;
+    case formats::ZipLocateStatus::NoEndRecord: return DiagnoseNotZip(firstSignature);
+    case formats::ZipLocateStatus::ReadFailed: return readFailed ? Fail(kTextIoError) : FailDirectory();
+    case formats::ZipLocateStatus::Damaged: return FailDirectory();
     }
-
-    const std::int64_t endPosition = static_cast<std::int64_t>(tailOffset + recordAt);
     // Bytes in front of the archive: a self-extractor's stub, or prepended data.
-    const std::int64_t prefix =
-        endPosition - (static_cast<std::int64_t>(end.centralSize) + end.centralOffset);
-    if (prefix < 0) return FailDirectory();
+    const std::uint64_t prefix = place.prefix;
+    bool zip64 = place.zip64;
 
-    if (end.thisDisk != end.centralDisk &&
-        !(end.thisDisk == 0 && end.centralDisk == 1 && firstSignature == kZipLocalSig))
+    if (place.thisDisk != place.centralDisk &&
+        !(place.thisDisk == 0 && place.centralDisk == 1 && firstSignature == kZipLocalSig))
         return Fail(kTextSpansDisks, kHelpSpansDisks);
 
-    const std::size_t count = end.entriesOnDisk;
-    const std::uint64_t directoryPosition = end.centralOffset + static_cast<std::uint64_t>(prefix);
+    const std::uint64_t count = place.entriesOnDisk;
+    const std::uint64_t directoryPosition = place.centralOffset + prefix;
     const bool twoDiskComplete =
-        end.thisDisk == 1 && end.centralDisk == 1 && end.entriesOnDisk == end.entriesTotal;
-    const std::uint16_t thisDisk = end.thisDisk;
+        place.thisDisk == 1 && place.centralDisk == 1 && place.entriesOnDisk == place.entriesTotal;
+    const std::uint32_t thisDisk = place.thisDisk;
     tail = {};
+    // Each header takes 46 bytes at least: a count the directory cannot hold
+    // is damage, found before any memory is spent on it.
+    if (directoryPosition > static_cast<std::uint64_t>(length) ||
+        count > (static_cast<std::uint64_t>(length) - directoryPosition) / kZipCentralSize)
+        return FailDirectory();
 
     // The directory, the end record and the comment, in one block.
     std::vector<std::uint8_t> block;
@@ -132,8 +139,8 @@ bool ReadZipDirectory(File& file) {
     }
     if (!file.seek(directoryPosition) || !file.readExact(block)) return Fail(kTextIoError);
 
-    std::uint32_t lowestOffset = 0;
-    std::uint16_t largestStartDisk = 0;
+    std::uint64_t lowestOffset = 0;
+    std::uint32_t largestStartDisk = 0;
     bool allStartOnDisk1 = true;
     // What the directory says each member takes at least. The members in
     // this file are all of them, unless it is the last disk of a set: then
@@ -144,24 +151,29 @@ bool ReadZipDirectory(File& file) {
         // Decoded names are made here; plain ones are passed as views of the block.
         std::string scratch;
         std::size_t pos = 0;
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::uint64_t i = 0; i < count; ++i) {
             const std::span<const std::uint8_t> rest = std::span(block).subspan(pos);
             const std::optional<formats::ZipCentralHeader> h = formats::ParseZipCentral(rest);
             if (!h) return FailDirectory();
             if (rest.size() < h->recordLength()) return FailDirectory();
-            if (h->hasZip64Markers()) return Fail(kTextZip64);
-
-            if (i == 0 || h->localOffset < lowestOffset) lowestOffset = h->localOffset;
-            largestStartDisk = std::max(largestStartDisk, h->diskStart);
-            if (h->diskStart != 1) allStartOnDisk1 = false;
-            if (thisDisk == 0 || h->diskStart == thisDisk)
-                extents.push_back(formats::ZipLeastExtent(h->localOffset + static_cast<std::uint64_t>(prefix),
-                                                          h->nameLength, h->compressedSize));
-
             const std::string_view field(reinterpret_cast<const char*>(rest.data()) + kZipCentralSize,
                                          h->nameLength);
             const std::span<const std::uint8_t> extra = rest.subspan(kZipCentralSize + h->nameLength,
                                                                      h->extraLength);
+            // Sizes, offset and disk as they really are: a marked field's
+            // value is in the ZIP64 block, and one missing there is damage.
+            const std::optional<formats::Zip64Values> v = formats::ZipCentralValues(*h, extra);
+            if (!v) return FailDirectory();
+            if (h->hasZip64Markers()) zip64 = true;
+            if (v->localOffset > UINT64_MAX - prefix) return FailDirectory();
+
+            if (i == 0 || v->localOffset < lowestOffset) lowestOffset = v->localOffset;
+            largestStartDisk = std::max(largestStartDisk, v->diskStart);
+            if (v->diskStart != 1) allStartOnDisk1 = false;
+            if (thisDisk == 0 || v->diskStart == thisDisk)
+                extents.push_back(formats::ZipLeastExtent(v->localOffset + prefix, h->nameLength,
+                                                          v->compressedSize));
+
             const bool encrypted = (h->flags & kZipFlagEncrypted) != 0;
             if (encrypted) archive.list.any_encrypted = true;
 
@@ -171,16 +183,22 @@ bool ReadZipDirectory(File& file) {
                 if (lastChar != '/' && lastChar != '\\') archive.zip.dir_without_slash = true;
             } else {
                 AddEntry(formats::DecodeZipName(field, extra, h->flags, h->versionMadeBy, scratch), encrypted,
-                         h->dosDateTime, h->size, h->compressedSize);
+                         h->dosDateTime, v->size, v->compressedSize, formats::ZipMethodName(h->method));
             }
-            if (h->method > 6) archive.zip.method_above_6 = true;
-            if (h->method == 7 || h->method > 8) archive.zip.method_not_built_in = true;
+            // An AES member's data is compressed with the method its extra field names.
+            const std::uint16_t method = formats::ZipDataMethod(h->method, extra);
+            if (method > 6) archive.zip.method_above_6 = true;
+            switch (formats::ZipMethodSupportOf(method)) {
+            case formats::ZipMethodSupport::Classic: break;
+            case formats::ZipMethodSupport::OtherArchivers: archive.zip.method_of_other_archivers = true; break;
+            case formats::ZipMethodSupport::Unknown: archive.zip.method_not_built_in = true; break;
+            }
             pos += h->recordLength();
         }
         // Members that share bytes unpack the same compressed data again
         // for each of them, which makes a few kilobytes into gigabytes: no
         // command could be carried out on them, so the archive is not opened.
-        if (!formats::ZipExtentsApart(extents, static_cast<std::uint64_t>(prefix), directoryPosition,
+        if (!formats::ZipExtentsApart(extents, prefix, directoryPosition,
                                       static_cast<std::uint64_t>(length))) {
             ShowFormatted(kHelpOverlapping, nullptr, MsgIcon::Error, MsgButtons::Ok, kTextOverlapping,
                           {std::string_view(archive.display_path)});
@@ -197,7 +215,8 @@ bool ReadZipDirectory(File& file) {
     if (thisDisk > 0 &&
         (!twoDiskComplete || (largestStartDisk != 0 && !allStartOnDisk1) || lowestOffset == 4))
         archive.zip.needs_external_unzip = true;
-    archive.data_offset = static_cast<std::uint64_t>(lowestOffset) + static_cast<std::uint64_t>(prefix);
+    archive.data_offset = lowestOffset + prefix;
+    archive.zip.zip64 = zip64;
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Opening, re-reading and closing the archive: deciding a file's kind,
 // completing and checking a name, and the read of its directory.
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,12 @@
 
 namespace orvane {
 namespace {
+
+// The password's bytes are overwritten before the string lets them go.
+void ForgetPassword(OpenArchive& a) {
+    ::explicit_bzero(a.password.data(), a.password.capacity());
+    a.password.clear();
+}
 
 constexpr int kTextSelfExtractingHint = 304;
 constexpr int kTextInvalidFileId = 305;
@@ -159,7 +166,7 @@ bool OpenArchiveFile(bool remember) {
         CloseArchive();
         return false;
     }
-    a.password.clear();
+    ForgetPassword(a);
     if (Hooks().resetAddAction) Hooks().resetAddAction();
 
     if (a.existence == CHECK_EXISTING) {
@@ -172,24 +179,26 @@ bool OpenArchiveFile(bool remember) {
     }
     Host().refreshToolbar();
 
-    // External programs get the short form of the name; here that is the
-    // name itself, so this changes something only where short names exist.
-    if (!BuiltInHandlesArchive()) {
-        const std::string shortPath = ShortPath(a.path);
-        if (shortPath != a.path) {
-            a.path = shortPath;
-            ParseFileId(a.path, a.file_id);
-            a.display_path = ToDisplay(a.path);
-            ShowFormatted(kHelpOpen, nullptr, MsgIcon::Information, MsgButtons::Ok, kTextNameShortened,
-                          {a.display_path});
-        }
-    }
+    UseShortNameForExternalPrograms();
     Host().setTitle();
 
     if (Hooks().archiveDirectory) Hooks().archiveDirectory(directory);
     if (remember && Hooks().addRecent) Hooks().addRecent(a.path);
     a.candidate.clear();
     return true;
+}
+
+void UseShortNameForExternalPrograms() {
+    OpenArchive& a = Open();
+    // External programs get the short form of the name; here that is the
+    // name itself, so this changes something only where short names exist.
+    if (a.path.empty() || BuiltInHandlesArchive()) return;
+    const std::string shortPath = ShortPath(a.path);
+    if (shortPath == a.path) return;
+    a.path = shortPath;
+    ParseFileId(a.path, a.file_id);
+    a.display_path = ToDisplay(a.path);
+    ShowFormatted(kHelpOpen, nullptr, MsgIcon::Information, MsgButtons::Ok, kTextNameShortened, {a.display_path});
 }
 
 bool ReadDirectory() {
@@ -229,7 +238,7 @@ void CloseArchive() {
     RemoveTemporaryTar();
     a.path.clear();
     a.display_path.clear();
-    a.password.clear();
+    ForgetPassword(a);
     a.file_id = FileId{};
     a.is_exe = false;
     a.data_offset = 0;

@@ -34,7 +34,7 @@ bool ReadMsCompressDirectory(File& file);
 // header that cannot be read shows message 616. A size the header does not
 // record comes back as 0xFFFFFFFF.
 bool ReadMsCompressHeader(File& file, std::string_view archivePath, std::string& name,
-                          std::uint32_t* size);
+                          std::uint64_t* size);
 
 // A TAR inside a gzip or compress file (the offer is an operation,
 // operations/open_gztar.h). TarMemberToOffer: the stored name of the open

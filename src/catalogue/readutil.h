@@ -30,19 +30,18 @@ struct ListedMember {
     std::string path;            // UTF-8; "/" or "\" separate directories
     bool encrypted = false;
     std::uint32_t dosDateTime = 0;
-    std::uint32_t size = 0;
-    std::uint32_t packed = 0;
+    std::uint64_t size = 0;
+    std::uint64_t packed = 0;
+    std::string method;          // the compression method as the list shows it
 };
 using MemberFn = std::function<void(const ListedMember&)>;
 
 // The file's size and modification time (seconds since 1970).
 bool FileSizeAndTime(const File& file, std::uint64_t& size, std::int64_t& mtime);
 
-// A 64-bit size as an entry holds it: sizes of 4 GiB and more cannot be
-// shown truthfully in 32 bits, so they become the unknown size.
-inline std::uint32_t EntrySize(std::uint64_t size) {
-    return size >= 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
-}
+// A 64-bit size as an entry holds it: every size but the largest value,
+// which stands for the unknown size, and which no file reaches.
+inline std::uint64_t EntrySize(std::uint64_t size) { return size; }
 
 // How a format stores its member names.
 enum class NameCoding {

@@ -1,5 +1,6 @@
 #include "cli/clihost.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,7 +8,10 @@
 
 #include "catalogue/fileid.h"
 #include "cli/cliui.h"
+#include "cli/password.h"
 #include "formats/dostime.h"
+#include "operations/external_programs.h"
+#include "operations/runner/runner.h"
 #include "platform/misc.h"
 #include "platform/outlog.h"
 
@@ -16,7 +20,7 @@ namespace orvane::cli {
 namespace {
 
 std::string SizeText(std::uint64_t size) {
-    return size == ENGINE_UNKNOWN_SIZE ? std::string("size unknown") : std::to_string(size) + " bytes";
+    return size == ENGINE_UNKNOWN_SIZE64 ? std::string("size unknown") : std::to_string(size) + " bytes";
 }
 
 }  // namespace
@@ -50,6 +54,16 @@ int CliEngineHost::overwrite(const OverwriteQuery& q) {
         default: break;
         }
     }
+}
+
+bool CliEngineHost::password(std::string_view memberName, std::string& out) {
+    if (!interactive_) return false;
+    std::fflush(stdout);
+    std::optional<std::string> typed = AskOnTerminal("Password for " + TerminalText(memberName) + ": ");
+    if (!typed) return false;
+    out = *typed;
+    ::explicit_bzero(typed->data(), typed->capacity());
+    return true;
 }
 
 void CliEngineHost::warning(std::string_view text) {
@@ -99,6 +113,15 @@ private:
 
 }  // namespace
 
+void UseCliExternalPrograms() {
+    UseExternalPrograms();
+    const std::string beside = LauncherPath();
+    if (::access(beside.c_str(), X_OK) == 0) return;
+    const std::size_t slash = beside.rfind('/');
+    const std::string built = beside.substr(0, slash == std::string::npos ? 0 : slash + 1) + "../window/qv";
+    if (::access(built.c_str(), X_OK) == 0) Runner().launcher = built;
+}
+
 bool OpenArchiveForEngine(std::string_view archive) {
     const int before = Reported();
     Open().candidate = std::string(archive);
@@ -119,7 +142,7 @@ bool OpenArchiveForEngine(std::string_view archive) {
 }
 
 int RunEngineCommand(const std::vector<std::string_view>& members, std::optional<std::string_view> target,
-                     bool usePaths, bool overwrite, bool quiet) {
+                     bool usePaths, bool overwrite, bool quiet, const std::string* password) {
     auto& cliUi = static_cast<CliUi&>(orvane::ui());
     const EntryList& list = Open().list;
     std::vector<bool> selected(list.display.size(), false);
@@ -147,8 +170,11 @@ int RunEngineCommand(const std::vector<std::string_view>& members, std::optional
     Adapters().host = &host;
     NamedMembers selection(std::move(selected));
     int result = 0;
+    if (password) Open().password = *password;
     const int used = RunUnzipEngine(members.empty() ? nullptr : &selection, std::nullopt, target, usePaths,
                                     overwrite, result);
+    ::explicit_bzero(Open().password.data(), Open().password.capacity());
+    Open().password.clear();
     Adapters().host = nullptr;
     std::fflush(stdout);
     const std::string path = Open().path;

@@ -24,6 +24,9 @@ public:
     // the Ui, which writes TerminalText).
     void warning(std::string_view text) override;
     void statusLine(std::string_view text) override;
+    // An encrypted member and no password: asked on the terminal (echo
+    // off) when there is one; declined otherwise.
+    bool password(std::string_view memberName, std::string& out) override;
 
     // Warnings written to standard error so far.
     int warnings() const { return warnings_; }
@@ -38,6 +41,11 @@ private:
 
 namespace orvane::cli {
 
+// The external archivers (through the command runner and qv) for the jobs
+// the engines leave, as in the program. qv is looked for beside orvane-cli,
+// then beside orvanent in the build tree.
+void UseCliExternalPrograms();
+
 // Opens ARCHIVE as the program's open archive and reads its directory, as
 // the list command does; false (with the message shown) when it cannot.
 bool OpenArchiveForEngine(std::string_view archive);
@@ -45,7 +53,8 @@ bool OpenArchiveForEngine(std::string_view archive);
 // Runs the built-in unzip engine over the open archive as the program does
 // (through RunUnzipEngine); members empty: all of them. Returns the exit
 // status: 0 only when the engine ran and its result is 0.
+// `password`, when not null, is the open archive's password for the run.
 int RunEngineCommand(const std::vector<std::string_view>& members, std::optional<std::string_view> target,
-                     bool usePaths, bool overwrite, bool quiet);
+                     bool usePaths, bool overwrite, bool quiet, const std::string* password = nullptr);
 
 }  // namespace orvane::cli

@@ -7,7 +7,9 @@
 #include "catalogue/fileid.h"
 #include "catalogue/formatdlg.h"
 #include "catalogue/namedlg.h"
+#include "operations/runner/exit_report.h"
 #include "platform/dialog_numbers.h"
+#include "platform/outlog.h"
 #include "platform/texts.h"
 
 namespace orvane::cli {
@@ -70,6 +72,16 @@ int AnswerNameQuestion(DialogState& base) {
     return 1;
 }
 
+// What an archiver's exit code means, with what the program printed: a
+// terminal shows both at once (the window offers the output on a button).
+int AnswerDosCommandError(DialogState& base) {
+    auto& state = dynamic_cast<DosCommandErrorState&>(base);
+    std::fflush(stdout);
+    std::fprintf(stderr, "orvane: %s\n", TerminalText(state.text).c_str());
+    for (const std::string& line : OutputLog().lines) std::fprintf(stderr, "  %s\n", TerminalText(line).c_str());
+    return 2;
+}
+
 // A new archive's type is never guessed for the user: the command says
 // what is missing (the name's extension).
 int RefuseArchiveFormat(DialogState&) { return 2; }
@@ -82,6 +94,7 @@ struct Answer {
 constexpr Answer kAnswers[] = {
     {kDialogNameQuestion, AnswerNameQuestion, true},
     {kDialogArchiveFormat, RefuseArchiveFormat, false},
+    {kDialogDosCommandError, AnswerDosCommandError, true},
 };
 
 const Answer* AnswerFor(int dialogNumber) {

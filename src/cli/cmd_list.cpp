@@ -71,6 +71,9 @@ void PrintEntries() {
         AppendDosDateTimeText(line, e->date_time);
         line += '\t';
         line += e->encrypted ? '+' : '-';
+        line += '\t';
+        if (e->method.empty()) line += '-';
+        else line += e->method;
         out.endLine();
     }
 }

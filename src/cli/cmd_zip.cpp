@@ -1,5 +1,6 @@
-// orvane-cli add, freshen, update, move and delete: the zip engine's work on
-// an archive, through the same adapter as the program's Add and Delete.
+// orvane-cli add, freshen, update and move: the zip engine's work on an
+// archive, through the same adapter as the program's Add.
+#include <string.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,8 +12,11 @@
 #include "catalogue/kinds.h"
 #include "catalogue/list.h"
 #include "cli/clihost.h"
+#include "cli/cliops.h"
 #include "cli/commands.h"
+#include "cli/password.h"
 #include "operations/adapters/adapters.h"
+#include "operations/add.h"
 #include "engine/namelist.h"
 #include "settings/settings.h"
 
@@ -45,18 +49,20 @@ struct CurrentDirectory {
 };
 
 int RunZipCommand(int operation, std::string_view command, Args args) {
-    bool recurse = false, paths = false, dosNames = false, quiet = false, exact = false;
+    bool recurse = false, paths = false, dosNames = false, quiet = false;
     int level = 5;
     std::string_view archive;
     std::vector<std::string_view> given;
     bool options = true;
+    PasswordMode passwordMode = PasswordMode::None;
+    std::string optionError;
     for (std::string_view a : args) {
-        if (options && a == "--") {
+        if (options && operation != ZIPOP_DELETE && PasswordOption(a, passwordMode, optionError)) {
+            if (!optionError.empty()) return UsageError(optionError);
+        } else if (options && a == "--") {
             options = false;
         } else if (options && a == "--dos-names") {
             dosNames = true;
-        } else if (options && a == "--exact" && operation == ZIPOP_DELETE) {
-            exact = true;
         } else if (options && (a == "-q" || a == "--quiet")) {
             quiet = true;
         } else if (options && a.size() >= 2 && a[0] == '-' && a[1] != '-') {
@@ -79,6 +85,10 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
     if (archive.empty()) return UsageError(std::string(command) + " needs an archive");
     if (given.empty()) return UsageError(std::string(command) + " needs files or members");
 
+    // Asked twice on a terminal: a mistyped password would lock the files away.
+    CliPassword password;
+    if (!ReadPassword(passwordMode, true, "Password: ", password, optionError)) return Failure(Reported(), optionError);
+
     // The archive is opened as the program opens it; the program then works
     // in the archive's directory, the command keeps the caller's.
     CurrentDirectory here;
@@ -96,8 +106,10 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
         return Failure(Reported(), "cannot return to " + here.path + ": " + std::strerror(error));
     }
     if (!opened || Open().path.empty()) return Failure(before, completed + ": the archive could not be read");
-    if (!DescriptorOf(Open().kind).built_in.write) {
-        std::fprintf(stderr, "orvane: %s: not a ZIP archive\n", Open().path.c_str());
+    const bool deleting = operation == ZIPOP_DELETE;
+    if (deleting ? !DescriptorOf(Open().kind).built_in.write : !(Open().traits && Open().traits->can_update)) {
+        std::fprintf(stderr, "orvane: %s: %s\n", Open().path.c_str(),
+                     deleting ? "not a ZIP archive" : "archives of this kind are read, never written");
         CloseArchive();
         return 1;
     }
@@ -108,27 +120,34 @@ int RunZipCommand(int operation, std::string_view command, Args args) {
     o.saveDirInfo = paths ? 1 : 0;
     const int choice = CompressionChoice(level);
     o.zipCompression = static_cast<std::int16_t>(choice >= 0 ? choice : 1);
+    // The size/speed programs (ARJ): the fast levels are "Speed".
+    o.altCompression = static_cast<std::int16_t>(level >= 1 && level <= 3 ? 1 : 0);
     Adapters().zipLevel = choice >= 0 ? 0 : level;
 
-    // Names from the command line are literal: one argument, one name.
-    OwnedNameList names;
-    for (auto it = given.rbegin(); it != given.rend(); ++it) {
-        if (!names.add(*it)) {
-            std::fprintf(stderr, "orvane: out of memory\n");
-            return 1;
-        }
-    }
     CliEngineHost host(quiet);
     Adapters().host = &host;
     int result = 0;
-    const int ran = RunZipEngine(operation, std::nullopt, names.get(), result, dosNames,
-                                 exact ? ZipNames::Literal : ZipNames::Patterns);
+    if (password.has()) Open().password = password.text();
+    // The Add operation as the Add dialog runs it, from the caller's
+    // directory: the zip engine, or the kind's own archiver.
+    PrepareExternalPrograms(true);
+    AddChoice add;
+    add.action = operation;
+    add.directory = here.path;
+    for (std::string_view g : given) add.names.emplace_back(g);
+    add.literal = false;
+    add.dosNames = dosNames;
+    add.qualifyBareNames = false;   // -p keeps the names' own directories, as for ZIP
+    const AddOutcome outcome = AddFiles(add);
+    const bool ran = outcome.ran;
+    result = outcome.result;
     Adapters().host = nullptr;
     Adapters().zipLevel = 0;
+    ::explicit_bzero(Open().password.data(), Open().password.capacity());
     CloseArchive();
     if (!ran) {
-        std::fprintf(stderr, "orvane: the built-in zip engine cannot change this archive\n");
-        return 1;
+        return Failure(before, deleting ? "the built-in zip engine cannot change this archive"
+                                        : "the archive could not be changed");
     }
     std::fflush(stdout);
     if (result != 0) std::fprintf(stderr, "orvane: %.*s ended with result %d\n", static_cast<int>(command.size()),
@@ -142,6 +161,5 @@ int RunAdd(Args args) { return RunZipCommand(ZIPOP_ADD, "add", args); }
 int RunFreshen(Args args) { return RunZipCommand(ZIPOP_FRESHEN, "freshen", args); }
 int RunUpdate(Args args) { return RunZipCommand(ZIPOP_UPDATE, "update", args); }
 int RunMove(Args args) { return RunZipCommand(ZIPOP_MOVE, "move", args); }
-int RunDelete(Args args) { return RunZipCommand(ZIPOP_DELETE, "delete", args); }
 
 }  // namespace orvane::cli

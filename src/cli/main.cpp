@@ -16,17 +16,27 @@ namespace {
 constexpr Command kCommands[] = {
     {"list", RunList, "ARCHIVE [--sort name|path|type|size|packed|ratio|date]",
      "list the members of ARCHIVE, one per line: path, size, packed size, ratio, date and time, "
-     "encrypted mark (+ or -), separated by tabs"},
-    {"extract", RunExtract, "ARCHIVE TARGET [--paths] [--overwrite] [--quiet] [MEMBER...]",
-     "extract the members of ARCHIVE (all, or the MEMBERs named by their stored paths) into the "
-     "directory TARGET with the built-in engine; --paths keeps the stored directories, --overwrite "
-     "replaces existing files without asking (otherwise the question is asked on a terminal and "
-     "answered No elsewhere)"},
-    {"test", RunTest, "ARCHIVE [--quiet]", "decode and check every member of ARCHIVE, writing nothing"},
-    {"add", RunAdd, "ARCHIVE FILE... [-r] [-p] [-0..-9] [--dos-names] [-q]",
+     "encrypted mark (+ or -), compression method (- when the kind records none), separated by tabs"},
+    {"extract", RunExtract,
+     "ARCHIVE TARGET [--paths] [--overwrite] [--pattern TEXT] [--quiet] [--password | --password-stdin] [MEMBER...]",
+     "extract the members of ARCHIVE (all, the MEMBERs named by their stored paths, or those matching "
+     "--pattern: DOS patterns separated by blanks or ';', an item with a directory matching only in "
+     "that directory) into the directory TARGET, with the built-in engine or the archiver the "
+     "settings name for the kind; --paths keeps the stored directories, --overwrite replaces "
+     "existing files without asking (otherwise the question is asked on a terminal and answered No "
+     "elsewhere); --password asks for the password of encrypted members on the terminal (echo off), "
+     "--password-stdin reads it as one line from standard input; without either, a terminal is asked "
+     "when an encrypted member is met"},
+    {"test", RunTest, "ARCHIVE [--quiet] [--password | --password-stdin]",
+     "decode and check every member of ARCHIVE, writing nothing; the password options as for extract"},
+    {"add", RunAdd, "ARCHIVE FILE... [-r] [-p] [-0..-9] [--dos-names] [-q] [--password | --password-stdin]",
      "add files to ARCHIVE (made when missing): -r recurses into directories and wildcards, -p stores "
      "the directories of the names, -0 stores, -1 to -9 deflate (5 when not given), --dos-names stores "
-     "8.3 names; -q prints nothing but warnings and errors"},
+     "8.3 names; -q prints nothing but warnings and errors; --password (typed twice on the terminal) or "
+     "--password-stdin encrypts the files added, with AES-256 unless the ZipEncryption setting is 1 "
+     "(the traditional method: weak, for old readers). A password is never taken on the command line. "
+     "ZIP archives are written by the built-in engine; ARJ and LZH archives by the arj or lha program "
+     "the settings name, else the one on the PATH"},
     {"freshen", RunFreshen, "ARCHIVE FILE... [options of add]",
      "replace the members of ARCHIVE whose files are newer; adds nothing"},
     {"update", RunUpdate, "ARCHIVE FILE... [options of add]",

@@ -33,6 +33,9 @@ namespace {
 constexpr std::uint8_t kPrecodeOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
                                             11, 4, 12, 3, 13, 2, 14, 1, 15};
 
+// Deflate64 is the same format with a 64 KiB history, longer matches and
+// two more distance codes; one decoder serves both, instantiated per format.
+template <bool Deflate64>
 class Decoder {
 public:
     explicit Decoder(Inflater::State& s) : s_(s) {}
@@ -48,7 +51,7 @@ private:
         s_.bitCount -= n;
     }
     bool consumedPastEnd() const { return s_.overrun * 8 > s_.bitCount; }
-    std::uint8_t* physicalEnd() const { return s_.window + kWindow + kChunk; }
+    std::uint8_t* physicalEnd() const { return s_.window + kHistory + kChunk; }
     void updateStop();
     Status flush();
     Status room(std::size_t n);
@@ -57,12 +60,18 @@ private:
     Status huffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist);
     void buildFixed();
 
+    static constexpr TableKind kLitKind = Deflate64 ? TableKind::LitLen64 : TableKind::LitLen;
+    static constexpr TableKind kDistKind = Deflate64 ? TableKind::Dist64 : TableKind::Dist;
+    static constexpr unsigned kDistCodes = Deflate64 ? 32 : 30;
+    static constexpr std::size_t kHistory = Deflate64 ? kWindow64 : kWindow;
+
     Inflater::State& s_;
 };
 
 // Compacts the input buffer (keeping a few bytes behind inNext so that the
 // bit buffer can give whole bytes back before a stored block) and fills it.
-bool Decoder::fetch() {
+template <bool Deflate64>
+bool Decoder<Deflate64>::fetch() {
     if (s_.sourceEnded) return false;
     const std::size_t keep = std::min<std::size_t>(kInKeep, s_.inNext - s_.inBuf);
     const std::uint8_t* from = s_.inNext - keep;
@@ -85,7 +94,8 @@ bool Decoder::fetch() {
     return got > 0;
 }
 
-Status Decoder::need(unsigned n) {
+template <bool Deflate64>
+Status Decoder<Deflate64>::need(unsigned n) {
     while (s_.bitCount < n) {
         if (s_.inNext == s_.inEnd && !fetch()) {
             if (s_.overrun >= 8) return Status::Truncated;
@@ -99,14 +109,16 @@ Status Decoder::need(unsigned n) {
     return Status::Ok;
 }
 
-void Decoder::updateStop() {
+template <bool Deflate64>
+void Decoder<Deflate64>::updateStop() {
     const std::uint64_t produced = s_.flushedTotal + static_cast<std::uint64_t>(s_.outNext - s_.outFlushed);
     const std::uint64_t allowed = s_.limit > produced ? s_.limit - produced : 0;
     const std::size_t roomLeft = static_cast<std::size_t>(physicalEnd() - s_.outNext);
     s_.outStop = s_.outNext + static_cast<std::size_t>(std::min<std::uint64_t>(roomLeft, allowed));
 }
 
-Status Decoder::flush() {
+template <bool Deflate64>
+Status Decoder<Deflate64>::flush() {
     if (consumedPastEnd()) return Status::Truncated;
     const std::size_t n = static_cast<std::size_t>(s_.outNext - s_.outFlushed);
     if (n) {
@@ -117,15 +129,17 @@ Status Decoder::flush() {
     return Status::Ok;
 }
 
-// Makes room for n more output bytes (n <= 258): flushes the chunk and
-// slides the history when the buffer is full; fails at the output limit.
-Status Decoder::room(std::size_t n) {
+// Makes room for n more output bytes (n <= 258, or 65,538 for Deflate64):
+// flushes the chunk and slides the history when the buffer is full; fails
+// at the output limit.
+template <bool Deflate64>
+Status Decoder<Deflate64>::room(std::size_t n) {
     if (static_cast<std::size_t>(s_.outStop - s_.outNext) >= n) return Status::Ok;
     if (static_cast<std::size_t>(physicalEnd() - s_.outNext) < n) {
         if (Status st = flush(); st != Status::Ok) return st;
-        if (s_.outNext - s_.window > static_cast<std::ptrdiff_t>(kWindow)) {
-            std::memmove(s_.window, s_.outNext - kWindow, kWindow);
-            s_.outNext = s_.window + kWindow;
+        if (s_.outNext - s_.window > static_cast<std::ptrdiff_t>(kHistory)) {
+            std::memmove(s_.window, s_.outNext - kHistory, kHistory);
+            s_.outNext = s_.window + kHistory;
             s_.outFlushed = s_.outNext;
         }
     }
@@ -134,7 +148,8 @@ Status Decoder::room(std::size_t n) {
     return Status::OutputLimit;
 }
 
-Status Decoder::storedBlock() {
+template <bool Deflate64>
+Status Decoder<Deflate64>::storedBlock() {
     drop(s_.bitCount & 7);
     if (Status st = need(32); st != Status::Ok) return st;
     const std::uint32_t len = bits(16);
@@ -166,7 +181,8 @@ Status Decoder::storedBlock() {
     return Status::Ok;
 }
 
-Status Decoder::dynamicTables() {
+template <bool Deflate64>
+Status Decoder<Deflate64>::dynamicTables() {
     if (Status st = need(14); st != Status::Ok) return st;
     const unsigned hlit = bits(5) + 257;
     drop(5);
@@ -174,7 +190,7 @@ Status Decoder::dynamicTables() {
     drop(5);
     const unsigned hclen = bits(4) + 4;
     drop(4);
-    if (hlit > 286 || hdist > 30) return Status::DataError;
+    if (hlit > 286 || hdist > kDistCodes) return Status::DataError;
 
     std::uint8_t preLens[19] = {};
     for (unsigned i = 0; i < hclen; ++i) {
@@ -184,7 +200,7 @@ Status Decoder::dynamicTables() {
     }
     if (!BuildTable(TableKind::Precode, preLens, 19, s_.preTable)) return Status::DataError;
 
-    std::uint8_t lens[286 + 30];
+    std::uint8_t lens[286 + 32];
     const unsigned total = hlit + hdist;
     unsigned i = 0;
     while (i < total) {
@@ -216,25 +232,28 @@ Status Decoder::dynamicTables() {
     }
     if (consumedPastEnd()) return Status::Truncated;
     if (lens[256] == 0) return Status::DataError;  // no end-of-block code
-    if (!BuildTable(TableKind::LitLen, lens, hlit, s_.litTable)) return Status::DataError;
-    if (!BuildTable(TableKind::Dist, lens + hlit, hdist, s_.distTable)) return Status::DataError;
+    if (!BuildTable(kLitKind, lens, hlit, s_.litTable)) return Status::DataError;
+    if (!BuildTable(kDistKind, lens + hlit, hdist, s_.distTable)) return Status::DataError;
     return Status::Ok;
 }
 
-void Decoder::buildFixed() {
-    if (s_.fixedBuilt) return;
+template <bool Deflate64>
+void Decoder<Deflate64>::buildFixed() {
+    const int format = Deflate64 ? 2 : 1;
+    if (s_.fixedFor == format) return;
     std::uint8_t lens[288];
     std::fill(lens, lens + 144, 8);
     std::fill(lens + 144, lens + 256, 9);
     std::fill(lens + 256, lens + 280, 7);
     std::fill(lens + 280, lens + 288, 8);
-    BuildTable(TableKind::LitLen, lens, 288, s_.fixedLit);
+    BuildTable(kLitKind, lens, 288, s_.fixedLit);
     std::fill(lens, lens + 32, 5);
-    BuildTable(TableKind::Dist, lens, 32, s_.fixedDist);
-    s_.fixedBuilt = true;
+    BuildTable(kDistKind, lens, 32, s_.fixedDist);
+    s_.fixedFor = format;
 }
 
-Status Decoder::huffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist) {
+template <bool Deflate64>
+Status Decoder<Deflate64>::huffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist) {
     for (;;) {
         // Keep the margins of the fast loop whenever the buffers allow.
         if (static_cast<std::size_t>(physicalEnd() - s_.outNext) < kFastOutMargin) {
@@ -243,13 +262,15 @@ Status Decoder::huffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist
         if (static_cast<std::size_t>(s_.inEnd - s_.inNext) < kFastInMargin) fetch();
         if (static_cast<std::size_t>(s_.inEnd - s_.inNext) >= kFastInMargin &&
             static_cast<std::size_t>(s_.outStop - s_.outNext) >= kFastOutMargin) {
-            const FastResult r = DecodeFast(s_, lit, dist);
+            const FastResult r = DecodeFast<Deflate64>(s_, lit, dist);
             if (r == FastResult::EndOfBlock) return Status::Ok;
             if (r == FastResult::BadData) return Status::DataError;
         }
 
-        // One symbol with every check.
-        if (Status st = need(48); st != Status::Ok) return st;
+        // One symbol with every check. A deflate length and distance take at
+        // most 48 bits together; Deflate64's take up to 31 and 29, more than
+        // the bit buffer is sure to hold at once, so they are fetched apart.
+        if (Status st = need(Deflate64 ? 31 : 48); st != Status::Ok) return st;
         std::uint32_t e = lit[bits(kLitBits)];
         if (e & kEntrySub) {
             drop(kLitBits);
@@ -269,6 +290,9 @@ Status Decoder::huffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist
         unsigned total = (e >> 8) & 0x1F;
         const std::size_t length = (e >> 16) + (bits(total) >> (e & 0xFF));
         drop(total);
+        if constexpr (Deflate64) {
+            if (Status st = need(29); st != Status::Ok) return st;
+        }
         e = dist[bits(kDistBits)];
         if (e & kEntrySub) {
             drop(kDistBits);
@@ -286,7 +310,8 @@ Status Decoder::huffmanBlock(const std::uint32_t* lit, const std::uint32_t* dist
     }
 }
 
-Status Decoder::run(InflateResult* result) {
+template <bool Deflate64>
+Status Decoder<Deflate64>::run(InflateResult* result) {
     Status st = Status::Ok;
     for (;;) {
         if ((st = need(3)) != Status::Ok) break;
@@ -328,13 +353,15 @@ Inflater::Inflater() : state_(std::make_unique_for_overwrite<State>()) {
     // The word copies read a few bytes past what they need; keep those
     // initialised.
     std::memset(state_->window, 0, sizeof state_->window);
-    state_->fixedBuilt = false;
+    state_->fixedFor = 0;
 }
 
 Inflater::~Inflater() = default;
 
-Status Inflater::run(ByteSource& in, ByteSink& out, std::uint64_t outputLimit, InflateResult* result) {
+template <bool Deflate64>
+Status Inflater::start(ByteSource& in, ByteSink& out, std::uint64_t outputLimit, InflateResult* result) {
     State& s = *state_;
+    constexpr std::size_t history = Deflate64 ? kWindow64 : kWindow;
     s.source = &in;
     s.sink = &out;
     s.inNext = s.inEnd = s.inBuf;
@@ -346,9 +373,17 @@ Status Inflater::run(ByteSource& in, ByteSink& out, std::uint64_t outputLimit, I
     s.outNext = s.outFlushed = s.window;
     s.flushedTotal = 0;
     s.limit = outputLimit;
-    s.outStop = s.window + static_cast<std::size_t>(std::min<std::uint64_t>(kWindow + kChunk, outputLimit));
-    Decoder decoder(s);
+    s.outStop = s.window + static_cast<std::size_t>(std::min<std::uint64_t>(history + kChunk, outputLimit));
+    Decoder<Deflate64> decoder(s);
     return decoder.run(result);
+}
+
+Status Inflater::run(ByteSource& in, ByteSink& out, std::uint64_t outputLimit, InflateResult* result) {
+    return start<false>(in, out, outputLimit, result);
+}
+
+Status Inflater::runDeflate64(ByteSource& in, ByteSink& out, std::uint64_t outputLimit, InflateResult* result) {
+    return start<true>(in, out, outputLimit, result);
 }
 
 Status InflateOwn(ByteSource& in, ByteSink& out, std::uint64_t outputLimit, InflateResult* result) {

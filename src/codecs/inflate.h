@@ -29,10 +29,15 @@ public:
     // source may be read past the end of the stream; result->consumed says
     // where the stream ended. result may be null.
     Status run(ByteSource& in, ByteSink& out, std::uint64_t outputLimit, InflateResult* result);
+    // The same for a Deflate64 stream (codecs/deflate64.h).
+    Status runDeflate64(ByteSource& in, ByteSink& out, std::uint64_t outputLimit, InflateResult* result);
 
     struct State;
 
 private:
+    template <bool Deflate64>
+    Status start(ByteSource& in, ByteSink& out, std::uint64_t outputLimit, InflateResult* result);
+
     std::unique_ptr<State> state_;
 };
 

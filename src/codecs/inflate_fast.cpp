@@ -9,7 +9,12 @@
 // - matches are copied eight bytes at a time (at least sixteen), running
 //   into the slack past the output.
 // Near an edge it returns, and the careful loop in inflate.cpp takes over
-// until the margins hold again. On x86-64 a second build of the loop uses
+// until the margins hold again.
+//
+// Deflate64 gets its own instance of the loop: its length and distance may
+// take 60 bits together, so the bit buffer is refilled between them, and a
+// match longer than deflate's 258 bytes goes back, unconsumed, to the
+// careful loop, which has the room checks for it. On x86-64 a second build of the loop uses
 // BMI2 (single-cycle variable shifts and bit extraction) where the
 // processor has it.
 #include "codecs/inflate_internal.h"
@@ -24,6 +29,7 @@ namespace {
 #define ORVANE_ALWAYS_INLINE inline
 #endif
 
+template <bool Deflate64>
 ORVANE_ALWAYS_INLINE FastResult DecodeFastBody(Inflater::State& s, const std::uint32_t* lit,
                                                const std::uint32_t* dist) {
     const std::uint8_t* in = s.inNext;
@@ -53,6 +59,10 @@ ORVANE_ALWAYS_INLINE FastResult DecodeFastBody(Inflater::State& s, const std::ui
     REFILL();
     std::uint32_t e = lit[bits & kLitMask];
     while (in < inLimit && out < outLimit) {
+        // Where this symbol began, to give a long Deflate64 match back.
+        [[maybe_unused]] const std::uint8_t* const symbolIn = in;
+        [[maybe_unused]] const std::uint64_t symbolBits = bits;
+        [[maybe_unused]] const unsigned symbolCount = count;
         if (e & kEntryLit) {
             CONSUME(e & 0xFF);
             *out++ = static_cast<std::uint8_t>(e >> 16);
@@ -88,6 +98,15 @@ ORVANE_ALWAYS_INLINE FastResult DecodeFastBody(Inflater::State& s, const std::ui
         unsigned total = (e >> 8) & 0x1F;
         const std::size_t length = (e >> 16) + (LowBits(bits, total) >> (e & 0xFF));
         CONSUME(total);
+        if constexpr (Deflate64) {
+            if (length > kFastMaxMatch) {
+                in = symbolIn;
+                bits = symbolBits;
+                count = symbolCount;
+                break;
+            }
+            REFILL();
+        }
 
         e = dist[bits & kDistMask];
         if (e & kEntrySub) {
@@ -154,28 +173,37 @@ ORVANE_ALWAYS_INLINE FastResult DecodeFastBody(Inflater::State& s, const std::ui
     return result;
 }
 
+template <bool Deflate64>
 FastResult DecodeFastGeneric(Inflater::State& s, const std::uint32_t* lit, const std::uint32_t* dist) {
-    return DecodeFastBody(s, lit, dist);
+    return DecodeFastBody<Deflate64>(s, lit, dist);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+template <bool Deflate64>
 __attribute__((target("bmi2"))) FastResult DecodeFastBmi2(Inflater::State& s, const std::uint32_t* lit,
                                                            const std::uint32_t* dist) {
-    return DecodeFastBody(s, lit, dist);
+    return DecodeFastBody<Deflate64>(s, lit, dist);
 }
 using FastFn = FastResult (*)(Inflater::State&, const std::uint32_t*, const std::uint32_t*);
-FastFn PickFast() { return __builtin_cpu_supports("bmi2") ? DecodeFastBmi2 : DecodeFastGeneric; }
+template <bool Deflate64>
+FastFn PickFast() {
+    return __builtin_cpu_supports("bmi2") ? DecodeFastBmi2<Deflate64> : DecodeFastGeneric<Deflate64>;
+}
 #endif
 
 }  // namespace
 
+template <bool Deflate64>
 FastResult DecodeFast(Inflater::State& s, const std::uint32_t* lit, const std::uint32_t* dist) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    static const FastFn fast = PickFast();
+    static const FastFn fast = PickFast<Deflate64>();
     return fast(s, lit, dist);
 #else
-    return DecodeFastGeneric(s, lit, dist);
+    return DecodeFastGeneric<Deflate64>(s, lit, dist);
 #endif
 }
+
+template FastResult DecodeFast<false>(Inflater::State&, const std::uint32_t*, const std::uint32_t*);
+template FastResult DecodeFast<true>(Inflater::State&, const std::uint32_t*, const std::uint32_t*);
 
 }  // namespace orvane::codecs::inflate_detail

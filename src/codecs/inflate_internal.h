@@ -34,7 +34,8 @@ constexpr std::uint32_t kEntrySub = 1u << 13;
 constexpr std::uint32_t kEntryExc = 1u << 14;
 constexpr std::uint32_t kEntryLit = 1u << 15;
 
-constexpr std::size_t kWindow = 32768;
+constexpr std::size_t kWindow = 32768;          // deflate's history
+constexpr std::size_t kWindow64 = 65536;        // Deflate64's history
 constexpr std::size_t kChunk = 128 * 1024;      // decoded between two flushes
 constexpr std::size_t kOutSlack = 64;           // word copies may overshoot
 constexpr std::size_t kInSize = 64 * 1024;
@@ -44,6 +45,8 @@ constexpr std::size_t kInKeep = 8;              // bytes kept behind in_next on 
 // the input end or the output room inside.
 constexpr std::size_t kFastInMargin = 16;
 constexpr std::size_t kFastOutMargin = 258 + 16;
+// Longer Deflate64 matches leave the fast loop to the careful one.
+constexpr std::size_t kFastMaxMatch = 258;
 
 inline std::uint64_t Load64(const std::uint8_t* p) {
     std::uint64_t v;
@@ -72,8 +75,10 @@ struct Inflater::State {
     unsigned bitCount;
     unsigned overrun;           // zero bytes fed in after the source ended
 
-    // Output: the last 32 KiB of history followed by the chunk being decoded.
-    std::uint8_t window[inflate_detail::kWindow + inflate_detail::kChunk + inflate_detail::kOutSlack];
+    // Output: the history (32 KiB, or 64 KiB for Deflate64) followed by the
+    // chunk being decoded. Room for the longer history is always there; a
+    // deflate stream slides only its own 32 KiB, as before.
+    std::uint8_t window[inflate_detail::kWindow64 + inflate_detail::kChunk + inflate_detail::kOutSlack];
     std::uint8_t* outNext;
     std::uint8_t* outFlushed;   // up to here the sink has it
     std::uint8_t* outStop;      // room ends here (buffer end or output limit)
@@ -87,16 +92,25 @@ struct Inflater::State {
     std::uint32_t preTable[1u << inflate_detail::kPreBits];
     std::uint32_t fixedLit[inflate_detail::kLitTableSize];
     std::uint32_t fixedDist[inflate_detail::kDistTableSize];
-    bool fixedBuilt = false;
+    int fixedFor = 0;   // which format the fixed tables are built for: 0 none, 1 deflate, 2 Deflate64
 };
 
 namespace inflate_detail {
 
 // The hot loop: decodes until the end of the block, bad data, or one of the
-// margins runs out.
+// margins runs out. The Deflate64 build is a second instance of the same
+// loop, chosen once per stream, so deflate's loop has no test of the format.
+template <bool Deflate64>
 FastResult DecodeFast(Inflater::State& s, const std::uint32_t* lit, const std::uint32_t* dist);
 
-enum class TableKind { Precode, LitLen, Dist };
+// LitLen64 and Dist64 are Deflate64's codes: length symbol 285 takes 16
+// extra bits on a base of 3, and distance symbols 30 and 31 reach 64 KiB.
+enum class TableKind { Precode, LitLen, Dist, LitLen64, Dist64 };
+
+// Deflate64's entries where they differ from deflate's (deflate64.cpp):
+// true when `sym` of `kind` is one of them, with its entry in `entry`.
+bool Deflate64Symbol(TableKind kind, unsigned sym, unsigned len, std::uint32_t& entry);
+std::uint32_t TableEntry(std::uint32_t value, unsigned len, unsigned extra, std::uint32_t flags);
 
 // Builds a decode table from code lengths. False for an over-subscribed
 // code, or an incomplete one that the format does not allow.

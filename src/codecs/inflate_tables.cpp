@@ -27,19 +27,22 @@ constexpr std::array<std::uint8_t, 30> kDistExtra = {
 constexpr std::uint32_t kInvalid = kEntryExc | (1u << 16);
 
 std::uint32_t Entry(std::uint32_t value, unsigned len, unsigned extra, std::uint32_t flags) {
-    return flags | (value << 16) | ((len + extra) << 8) | len;
+    return TableEntry(value, len, extra, flags);
 }
 
 std::uint32_t SymbolEntry(TableKind kind, unsigned sym, unsigned len) {
+    if (std::uint32_t e; Deflate64Symbol(kind, sym, len, e)) return e;
     switch (kind) {
         case TableKind::Precode:
             return Entry(sym, len, 0, 0);
         case TableKind::LitLen:
+        case TableKind::LitLen64:
             if (sym < 256) return Entry(sym, len, 0, kEntryLit);
             if (sym == 256) return Entry(0, len, 0, kEntryExc);
             if (sym <= 285) return Entry(kLengthBase[sym - 257], len, kLengthExtra[sym - 257], 0);
             return kInvalid | len;
         case TableKind::Dist:
+        case TableKind::Dist64:
             if (sym < 30) return Entry(kDistBase[sym], len, kDistExtra[sym], 0);
             return kInvalid | len;
     }
@@ -57,13 +60,15 @@ unsigned Reverse(unsigned code, unsigned len) {
 
 }  // namespace
 
+std::uint32_t TableEntry(std::uint32_t value, unsigned len, unsigned extra, std::uint32_t flags) {
+    return flags | (value << 16) | ((len + extra) << 8) | len;
+}
+
 bool BuildTable(TableKind kind, const std::uint8_t* lens, unsigned count, std::uint32_t* table) {
-    const unsigned primary = kind == TableKind::LitLen ? kLitBits
-                           : kind == TableKind::Dist   ? kDistBits
-                                                       : kPreBits;
-    const unsigned capacity = kind == TableKind::LitLen ? kLitTableSize
-                            : kind == TableKind::Dist   ? kDistTableSize
-                                                        : (1u << kPreBits);
+    const bool litLen = kind == TableKind::LitLen || kind == TableKind::LitLen64;
+    const bool distance = kind == TableKind::Dist || kind == TableKind::Dist64;
+    const unsigned primary = litLen ? kLitBits : distance ? kDistBits : kPreBits;
+    const unsigned capacity = litLen ? kLitTableSize : distance ? kDistTableSize : (1u << kPreBits);
     const unsigned maxAllowed = kind == TableKind::Precode ? 7 : kMaxCodeLen;
 
     unsigned lenCount[kMaxCodeLen + 1] = {};
@@ -86,7 +91,7 @@ bool BuildTable(TableKind kind, const std::uint8_t* lens, unsigned count, std::u
         // Incomplete codes: as zlib accepts them, a distance code with no
         // codes at all (a block of literals only), or a single code of one
         // bit. Anything else is damage.
-        const bool empty = maxLen == 0 && kind == TableKind::Dist;
+        const bool empty = maxLen == 0 && distance;
         const bool single = maxLen == 1 && lenCount[1] == 1 && kind != TableKind::Precode;
         if (!empty && !single) return false;
         std::fill(table, table + size, kInvalid);

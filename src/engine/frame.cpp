@@ -8,6 +8,8 @@
 // exception ever crosses the C entry points.
 #include "engine/frame.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -142,6 +144,19 @@ OverwriteAnswer EngineContext::askOverwrite(const OverwriteQuery& query) {
 bool EngineContext::askSkipFileInUse(std::string_view path) {
     const std::string copy(path);
     return post(MSG_ENGINE_FILE_IN_USE, 0, TextParam(copy)) == 1;
+}
+
+std::optional<std::string> EngineContext::askPassword(std::string_view memberName) {
+    const std::string name(memberName);
+    char buffer[ENGINE_PASSWORD_SIZE] = {};
+    PasswordQuery query{name.c_str(), buffer, ENGINE_PASSWORD_SIZE};
+    std::optional<std::string> answer;
+    if (post(MSG_ENGINE_PASSWORD, 0, reinterpret_cast<std::intptr_t>(&query)) == 1) {
+        buffer[ENGINE_PASSWORD_SIZE - 1] = '\0';
+        answer.emplace(buffer);
+    }
+    ::explicit_bzero(buffer, sizeof buffer);
+    return answer;
 }
 
 // ---- Meter and progress ---------------------------------------------------------

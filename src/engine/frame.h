@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,9 @@ public:
     // MSG_ENGINE_FILE_IN_USE: true when the user chose OK (skip the member),
     // false for Cancel (the engine ends the run with code 3).
     bool askSkipFileInUse(std::string_view path);
+    // MSG_ENGINE_PASSWORD: the password the user gave for the run, or none
+    // (Cancel). The message's buffer is wiped before this returns.
+    std::optional<std::string> askPassword(std::string_view memberName);
 
     // ---- The meter (zip engine) ----
     // Sends the range totalBytes / 10,240 and position 0 to the meter, and

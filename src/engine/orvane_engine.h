@@ -91,6 +91,11 @@ enum {
     /* lparam: const char* full path of the target file, a running program.
      * Answer 1 (OK) to skip the member, anything else to end the run. */
     MSG_ENGINE_FILE_IN_USE = 0x53B,
+    /* lparam: PasswordQuery*. An encrypted member was met and the request
+     * carries no password. Answer 1 with the password (NUL-terminated) in
+     * the query's buffer; 0 when the user gave none (the encrypted members
+     * of the run are then skipped). Asked at most once per run. */
+    MSG_ENGINE_PASSWORD = 0x53C,
 
     /* Sent to the request's meter handle (the zip engine sets its range). */
     MSG_METER_RANGE = 0x400,    /* wparam: range in units */
@@ -115,8 +120,12 @@ enum {
     ENGINE_OVERWRITE_CANCEL = 4
 };
 
-/* The size a container does not record (gzip, compress). */
+/* The size a container does not record (gzip, compress), in the 32-bit
+ * kindValue of a request. */
 #define ENGINE_UNKNOWN_SIZE 0xFFFFFFFFu
+/* The same in the 64-bit sizes of OverwriteQuery, where 0xFFFFFFFF is a
+ * real size (ZIP64 members). */
+#define ENGINE_UNKNOWN_SIZE64 UINT64_MAX
 
 /* The record whose address travels with MSG_ENGINE_OVERWRITE. Dates are DOS
  * date and time in one value (date in the high 16 bits). */
@@ -126,9 +135,18 @@ typedef struct OverwriteQuery {
     uint64_t existingSize;
     const char* memberName;        /* as stored in the archive */
     uint32_t memberDateTime;
-    uint64_t memberSize;           /* ENGINE_UNKNOWN_SIZE when unknown */
+    uint64_t memberSize;           /* ENGINE_UNKNOWN_SIZE64 when unknown */
     int32_t allowYesToAll;         /* enables "Yes to &All" */
 } OverwriteQuery;
+
+/* The record whose address travels with MSG_ENGINE_PASSWORD. The engine
+ * owns the buffer and wipes it after use. */
+#define ENGINE_PASSWORD_SIZE 300u   /* the buffer's size, NUL included */
+typedef struct PasswordQuery {
+    const char* memberName;        /* the first encrypted member, as stored */
+    char* buffer;                  /* receives the password */
+    uint32_t capacity;             /* ENGINE_PASSWORD_SIZE */
+} PasswordQuery;
 
 /* ---- Error classes ---------------------------------------------------------
  * The wparam of MSG_ENGINE_ERROR; the host picks the help topic of its error
@@ -226,7 +244,8 @@ typedef struct UnzipRequest {
                                  Microsoft compress: the announced expanded size */
     int32_t skipEmpty;        /* skip every member of size 0 */
     EngineSendFn send;        /* how the host is reached */
-    const char* password;     /* ARJ: unlocks garbled members; null: they are skipped */
+    const char* password;     /* ARJ garbled and ZIP encrypted members; null: ZIP
+                                 asks with MSG_ENGINE_PASSWORD, ARJ skips them */
 } UnzipRequest;
 
 /* ---- ZipRequest -------------------------------------------------------------- */
@@ -240,6 +259,12 @@ enum {
 enum {
     ZIP_METHOD_DEFLATE = -1,  /* deflate, except the files that are better stored */
     ZIP_METHOD_STORE = 0
+};
+
+/* How the zip engine encrypts with a password. */
+enum {
+    ZIP_ENCRYPT_AES256 = 0,       /* AES-256, AE-2 (the 0x9901 extra field) */
+    ZIP_ENCRYPT_TRADITIONAL = 1   /* PKWARE's original method: weak, for old readers */
 };
 
 typedef struct ZipRequest {
@@ -262,6 +287,8 @@ typedef struct ZipRequest {
                                  file are DOS patterns */
     int32_t dosNames;         /* store new names in DOS 8.3 form */
     EngineSendFn send;
+    const char* password;     /* encrypts the files added; null: none */
+    int32_t encryption;       /* with a password: ZIP_ENCRYPT_* */
 } ZipRequest;
 
 /* ---- Entry points ------------------------------------------------------------ */
@@ -322,7 +349,10 @@ ORVANE_ENGINE_ASSERT(offsetof(ZipRequest, dosAlloc) == 72, "ZipRequest layout");
 ORVANE_ENGINE_ASSERT(offsetof(ZipRequest, exactNames) == 76, "ZipRequest layout");
 ORVANE_ENGINE_ASSERT(offsetof(ZipRequest, dosNames) == 80, "ZipRequest layout");
 ORVANE_ENGINE_ASSERT(offsetof(ZipRequest, send) == 88, "ZipRequest layout");
-ORVANE_ENGINE_ASSERT(sizeof(ZipRequest) == 96, "ZipRequest layout");
+ORVANE_ENGINE_ASSERT(offsetof(ZipRequest, password) == 96, "ZipRequest layout");
+ORVANE_ENGINE_ASSERT(offsetof(ZipRequest, encryption) == 104, "ZipRequest layout");
+ORVANE_ENGINE_ASSERT(sizeof(ZipRequest) == 112, "ZipRequest layout");
+ORVANE_ENGINE_ASSERT(sizeof(PasswordQuery) == 24, "PasswordQuery layout");
 #endif
 
 #undef ORVANE_ENGINE_ASSERT

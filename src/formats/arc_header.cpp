@@ -47,4 +47,17 @@ ArcHeaderRead ReadArcHeaderFields(std::span<const std::uint8_t> b, ArcHeaderFiel
 
 std::string ArcMemberName(const ArcHeaderFields& fields) { return Cp437ToUtf8(fields.rawName); }
 
+std::string ArcMethodWord(std::uint8_t method) {
+    switch (method) {
+    case 1: case 2: return "Stored";
+    case 3: return "Packed";
+    case 4: return "Squeezed";
+    case 5: case 6: case 7: case 8: return "Crunched";
+    case 9: return "Squashed";
+    case 10: return "Crushed";
+    case 11: return "Distilled";
+    default: return "Method " + std::to_string(method);
+    }
+}
+
 }  // namespace orvane

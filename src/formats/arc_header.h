@@ -61,5 +61,9 @@ ArcHeaderRead ReadArcHeaderFields(std::span<const std::uint8_t> bytes, ArcHeader
 
 // A member's name as UTF-8: the stored bytes are code page 437.
 std::string ArcMemberName(const ArcHeaderFields& fields);
+// The method's word in the list: "Stored" (1, 2), "Packed" (3), "Squeezed"
+// (4), "Crunched" (5 to 8), "Squashed" (9), "Crushed" (10), "Distilled"
+// (11), else "Method N".
+std::string ArcMethodWord(std::uint8_t method);
 
 }  // namespace orvane

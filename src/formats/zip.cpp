@@ -125,6 +125,8 @@ std::optional<Zip64EndRecord> ParseZip64End(std::span<const std::uint8_t> bytes)
     // The size field counts the bytes after itself.
     const std::uint64_t rest = Le64(p + 4);
     r.recordLength = rest > UINT64_MAX - 12 ? UINT64_MAX : rest + 12;
+    r.versionMadeBy = Le16(p + 12);
+    r.versionNeeded = Le16(p + 14);
     r.thisDisk = Le32(p + 16);
     r.centralDisk = Le32(p + 20);
     r.entriesOnDisk = Le64(p + 24);
@@ -132,6 +134,88 @@ std::optional<Zip64EndRecord> ParseZip64End(std::span<const std::uint8_t> bytes)
     r.centralSize = Le64(p + 40);
     r.centralOffset = Le64(p + 48);
     return r;
+}
+
+void StoreZip64End(const Zip64EndRecord& r, std::uint8_t* out) {
+    StoreLe32(out, kZip64EndSig);
+    StoreLe64(out + 4, kZip64EndSize - 12);
+    StoreLe16(out + 12, r.versionMadeBy);
+    StoreLe16(out + 14, r.versionNeeded);
+    StoreLe32(out + 16, r.thisDisk);
+    StoreLe32(out + 20, r.centralDisk);
+    StoreLe64(out + 24, r.entriesOnDisk);
+    StoreLe64(out + 32, r.entriesTotal);
+    StoreLe64(out + 40, r.centralSize);
+    StoreLe64(out + 48, r.centralOffset);
+}
+
+void StoreZip64Locator(std::uint64_t end64Offset, std::uint8_t* out) {
+    StoreLe32(out, kZip64LocatorSig);
+    StoreLe32(out + 4, 0);   // the disk holding the ZIP64 end record
+    StoreLe64(out + 8, end64Offset);
+    StoreLe32(out + 16, 1);  // disks in all
+}
+
+ZipLocateStatus LocateZipDirectory(std::span<const std::uint8_t> tail, std::uint64_t fileSize,
+                                   const ZipReadAt& readAt, ZipDirectoryPlace& out) {
+    out = ZipDirectoryPlace{};
+    if (tail.size() > fileSize) return ZipLocateStatus::Damaged;
+    const std::uint64_t tailOffset = fileSize - tail.size();
+    const std::optional<std::size_t> found = FindZipEnd(tail);
+    if (!found) return ZipLocateStatus::NoEndRecord;
+    const ZipEndRecord end = *ParseZipEnd(tail.subspan(*found));
+    out.end = end;
+    out.endAt = tailOffset + *found;
+    out.recordAt = out.endAt;
+    out.thisDisk = end.thisDisk;
+    out.centralDisk = end.centralDisk;
+    out.entriesOnDisk = end.entriesOnDisk;
+    out.entriesTotal = end.entriesTotal;
+    out.centralSize = end.centralSize;
+    out.centralOffset = end.centralOffset;
+
+    if (const std::optional<std::uint64_t> recorded = FindZip64Locator(tail, *found)) {
+        // Within the tail, as it nearly always is; else read from the file,
+        // at the recorded offset and then right before the locator.
+        std::optional<Zip64EndRecord> end64;
+        std::uint64_t at = 0;
+        if (const std::optional<std::size_t> inTail = FindZip64End(tail, tailOffset, *found)) {
+            at = tailOffset + *inTail;
+            end64 = ParseZip64End(tail.subspan(*inTail));
+        } else {
+            const std::uint64_t locatorAt = out.endAt - kZip64LocatorSize;
+            bool readFailed = false;
+            auto readRecord = [&](std::uint64_t from) -> std::optional<Zip64EndRecord> {
+                readFailed = false;
+                if (from > locatorAt || locatorAt - from < kZip64EndSize || from >= tailOffset) return std::nullopt;
+                std::uint8_t rec[kZip64EndSize];
+                readFailed = !readAt || !readAt(from, rec);
+                return readFailed ? std::nullopt : ParseZip64End(rec);
+            };
+            at = *recorded;
+            end64 = readRecord(at);
+            if (!end64 && locatorAt >= kZip64EndSize) {
+                at = locatorAt - kZip64EndSize;
+                end64 = readRecord(at);
+            }
+            if (!end64) return readFailed ? ZipLocateStatus::ReadFailed : ZipLocateStatus::Damaged;
+        }
+        out.zip64 = true;
+        out.recordAt = at;
+        out.thisDisk = end64->thisDisk;
+        out.centralDisk = end64->centralDisk;
+        out.entriesOnDisk = end64->entriesOnDisk;
+        out.entriesTotal = end64->entriesTotal;
+        out.centralSize = end64->centralSize;
+        out.centralOffset = end64->centralOffset;
+    }
+
+    // The directory ends where the record after it begins; what its offset
+    // does not account for is a prefix (a self-extractor's program).
+    if (out.centralSize > out.recordAt || out.centralOffset > out.recordAt - out.centralSize)
+        return ZipLocateStatus::Damaged;
+    out.prefix = out.recordAt - out.centralSize - out.centralOffset;
+    return ZipLocateStatus::Found;
 }
 
 bool ZipCentralHeader::hasZip64Markers() const {
@@ -297,6 +381,75 @@ bool ResolveZip64(std::span<const std::uint8_t> extra, bool sizeMarked, bool com
            take(offsetMarked, 8, values.localOffset) && take(diskMarked, 4, values.diskStart);
 }
 
+std::optional<Zip64Values> ZipCentralValues(const ZipCentralHeader& h, std::span<const std::uint8_t> extra) {
+    Zip64Values v{h.size, h.compressedSize, h.localOffset, h.diskStart};
+    if (!ResolveZip64(extra, h.size == kZip64Marker32, h.compressedSize == kZip64Marker32,
+                      h.localOffset == kZip64Marker32, h.diskStart == kZip64Marker16, v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<Zip64Values> ZipLocalValues(const ZipLocalHeader& h, std::span<const std::uint8_t> extra) {
+    Zip64Values v{h.size, h.compressedSize, 0, 0};
+    if (!ResolveZip64(extra, h.size == kZip64Marker32, h.compressedSize == kZip64Marker32, false, false, v))
+        return std::nullopt;
+    return v;
+}
+
+std::vector<std::uint8_t> Zip64Block(std::optional<std::uint64_t> size, std::optional<std::uint64_t> compressedSize,
+                                     std::optional<std::uint64_t> localOffset) {
+    std::vector<std::uint8_t> block;
+    const std::size_t length = 8 * (std::size_t{size.has_value()} + compressedSize.has_value() +
+                                    localOffset.has_value());
+    if (length == 0) return block;
+    block.resize(4 + length);
+    StoreLe16(block.data(), kZipExtraZip64);
+    StoreLe16(block.data() + 2, static_cast<std::uint16_t>(length));
+    std::uint8_t* p = block.data() + 4;
+    for (const std::optional<std::uint64_t>& v : {size, compressedSize, localOffset}) {
+        if (!v) continue;
+        StoreLe64(p, *v);
+        p += 8;
+    }
+    return block;
+}
+
+ZipUnixTimes ReadZipUnixTimes(std::span<const std::uint8_t> extra) {
+    ZipUnixTimes t;
+    if (const auto ut = FindZipExtra(extra, kZipExtraTime); ut && !ut->empty()) {
+        const std::uint8_t flags = (*ut)[0];
+        std::size_t at = 1;
+        // Each time the flags announce follows in bit order, as far as the
+        // block holds it (a central block keeps the flags but only the first).
+        auto take = [&](int bit, std::optional<std::int64_t>& value) {
+            if (!(flags & (1 << bit))) return;
+            if (ut->size() - at < 4) return;
+            value = Le32(ut->data() + at);
+            at += 4;
+        };
+        take(0, t.modified);
+        take(1, t.accessed);
+        if (t.modified || t.accessed) return t;
+    }
+    if (const auto ux = FindZipExtra(extra, kZipExtraUnixOld); ux && ux->size() >= 8) {
+        t.accessed = Le32(ux->data());
+        t.modified = Le32(ux->data() + 4);
+    }
+    return t;
+}
+
+std::optional<std::uint32_t> ZipUnixMode(std::uint16_t versionMadeBy, std::uint32_t externalAttributes) {
+    if ((versionMadeBy >> 8) != kZipHostUnix) return std::nullopt;
+    const std::uint32_t mode = externalAttributes >> 16;
+    if (mode == 0) return std::nullopt;
+    return mode;
+}
+
+bool ZipIsSymbolicLink(std::uint16_t versionMadeBy, std::uint32_t externalAttributes) {
+    const std::optional<std::uint32_t> mode = ZipUnixMode(versionMadeBy, externalAttributes);
+    return mode && (*mode & 0170000u) == 0120000u;
+}
+
 std::string_view ZipStoredName(std::string_view field) {
     const std::size_t nul = field.find('\0');
     return nul == std::string_view::npos ? field : field.substr(0, nul);
@@ -331,6 +484,31 @@ std::string ZipMemberName(std::string_view field, std::span<const std::uint8_t> 
                           std::uint16_t versionMadeBy) {
     std::string scratch;
     return std::string(DecodeZipName(field, extra, flags, versionMadeBy, scratch));
+}
+
+std::optional<ZipAesInfo> ParseZipAesExtra(std::span<const std::uint8_t> extra) {
+    const std::optional<std::span<const std::uint8_t>> block = FindZipExtra(extra, kZipExtraAes);
+    if (!block || block->size() != 7) return std::nullopt;
+    const std::uint8_t* d = block->data();
+    ZipAesInfo info;
+    info.version = Le16(d);
+    info.strength = d[4];
+    info.method = Le16(d + 5);
+    if ((info.version != 1 && info.version != 2) || d[2] != 'A' || d[3] != 'E') return std::nullopt;
+    if (info.strength < 1 || info.strength > 3) return std::nullopt;
+    return info;
+}
+
+std::vector<std::uint8_t> ZipAesExtraBlock(const ZipAesInfo& info) {
+    return {static_cast<std::uint8_t>(kZipExtraAes & 0xFF), static_cast<std::uint8_t>(kZipExtraAes >> 8), 7, 0,
+            static_cast<std::uint8_t>(info.version & 0xFF), static_cast<std::uint8_t>(info.version >> 8), 'A', 'E',
+            info.strength, static_cast<std::uint8_t>(info.method & 0xFF), static_cast<std::uint8_t>(info.method >> 8)};
+}
+
+std::uint16_t ZipDataMethod(std::uint16_t method, std::span<const std::uint8_t> extra) {
+    if (method != kZipMethodAes) return method;
+    const std::optional<ZipAesInfo> aes = ParseZipAesExtra(extra);
+    return aes ? aes->method : method;
 }
 
 }  // namespace orvane::formats

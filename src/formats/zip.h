@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,6 +65,8 @@ inline constexpr std::uint16_t kZipExtraNtfs = 0x000a;
 inline constexpr std::uint16_t kZipExtraTime = 0x5455;         // "UT" extended timestamps
 inline constexpr std::uint16_t kZipExtraUnixOld = 0x5855;      // "UX" times and ids
 inline constexpr std::uint16_t kZipExtraUnicodePath = 0x7075;  // "up" the name in UTF-8
+inline constexpr std::uint16_t kZipExtraAes = 0x9901;          // AES encryption: strength and the real method
+inline constexpr std::uint16_t kZipExtraUnixIds = 0x7875;      // "ux" user and group ids
 
 // A 32-bit or 16-bit field holding all ones: the value is in the ZIP64
 // records instead.
@@ -112,6 +115,8 @@ std::optional<std::uint64_t> FindZip64Locator(std::span<const std::uint8_t> tail
 
 struct Zip64EndRecord {
     std::uint64_t recordLength = 0;   // the whole record, extensible data included
+    std::uint16_t versionMadeBy = 0;
+    std::uint16_t versionNeeded = 0;
     std::uint32_t thisDisk = 0;
     std::uint32_t centralDisk = 0;
     std::uint64_t entriesOnDisk = 0;
@@ -124,6 +129,10 @@ struct Zip64EndRecord {
 std::optional<Zip64EndRecord> ParseZip64End(std::span<const std::uint8_t> bytes);
 // The 20 bytes of a ZIP64 locator: the recorded offset of the ZIP64 end record.
 std::optional<std::uint64_t> ParseZip64Locator(std::span<const std::uint8_t> bytes);
+// The fixed 56 bytes (no extensible data: recordLength is ignored) and the
+// 20 bytes of a locator for a single-disk archive.
+void StoreZip64End(const Zip64EndRecord& r, std::uint8_t* out);
+void StoreZip64Locator(std::uint64_t end64Offset, std::uint8_t* out);
 
 // The ZIP64 end record that the locator before the end record at `endAt`
 // points to, when it lies within `tail` (whose first byte is at file offset
@@ -137,6 +146,45 @@ std::optional<std::size_t> FindZip64End(std::span<const std::uint8_t> tail, std:
 // record says the same. zip reading a pipe writes ZIP64 records for
 // archives that need none; those can be read and written as plain ones.
 bool Zip64EndAgrees(const ZipEndRecord& end, const Zip64EndRecord& end64);
+
+// Where the central directory lies, with the counts and sizes every reader
+// goes by: the end record's, or the ZIP64 end record's when a locator
+// stands before the end record. One function finds them for the list and
+// both engines, so that they cannot read different directories out of one
+// file.
+struct ZipDirectoryPlace {
+    ZipEndRecord end;                 // the 32-bit record as stored
+    bool zip64 = false;               // the values come from a ZIP64 end record
+    std::uint32_t thisDisk = 0;
+    std::uint32_t centralDisk = 0;
+    std::uint64_t entriesOnDisk = 0;
+    std::uint64_t entriesTotal = 0;
+    std::uint64_t centralSize = 0;
+    std::uint64_t centralOffset = 0;  // as recorded: a prefix is not counted
+    std::uint64_t endAt = 0;          // file offset of the end record
+    std::uint64_t recordAt = 0;       // file offset of the record after the directory
+    std::uint64_t prefix = 0;         // bytes in front of the archive proper
+};
+
+enum class ZipLocateStatus {
+    Found,
+    NoEndRecord,   // not a (complete) ZIP archive
+    ReadFailed,    // the reader could not read bytes the records point to
+    Damaged,       // a locator without its ZIP64 record, or a directory that does not fit before it
+};
+
+// Reads `out.size()` bytes at a file offset; false when they are not all there.
+using ZipReadAt = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> out)>;
+
+// Finds the end record in `tail` (the last bytes of a file of `fileSize`
+// bytes, at least kZipTailRead of them when the file has so many), and
+// with a locator before it the ZIP64 end record: at its recorded offset,
+// else right before the locator (where writers put it; a prefix shifts the
+// recorded offset). The ZIP64 record is read through `readAt` when it lies
+// before the tail. The prefix is what the directory's offset and size
+// leave unaccounted before the record that follows it.
+ZipLocateStatus LocateZipDirectory(std::span<const std::uint8_t> tail, std::uint64_t fileSize,
+                                   const ZipReadAt& readAt, ZipDirectoryPlace& out);
 
 // ---------------------------------------------------------------------------
 // Member headers.
@@ -311,6 +359,66 @@ struct Zip64Values {
 };
 bool ResolveZip64(std::span<const std::uint8_t> extra, bool sizeMarked, bool compressedMarked,
                   bool offsetMarked, bool diskMarked, Zip64Values& values);
+
+// A central header's real sizes, offset and disk: each marked field from
+// the ZIP64 block of its extra field. nullopt when a marked value is missing.
+std::optional<Zip64Values> ZipCentralValues(const ZipCentralHeader& h, std::span<const std::uint8_t> extra);
+// The same for a local header (sizes only; it has no offset or disk field).
+std::optional<Zip64Values> ZipLocalValues(const ZipLocalHeader& h, std::span<const std::uint8_t> extra);
+
+// A value that does not fit a 32-bit field (the marker itself included,
+// since it would be read as "look in the ZIP64 block").
+inline bool ZipNeeds64(std::uint64_t value) { return value >= kZip64Marker32; }
+
+// The ZIP64 block (tag, length and data) holding the given values in the
+// format's order: size, compressed size, local-header offset. A value that
+// is absent is left out; with none at all the block is empty.
+std::vector<std::uint8_t> Zip64Block(std::optional<std::uint64_t> size, std::optional<std::uint64_t> compressedSize,
+                                     std::optional<std::uint64_t> localOffset);
+
+// ---------------------------------------------------------------------------
+// Unix details: file times from the extended timestamp block (0x5455, "UT":
+// a flags byte, then the times its bits 0, 1 and 2 announce, each 4 bytes
+// of seconds since 1970 in UTC; a central block carries the modification
+// time only, whatever its flags say) or else from the old Info-ZIP Unix
+// block (0x5855, "UX": access time, modification time, then ids that are
+// not used here). The mode bits are the high half of the external
+// attributes of a member made on a Unix host.
+
+struct ZipUnixTimes {
+    std::optional<std::int64_t> modified;   // seconds since 1970, UTC
+    std::optional<std::int64_t> accessed;
+};
+ZipUnixTimes ReadZipUnixTimes(std::span<const std::uint8_t> extra);
+
+// The Unix mode (type and permission bits) of a member whose host is Unix;
+// nullopt for other hosts or an external-attributes field without one.
+std::optional<std::uint32_t> ZipUnixMode(std::uint16_t versionMadeBy, std::uint32_t externalAttributes);
+// The member is a symbolic link: its data is the link's target.
+bool ZipIsSymbolicLink(std::uint16_t versionMadeBy, std::uint32_t externalAttributes);
+
+// ---------------------------------------------------------------------------
+// AES-encrypted members: method 99, and a 0x9901 block of 7 bytes giving
+// the vendor version (1 AE-1, 2 AE-2), "AE", the key strength (1, 2, 3 for
+// 128, 192, 256 bits) and the method the data was compressed with.
+
+inline constexpr std::uint16_t kZipMethodAes = 99;
+
+struct ZipAesInfo {
+    std::uint16_t version = 2;   // AE-2 leaves the CRC-32 at 0: the MAC checks the data
+    std::uint8_t strength = 3;
+    std::uint16_t method = 0;
+};
+
+// The AES block of an extra field; none when there is no well-formed one
+// (wrong size, vendor or a version or strength not listed above).
+std::optional<ZipAesInfo> ParseZipAesExtra(std::span<const std::uint8_t> extra);
+// The whole block (tag, length and data) for `info`.
+std::vector<std::uint8_t> ZipAesExtraBlock(const ZipAesInfo& info);
+// The method that decodes a member's data: the AES block's for method 99,
+// the stored one otherwise (also for method 99 without a block, which no
+// decoder reads).
+std::uint16_t ZipDataMethod(std::uint16_t method, std::span<const std::uint8_t> extra);
 
 // ---------------------------------------------------------------------------
 // Member names.

@@ -276,7 +276,7 @@ Located LocateProgram(std::string_view configured) {
 std::string ThousandsSeparator() { return Intl().thousands; }
 
 std::string FormatNumber(std::uint64_t value) {
-    if (value == 0xFFFFFFFFu) return "?";
+    if (value == UINT64_MAX) return "?";
     const std::string digits = std::to_string(value);
     const std::string sep = ThousandsSeparator();
     if (sep.empty()) return digits;

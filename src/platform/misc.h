@@ -101,7 +101,7 @@ struct Located {
 };
 Located LocateProgram(std::string_view configured);
 
-// "?" for 0xFFFFFFFF, else the digits grouped by the thousands separator.
+// "?" for the unknown size (the largest 64-bit value), else the digits grouped by the thousands separator.
 std::string FormatNumber(std::uint64_t value);
 // The thousands separator in use: win.ini [Intl] sThousand, else the locale's.
 std::string ThousandsSeparator();

@@ -357,7 +357,6 @@ constexpr TextEntry kTexts[] = {
      "*.zip;*.lzh;*.arj;*.arc;*.tar;*.gz;*.tgz;*.z;*_;*.exe;*.com|zip files (*.zip)|*.zip|"
      "arj files (*.arj)|*.arj|"},
     {624, "Express Setup in progress"},
-    {650, "This archive uses the ZIP64 format (over 65,535 members or over 4 GB), which Orvane cannot read yet"},
     {651,
      "The archive %s is damaged: the member header at offset %s cannot be read.  The list shows the %s "
      "members before it"},
@@ -371,7 +370,8 @@ constexpr TextEntry kTexts[] = {
      "The archive %s is damaged: its members overlap one another or the central directory, the mark of a "
      "zip bomb.  It is not opened"},
     {660,
-     "The name %s holds a double quote (\"), which cannot be given to the %s program on its command line"},
+     "The name %s holds a double quote (\") or a line break, which cannot be given to the %s program on its "
+     "command line"},
     {661,
      "The member %s has a blank in its name or begins with \"-\", so an ARC program cannot be told to "
      "extract it alone.  Extract the whole archive instead"},

@@ -245,6 +245,7 @@ void SetSettingsFileAside() {
 void ReadEverything(Settings& s, const StartupContext& context) {
     ReadProgramLocations(s);
     s.dosAlloc = GetInt(kMainSection, "DosAlloc", 1);
+    s.zipEncryption = GetInt(kMainSection, "ZipEncryption", 0) == 1 ? 1 : 0;
     s.saveOnExit = GetInt(kMainSection, "SaveSettings", 1) != 0;
 
     std::string opts = Get(kMainSection, "Opts");
@@ -443,6 +444,7 @@ bool SaveOptions() {
     ok = Put(kMainSection, "AlwaysOnTop", Flag(s.alwaysOnTop)) && ok;
     ok = PutOrRemove(kPrograms, "vviewer", s.lastViewer) && ok;
     ok = Put(kMainSection, "CheckOutIconOnly", Flag(s.checkoutIconsOnly)) && ok;
+    ok = Put(kMainSection, "ZipEncryption", s.zipEncryption == 1 ? "1" : "0") && ok;
     return ok;
 }
 

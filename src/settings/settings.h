@@ -176,6 +176,11 @@ struct Settings {
     bool alwaysOnTop = false;            // "AlwaysOnTop"
     bool checkoutIconsOnly = true;       // "CheckOutIconOnly"
     int dosAlloc = 1;                    // "DosAlloc", handed to both engines
+    // "ZipEncryption": how the zip engine encrypts with a password: 0
+    // AES-256 (the default), 1 PKWARE's traditional method, which is weak
+    // (known-plaintext attacks break it in minutes) and is there only for
+    // readers that know nothing newer. Any other stored value reads as 0.
+    int zipEncryption = 0;
 
     DirectoryChoice startDir;            // [directories] "zDefDir", "DefDir" (default $HOME)
     DirectoryChoice extractDir;          // "gzExtractTo", "ExtractTo"

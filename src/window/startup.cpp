@@ -1,4 +1,5 @@
 #include "window/startup.h"
+#include "window/winops.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +12,14 @@
 #include <cstdlib>
 
 #include "catalogue/list.h"
+#include "operations/add.h"
+#include "operations/archivers/archiver.h"
 #include "operations/confidence_test.h"
 #include "operations/confirmrun.h"
 #include "operations/programs.h"
+#include "operations/extract.h"
 #include "operations/runner/runner.h"
+#include "operations/password.h"
 #include "settings/settings.h"
 #include "platform/ascii.h"
 #include "platform/companions.h"
@@ -135,7 +140,7 @@ bool CheckCompanionFiles(const std::string& programDirectory) {
     }
     // The command runner starts the launcher checked here, and opens the
     // window's View Last Output after a failed command.
-    Runner().launcher = programDirectory + "/qv";
+    Runner().launcher = Companions().qv;
     Runner().viewLastOutput = [] {
         if (WindowHooksOfMain().viewLastOutput) WindowHooksOfMain().viewLastOutput();
     };
@@ -215,7 +220,11 @@ bool Startup::begin() {
     ChooseTempDirectory(CurrentSettings().tempDirSetting);
     ApplyOptionsToServices();
 
+    // Every run starts with the Add action: a Move chosen once never moves
+    // files again unasked.
+    ResetAddAction();
     window_ = std::make_unique<MainWindow>();
+    RegisterViewerOperations(*window_);
     window_->startInstanceServer();
     if (!remaining_.empty()) TraceLine("cl:" + Joined(remaining_));
 
@@ -318,6 +327,13 @@ int RunOrvane(int argc, char** argv) {
     RegisterProgramOperations();
     WindowHooksOfMain().virusScannerConfigured = VirusScannerConfigured;
     InstallShellHooks();
+    RegisterPasswordOperation();
+    RegisterStandardArchivers();
+    RegisterAddOperation();
+    RegisterExtractOperation([] { return CurrentStartupFlags().extract; }, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* main = dynamic_cast<MainWindow*>(w)) main->close();
+    });
 
     // "/TEST DIR": the confidence test runs once the window is up, reads
     // Shift from the keyboard to end a directory's listing early, and the

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "platform/qt/dialogs.h"
+#include "platform/qt/opdialogs.h"
 #include "platform/qt/helpwin.h"
 #include "platform/qt/qtui.h"
 #include "platform/texts.h"
@@ -199,6 +200,7 @@ std::vector<std::pair<std::string, std::string>> ArchiveFilters() {
 void RegisterProgramDialogs(QtUi& ui) {
     RegisterPlatformDialogs(ui);
     RegisterWindowDialogs(ui);
+    RegisterOperationDialogs(ui);
 }
 
 void RegisterWindowDialogs(QtUi& ui) {

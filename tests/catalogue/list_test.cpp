@@ -45,8 +45,8 @@ constexpr std::uint32_t Dos(unsigned year, unsigned month, unsigned day, unsigne
 
 struct Member {
     const char* path;
-    std::uint32_t size;
-    std::uint32_t packed;
+    std::uint64_t size;
+    std::uint64_t packed;
     std::uint32_t date;
     bool encrypted = false;
 };
@@ -63,7 +63,7 @@ class ListTest : public CatalogueTest {};
 
 TEST(EntryRatio, Cases) {
     struct Case {
-        std::uint32_t size, packed;
+        std::uint64_t size, packed;
         std::int32_t ratio;
     };
     const Case cases[] = {
@@ -75,7 +75,11 @@ TEST(EntryRatio, Cases) {
         {1000, 0, 100},
         {3, 2, 33},
         {200, 1, 100},            // 99.5 rounds half up
-        {0xFFFFFFFF, 10, 0},      // unknown size
+        {kUnknownSize, 10, 0},    // unknown size
+        {0xFFFFFFFF, 10, 100},    // a real size of 4 GiB less one byte
+        {0xFFFFFFFE00ull, 0x7FFFFFFF00ull, 50},   // past 32 bits
+        {5000000000ull, 1250000000ull, 75},
+        {0xFFFFFFFFFFFFFFFEull, 0x7FFFFFFFFFFFFFFFull, 50},
         {0x1000000, 0x800000, 50},
         {0xFFFFFF, 0, 100},
         {0xFFFFFE00, 0x7FFFFF00, 50},
@@ -170,6 +174,17 @@ TEST_F(ListTest, FileClassByExtensionThroughTheCache) {
         return true;
     }));
     EXPECT_EQ(EntryAt(20).file_class, CLASS_PROGRAM);
+}
+
+TEST_F(ListTest, SizesPastFourGibibytesAreKept) {
+    ASSERT_TRUE(Load({{"big.iso", 5000000000ull, 4900000000ull, 0}, {"edge", 0xFFFFFFFFu, 0xFFFFFFFFu, 0}}));
+    const EntryList& l = Open().list;
+    EXPECT_EQ(l.entries[0]->size, 5000000000ull);
+    EXPECT_EQ(l.entries[0]->packed_size, 4900000000ull);
+    EXPECT_EQ(l.entries[1]->size, 0xFFFFFFFFu) << "a real size, not the unknown one";
+    EXPECT_EQ(l.largest_size, 5000000000ull);
+    EXPECT_EQ(l.largest_packed, 4900000000ull);
+    EXPECT_EQ(l.total_size, 5000000000ull + 0xFFFFFFFFu);
 }
 
 TEST_F(ListTest, TotalsAreSixtyFourBit) {

@@ -71,8 +71,6 @@ TEST_F(ZipReaderTest, MalformedFixturesAreRefusedWithTheirMessage) {
         {"bad/zip-spanmarker-no-eocd.zip", 411, 93},   // first disk of a backup set
         {"bad/zip-tiny-17.zip", 502, 1},
         {"bad/zip-truncated.zip", 410, 93},
-        {"zip/zip64-forced.zip", 650, 1},
-        {"made/zip64-pipe.zip", 650, 1},
     };
     std::set<std::string> named;
     for (const Case& c : cases) {
@@ -193,22 +191,35 @@ TEST_F(ZipReaderTest, DirectoryMembers) {
     EXPECT_EQ(Open().list.count(), 0u);
 }
 
+// The methods other archivers write (Deflate64, bzip2, LZMA, zstd, xz) are
+// the engines' while no external unzip program is configured; with one,
+// those archives go to it as before. Other unknown methods always do.
 TEST_F(ZipReaderTest, MethodFlags) {
     struct Case {
         std::uint16_t method;
-        bool above6, notBuiltIn, builtInHandles;
+        bool above6, notBuiltIn, otherArchivers, builtInHandles;
     };
     const Case cases[] = {
-        {0, false, false, true}, {1, false, false, true}, {6, false, false, true}, {7, true, true, false},
-        {8, true, false, true},  {9, true, true, false},  {12, true, true, false}, {99, true, true, false},
+        {0, false, false, false, true},  {1, false, false, false, true}, {6, false, false, false, true},
+        {7, true, true, false, false},   {8, true, false, false, true},  {9, true, false, true, true},
+        {12, true, false, true, true},   {14, true, false, true, true},  {93, true, false, true, true},
+        {95, true, false, true, true},   {98, true, true, false, false}, {99, true, true, false, false},
+        {10, true, true, false, false},
     };
-    for (const Case& c : cases) {
-        ASSERT_TRUE(open(write("m.zip", BuildZip({{.name = "a", .data = "x"}, {.name = "b", .data = "y", .method = c.method}}))));
-        EXPECT_EQ(Open().list.count(), 2u) << "a member with any method lists";
-        EXPECT_EQ(Open().zip.method_above_6, c.above6) << c.method;
-        EXPECT_EQ(Open().zip.method_not_built_in, c.notBuiltIn) << c.method;
-        EXPECT_EQ(BuiltInHandlesArchive(), c.builtInHandles) << c.method;
+    for (const bool pkunzip : {false, true}) {
+        CurrentSettings().programs.pkunzip = pkunzip ? "/opt/pkunzip" : "";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "method " << c.method << (pkunzip ? ", pkunzip configured" : ""));
+            ASSERT_TRUE(open(write("m.zip", BuildZip({{.name = "a", .data = "x"},
+                                                      {.name = "b", .data = "y", .method = c.method}}))));
+            EXPECT_EQ(Open().list.count(), 2u) << "a member with any method lists";
+            EXPECT_EQ(Open().zip.method_above_6, c.above6);
+            EXPECT_EQ(Open().zip.method_not_built_in, c.notBuiltIn);
+            EXPECT_EQ(Open().zip.method_of_other_archivers, c.otherArchivers);
+            EXPECT_EQ(BuiltInHandlesArchive(), c.builtInHandles && !(pkunzip && c.otherArchivers));
+        }
     }
+    CurrentSettings().programs.pkunzip.clear();
 }
 
 TEST_F(ZipReaderTest, EncryptedDirectoryRaisesTheFlag) {
@@ -216,7 +227,11 @@ TEST_F(ZipReaderTest, EncryptedDirectoryRaisesTheFlag) {
                                               {.name = "plain", .data = "x"}}))));
     EXPECT_TRUE(Open().list.any_encrypted);
     EXPECT_FALSE(EntryAt(0).encrypted);
+    // The engines decrypt, unless the user configured the external unzip program.
+    EXPECT_TRUE(BuiltInHandlesArchive());
+    CurrentSettings().programs.pkunzip = "/opt/dos/pkunzip.exe";
     EXPECT_FALSE(BuiltInHandlesArchive());
+    CurrentSettings().programs.pkunzip.clear();
 }
 
 TEST_F(ZipReaderTest, SpannedSets) {
@@ -337,7 +352,9 @@ TEST_F(ZipReaderTest, HeadersMustLieInsideTheDirectory) {
     expectRefused(416, 1);
 }
 
-TEST_F(ZipReaderTest, Zip64MarkersAreNeverReadAsSizes) {
+// A marker with no value behind it (no ZIP64 block, or a locator that
+// points at no ZIP64 end record) is damage: never read as a size.
+TEST_F(ZipReaderTest, Zip64MarkersWithoutTheirValuesAreDamage) {
     struct Case {
         const char* what;
         std::vector<ZipMember> members;
@@ -353,21 +370,25 @@ TEST_F(ZipReaderTest, Zip64MarkersAreNeverReadAsSizes) {
         {"offset marker", {{.name = "a", .data = "x", .offset_override = 0xFFFFFFFF, .override_offset = true}}, {}},
         {"disk marker", {{.name = "a", .data = "x", .start_disk = 0xFFFF}}, {}},
         {"end locator", {{.name = "a", .data = "x"}}, locator},
-        {"entry count marker", {{.name = "a", .data = "x"}}, count},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ui_.clear();
         EXPECT_FALSE(open(write("z64.zip", BuildZip(c.members, c.layout))));
-        expectRefused(650, 1);
+        expectRefused(416, 1);
     }
+    // A total of 65,535 without a locator is a count like any other: the
+    // headers read are the ones this disk says it holds.
+    ui_.clear();
+    ASSERT_TRUE(open(write("count.zip", BuildZip({{.name = "a", .data = "x"}}, count)))) << ui_.transcript();
+    EXPECT_EQ(Open().list.count(), 1u);
 }
 
 // ZIP64 end records that say what the end record says (zip reading a pipe
-// writes them for any archive) leave a plain archive: it lists, and the
-// directory is found before them. One that says otherwise means the 32-bit
-// values are not the real ones.
-TEST_F(ZipReaderTest, Zip64EndRecordsThatRepeatTheEndRecordAreReadAsPlain) {
+// writes them for any archive) list like any other, and the directory is
+// found before them. One that says otherwise is believed over the 32-bit
+// record: here its values are past the file, which is damage.
+TEST_F(ZipReaderTest, Zip64EndRecordsAreTheTruth) {
     const std::string bytes = testing::ReadTextFile(DataPath("made/zip64-locator.zip"));
     ASSERT_TRUE(open(write("same.zip", bytes)));
     EXPECT_TRUE(ui_.messages().empty());
@@ -377,13 +398,13 @@ TEST_F(ZipReaderTest, Zip64EndRecordsThatRepeatTheEndRecordAreReadAsPlain) {
 
     const std::size_t end64 = bytes.rfind(std::string("PK\6\6", 4));
     ASSERT_NE(end64, std::string::npos);
-    for (std::size_t field : {24u, 32u, 40u, 48u}) {   // the counts, the size, the offset
+    for (std::size_t field : {24u, 40u, 48u}) {   // the count on this disk, the size, the offset
         SCOPED_TRACE(field);
         std::string other = bytes;
         other[end64 + field + 4] = 1;   // a value past 32 bits
         ui_.clear();
         EXPECT_FALSE(open(write("other.zip", other)));
-        expectRefused(650, 1);
+        expectRefused(416, 1);
     }
 }
 

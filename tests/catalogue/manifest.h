@@ -22,6 +22,7 @@ struct ManifestRow {
     std::string packed;
     std::string mtime;     // "YYYY-MM-DD HH:MM:SS", or "-"
     bool encrypted = false;
+    std::string method;    // as the manifest names it: "deflate(8)", "-lh5-", ...
 };
 
 inline std::vector<ManifestRow> ReadManifest() {
@@ -35,7 +36,7 @@ inline std::vector<ManifestRow> ReadManifest() {
         std::string field;
         while (std::getline(ss, field, '\t')) f.push_back(field);
         if (f.size() < 9) continue;
-        rows.push_back({f[0], f[1], f[2], f[3], f[4], f[7], f[8] == "yes"});
+        rows.push_back({f[0], f[1], f[2], f[3], f[4], f[7], f[8] == "yes", f[5]});
     }
     return rows;
 }
@@ -57,7 +58,7 @@ inline std::map<std::string, std::vector<ManifestRow>> ManifestFilesByArchive(co
 // than listed (which message, the reader's tests say): ZIP64, and the damaged
 // ones without a usable directory.
 inline const std::set<std::string>& RefusedZipFixtures() {
-    static const std::set<std::string> refused = {"zip/zip64-forced.zip", "bad/zip-bad-cd-offset.zip",
+    static const std::set<std::string> refused = {"bad/zip-bad-cd-offset.zip",
                                                   "bad/zip-spanmarker-no-eocd.zip", "bad/zip-tiny-17.zip",
                                                   "bad/zip-truncated.zip"};
     return refused;

@@ -332,8 +332,16 @@ TEST_F(OpenTest, BuiltInHandlesArchive) {
     EXPECT_TRUE(BuiltInHandlesArchive()) << "no archive";
     ASSERT_TRUE(open(DataPath("zip/deflate-normal.zip").string()));
     EXPECT_TRUE(BuiltInHandlesArchive());
+    // A password is the engines' business unless an external zip or unzip
+    // program is configured: it then goes to that program.
     Open().password = "pw";
+    EXPECT_TRUE(BuiltInHandlesArchive());
+    CurrentSettings().programs.pkzip = "/opt/dos/pkzip.exe";
     EXPECT_FALSE(BuiltInHandlesArchive());
+    CurrentSettings().programs.pkzip.clear();
+    CurrentSettings().programs.pkunzip = "/opt/dos/pkunzip.exe";
+    EXPECT_FALSE(BuiltInHandlesArchive());
+    CurrentSettings().programs.pkunzip.clear();
     Open().password.clear();
     Options().internalZip = 0;
     EXPECT_FALSE(BuiltInHandlesArchive());
@@ -343,9 +351,17 @@ TEST_F(OpenTest, BuiltInHandlesArchive) {
     Options().internalUnzip = 1;
 
     ASSERT_TRUE(open(DataPath("zip/encrypted-zipcrypto.zip").string()));
-    EXPECT_FALSE(BuiltInHandlesArchive()) << "encrypted members";
+    EXPECT_TRUE(BuiltInHandlesArchive()) << "encrypted members, no external program";
+    CurrentSettings().programs.pkunzip = "/opt/dos/pkunzip.exe";
+    EXPECT_FALSE(BuiltInHandlesArchive()) << "encrypted members, PKUNZIP configured";
+    CurrentSettings().programs.pkunzip.clear();
     ASSERT_TRUE(open(DataPath("zip/7z-bzip2.zip").string()));
-    EXPECT_FALSE(BuiltInHandlesArchive()) << "method 12";
+    EXPECT_TRUE(BuiltInHandlesArchive()) << "method 12 is built in while no PKUNZIP is configured";
+    CurrentSettings().programs.pkunzip = "/opt/pkunzip";
+    EXPECT_FALSE(BuiltInHandlesArchive()) << "method 12 with PKUNZIP configured";
+    CurrentSettings().programs.pkunzip.clear();
+    ASSERT_TRUE(open(DataPath("zip/7z-ppmd.zip").string()));
+    EXPECT_FALSE(BuiltInHandlesArchive()) << "method 98";
     ASSERT_TRUE(open(DataPath("zip/legacy-implode-f0.zip").string()));
     EXPECT_TRUE(BuiltInHandlesArchive()) << "method 6 is built in";
     EXPECT_FALSE(Open().zip.method_above_6);

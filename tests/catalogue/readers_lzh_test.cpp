@@ -426,9 +426,9 @@ TEST_F(LzhTest, SixtyFourBitSizesAreTheMembersRealSizes) {
     EXPECT_EQ(got.members[0].size, 7u);
     EXPECT_EQ(got.members[0].packed, 3u);
 
-    // 4.4 GB in 4.5 GB: the header holds the whole sizes; the entry list,
-    // 32 bits wide, shows such sizes as unknown rather than as their low
-    // bits (105 MB).
+    // 4.4 GB in 4.5 GB: the header holds the whole sizes, and the entry
+    // list, 64 bits wide, shows them whole rather than as their low bits
+    // (105 MB).
     const std::uint64_t size = 4'400'000'000, packed = 4'500'000'123;
     const std::string huge = HugeLevel2("huge.bin", packed, size);
     {
@@ -447,8 +447,8 @@ TEST_F(LzhTest, SixtyFourBitSizesAreTheMembersRealSizes) {
     EXPECT_TRUE(r.inData);
     EXPECT_EQ(r.cutMember, "huge.bin");
     ASSERT_EQ(cut.members.size(), 1u);
-    EXPECT_EQ(cut.members[0].size, 0xFFFFFFFFu);
-    EXPECT_EQ(cut.members[0].packed, 0xFFFFFFFFu);
+    EXPECT_EQ(cut.members[0].size, size);
+    EXPECT_EQ(cut.members[0].packed, packed);
 
     // Whole, as a sparse file: the data is a hole and the next member
     // follows it.
@@ -470,7 +470,7 @@ TEST_F(LzhTest, SixtyFourBitSizesAreTheMembersRealSizes) {
     std::filesystem::remove(path);
     EXPECT_EQ(w.outcome, LzhWalk::Complete);
     ASSERT_EQ(whole.paths(), (std::vector<std::string>{"huge.bin", "after.txt"}));
-    EXPECT_EQ(whole.members[0].size, 0xFFFFFFFFu);
+    EXPECT_EQ(whole.members[0].size, size);
 }
 
 TEST_F(LzhTest, RandomCorruptionNeverListsMoreThanTheFileCanHold) {

@@ -15,7 +15,7 @@ TEST(MsCompress, NamesAndSizesComeFromTheHeaders) {
     struct Case {
         const char* file;
         const char* name;
-        std::uint32_t size;
+        std::uint64_t size;
     } cases[] = {
         {"szdd/DEFAULT.PA_", "DEFAULT.PAl", 2912},
         {"szdd/MUANGELO.CN_", "MUANGELO.CNt", 1343},
@@ -28,7 +28,7 @@ TEST(MsCompress, NamesAndSizesComeFromTheHeaders) {
         {"kwaj/mspack-hdr-f13.kwj", "1.123", 3},
         {"kwaj/readme-stored.kwj", "readme.txt", 2345},
         {"kwaj/readme-xor.kwj", "readme-xor", 2345},
-        {"kwaj/zeros-lzh.kwj", "zeros.bin", 0xFFFFFFFF},   // LZH data and no length field
+        {"kwaj/zeros-lzh.kwj", "zeros.bin", kUnknownSize},   // LZH data and no length field
     };
     ScriptedUi ui;
     for (const Case& c : cases) {
@@ -38,14 +38,14 @@ TEST(MsCompress, NamesAndSizesComeFromTheHeaders) {
         EXPECT_EQ(ClassifyArchive(id), KIND_MSCOMPRESS) << c.file;
         File f = File::Open(path);
         std::string name;
-        std::uint32_t size = 0;
+        std::uint64_t size = 0;
         ASSERT_TRUE(ReadMsCompressHeader(f, path, name, &size)) << c.file;
         EXPECT_EQ(name, c.name) << c.file;
         EXPECT_EQ(size, c.size) << c.file;
         // The manifest agrees on every size the header records.
         std::vector<ManifestMember> m = ManifestOf(c.file);
         ASSERT_EQ(m.size(), 1u) << c.file;
-        if (c.size != 0xFFFFFFFF) { EXPECT_EQ(m[0].size, c.size) << c.file; }
+        if (c.size != kUnknownSize) { EXPECT_EQ(m[0].size, c.size) << c.file; }
     }
     EXPECT_TRUE(ui.dialogs().empty());
     EXPECT_TRUE(ui.messages().empty()) << ui.transcript();
@@ -64,7 +64,7 @@ TEST(MsCompress, AnSzddFileWithoutItsLastCharacterAsksForTheName) {
     });
     File f = File::Open(path);
     std::string name;
-    std::uint32_t size = 0;
+    std::uint64_t size = 0;
     ASSERT_TRUE(ReadMsCompressHeader(f, path, name, &size));
     EXPECT_EQ(proposed, "zeros.bin");
     EXPECT_EQ(name, "zeros.bin");
@@ -95,7 +95,7 @@ TEST(MsCompress, OtherFilesAreNotTakenForOne) {
     // A stored name longer than the eight characters KWAJ allows.
     File f = OpenBytes(dir, std::string("KWAJ\x88\xf0\x27\xd1\x00\x00\x20\x00\x08\x00", 14) + "abcdefghijkl", "bad.kwj");
     std::string name;
-    std::uint32_t size = 0;
+    std::uint64_t size = 0;
     EXPECT_FALSE(ReadMsCompressHeader(f, (dir / "bad.kwj").string(), name, &size));
     EXPECT_TRUE(ui.shown(616, 174)) << ui.transcript();
 }

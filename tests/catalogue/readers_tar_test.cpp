@@ -143,7 +143,7 @@ TEST_F(TarTest, PaxRecordsReplaceNameSizeAndTime) {
     EXPECT_EQ(DosText(got.members[0].dosDateTime), "2020-09-13 12:26:40");
 
     // A pax size larger than octal can hold, with the data really there
-    // (a sparse file): shown as the unknown size, never wrapped.
+    // (a sparse file): shown whole, never wrapped.
     std::string big = PaxRecord("size", "5000000000");
     std::string head = Header("PaxHeaders/y", 'x', big.size()) + Padded(big) + Header("huge.bin", '0', 0);
     std::filesystem::path p = dir / "huge.tar";
@@ -153,7 +153,7 @@ TEST_F(TarTest, PaxRecordsReplaceNameSizeAndTime) {
     Listing huge;
     ASSERT_EQ(WalkTar(f, huge.fn()), TarResult::Ok);
     ASSERT_EQ(huge.paths(), std::vector<std::string>{"huge.bin"});
-    EXPECT_EQ(huge.members[0].size, 0xFFFFFFFFu);
+    EXPECT_EQ(huge.members[0].size, 5000000000ull);
 }
 
 TEST_F(TarTest, GnuLongNamesNameTheFollowingHeader) {

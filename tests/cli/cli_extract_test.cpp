@@ -165,9 +165,10 @@ TEST(CliExtract, DamageAndRefusalsFailWithTheEnginesMessage) {
     EXPECT_TRUE(Contains(crc.err, "readme.txt: Bad CRC edfc3a2f (should be 3826364a)")) << crc.err;
     EXPECT_FALSE(fs::exists(dir / "out/readme.txt"));
 
-    CliRun bzip2 = Cli({"extract", DataPath("zip/7z-bzip2.zip").string(), "out2"}, dir.path());
-    EXPECT_EQ(bzip2.status, 1);
-    EXPECT_TRUE(Contains(bzip2.err, "external unzip program")) << bzip2.err;
+    CliRun ppmd = Cli({"extract", DataPath("zip/7z-ppmd.zip").string(), "out2"}, dir.path());
+    EXPECT_EQ(ppmd.status, 1);
+    EXPECT_TRUE(Contains(ppmd.err, "external unzip program")) << ppmd.err;
+    EXPECT_FALSE(fs::exists(dir / "out2/readme.txt"));
 
     CliRun climb = Cli({"extract", DataPath("bad/zip-dotdot.zip").string(), "in", "--paths"}, dir.path());
     EXPECT_EQ(climb.status, 0) << climb.err;
@@ -356,8 +357,7 @@ std::map<std::string, std::vector<Expected>> ManifestFiles() {
 }
 
 TEST(CliExtract, EveryFixtureTheEngineHandles) {
-    // The catalogue refuses ZIP64 archives for now.
-    const std::set<std::string> notOpened = {"zip/zip64-forced.zip"};
+    const std::set<std::string> notOpened;
     int checked = 0;
     for (const auto& [archive, files] : ManifestFiles()) {
         if (files.empty() || files.front().crc == "skip" || notOpened.count(archive)) continue;
@@ -519,12 +519,12 @@ TEST(CliMessages, AFileInTheWayKeepsTheMessagesLineBreaksAndEscapesTheName) {
 
 // An archive the engine does not handle names the program that does: the
 // kind's own, not the unzip program for every kind.
-// A ZIP whose method our engine lacks goes to the external unzip program,
-// which the command-line tool names.
+// A ZIP whose method our engine lacks (PPMd) goes to the external unzip
+// program, which the command-line tool names.
 TEST(CliMessages, AnArchiveForAnExternalProgramNamesThatProgram) {
     TempDir dir;
     for (const char* command : {"extract", "test"}) {
-        std::vector<std::string> args = {command, DataPath("zip/7z-bzip2.zip").string()};
+        std::vector<std::string> args = {command, DataPath("zip/7z-ppmd.zip").string()};
         if (std::string(command) == "extract") args.push_back("out");
         CliRun r = Cli(args, dir.path());
         EXPECT_EQ(r.status, 1) << command;
@@ -583,6 +583,44 @@ TEST(CliExtract, TheOldKindsExtractWithNoArchiverAtHand) {
                 std::snprintf(crc, sizeof crc, "%08X", Crc(data));
                 EXPECT_EQ(crc, e.crc) << e.member;
             }
+        }
+    }
+}
+
+// The methods other archivers write extract and test with our own decoders
+// when no archiver is at hand: every file comes out with the size and
+// CRC-32 the manifest gives.
+TEST(CliExtract, MethodsOfOtherArchiversWithNoArchiverAtHand) {
+    TempDir empty;
+    fs::create_directories(empty / "bin");
+    testing::ScopedEnv path("PATH", (empty / "bin").c_str());
+    std::map<std::string, std::vector<Expected>> fixtures;
+    std::ifstream in(DataPath("MANIFEST.tsv"));
+    std::string line;
+    std::getline(in, line);
+    const std::set<std::string> archives = {"zip/7z-deflate64.zip", "zip/7z-bzip2.zip",     "zip/7z-lzma.zip",
+                                            "zip/7z-lzma-noeos.zip", "zip/7z-xz.zip", "zip/py-zstd.zip"};
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        for (std::string cell; std::getline(ss, cell, '\t');) f.push_back(cell);
+        if (f.size() < 9 || !archives.count(f[0]) || f[2].back() == '/') continue;
+        fixtures[f[0]].push_back({f[2], std::stoull(f[3]), f[6]});
+    }
+    ASSERT_EQ(fixtures.size(), archives.size());
+    for (const auto& [archive, files] : fixtures) {
+        SCOPED_TRACE(archive);
+        TempDir dir;
+        CliRun t = Cli({"test", DataPath(archive).string()}, dir.path());
+        EXPECT_EQ(t.status, 0) << t.err;
+        CliRun r = Cli({"extract", "-q", "--paths", DataPath(archive).string(), "out"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const Expected& e : files) {
+            const std::string data = Slurp(dir / "out" / e.member);
+            EXPECT_EQ(data.size(), e.size) << e.member;
+            char crc[9];
+            std::snprintf(crc, sizeof crc, "%08X", Crc(data));
+            EXPECT_EQ(crc, e.crc) << e.member;
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "catalogue/list.h"
 #include "catalogue/manifest.h"
 #include "catalogue/zipbuilder.h"
+#include "formats/zip_methods.h"
 #include "settings/settings.h"
 #include "platform/profile.h"
 #include "support/testdata.h"
@@ -96,7 +97,7 @@ TEST(CliList, EveryZipFixtureListsAsTheManifestSays) {
         ASSERT_EQ(lines.size(), rows.size()) << r.out;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const std::vector<std::string> f = Fields(lines[i]);
-            ASSERT_EQ(f.size(), 6u) << lines[i];
+            ASSERT_EQ(f.size(), 7u) << lines[i];
             EXPECT_EQ(f[0], rows[i].member);
             EXPECT_EQ(f[1], rows[i].size);
             EXPECT_EQ(f[2], rows[i].packed);
@@ -105,10 +106,38 @@ TEST(CliList, EveryZipFixtureListsAsTheManifestSays) {
                 EXPECT_EQ(f[4], rows[i].mtime);
             }
             EXPECT_EQ(f[5], rows[i].encrypted ? "+" : "-");
+            // The method word, from the number the manifest gives ("deflate(8)").
+            const std::string& method = rows[i].method;
+            const std::size_t open = method.rfind('(');
+            ASSERT_NE(open, std::string::npos) << method;
+            EXPECT_EQ(f[6], formats::ZipMethodName(static_cast<std::uint16_t>(std::stoi(method.substr(open + 1)))));
         }
         ++checked;
     }
     EXPECT_GE(checked, 30);
+}
+
+// The method column of the other kinds: what their headers record, "-" for
+// a kind that records none.
+TEST(CliList, MethodColumnOfEveryKind) {
+    struct Case {
+        const char* file;
+        const char* method;   // of the first member listed
+    };
+    const Case cases[] = {
+        {"zip/7z-deflate64.zip", "Deflate64"}, {"zip/py-zstd.zip", "Zstd"},  {"zip/7z-ppmd.zip", "PPMd"},
+        {"tar/ustar-tree.tar", "Stored"},      {"gz/readme.txt.gz", "Deflated"},
+        {"Z/manual-b12.txt.Z", "LZW"},         {"arj/method0.arj", "Stored"}, {"arj/method2.arj", "Method 2"},
+        {"arc/squashed.arc", "Squashed"},      {"arc/big.arc", "Crunched"},  {"lzh/jlha-h1-lh6.lzh", "-lh6-"},
+        {"szdd/readme.tx_", "-"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = RunCli({"list", DataPath(c.file).string()});
+        ASSERT_EQ(r.status, 0) << c.file << ": " << r.err;
+        const std::vector<std::string> f = Fields(Lines(r.out).at(0));
+        ASSERT_EQ(f.size(), 7u) << c.file;
+        EXPECT_EQ(f[6], c.method) << c.file;
+    }
 }
 
 TEST(CliList, RatioColumn) {
@@ -116,7 +145,7 @@ TEST(CliList, RatioColumn) {
     ASSERT_EQ(r.status, 0);
     // readme.txt: 2345 bytes packed to 988 saves 58%.
     EXPECT_EQ(Fields(Lines(r.out)[0]), (std::vector<std::string>{"readme.txt", "2345", "988", "58%",
-                                                                  "2021-03-14 15:09:26", "-"}));
+                                                                  "2021-03-14 15:09:26", "-", "Deflated"}));
 }
 
 TEST(CliList, MessagesGoToStandardErrorWithStatusOne) {
@@ -127,7 +156,7 @@ TEST(CliList, MessagesGoToStandardErrorWithStatusOne) {
     const Case cases[] = {
         {"bad/zip-truncated.zip", "orvane: Cannot open file: it does not appear to be a valid archive."},
         {"bad/zip-tiny-17.zip", "orvane: Invalid archive directory.\n"},
-        {"zip/zip64-forced.zip", "orvane: This archive uses the ZIP64 format"},
+        {"bad/zip-bad-cd-offset.zip", "orvane: Invalid archive directory."},
         {"bad/zip-spanmarker-no-eocd.zip", "orvane: This is the first disk in a backup set."},
     };
     for (const Case& c : cases) {
@@ -183,7 +212,8 @@ TEST(CliList, CompressFilesOfEveryWidthListAndTest) {
         const std::vector<std::string> lines = Lines(list.out);
         ASSERT_EQ(lines.size(), 1u) << list.out;
         const std::vector<std::string> f = Fields(lines[0]);
-        ASSERT_EQ(f.size(), 6u) << lines[0];
+        ASSERT_EQ(f.size(), 7u) << lines[0];
+        EXPECT_EQ(f[6], "LZW");
         EXPECT_EQ(f[0], name);
         EXPECT_EQ(f[1], "?");
         EXPECT_EQ(f[2], std::to_string(std::filesystem::file_size(file)));
@@ -288,6 +318,31 @@ TEST(CliList, TakesTheUsersSettingsAndNeverWritesThem) {
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("pack: no such file"), std::string::npos) << none.err;
     ResetSettings();
+}
+
+// A ZIP of bzip2 members extracts with the built-in engine; once the user
+// has configured PKUNZIP, the job goes to that program as it always did.
+TEST(CliExtract, MethodsOfOtherArchiversGoToAConfiguredUnzipProgram) {
+    testing::TempDir work;   // the settings directory is work/config/orvane
+    const std::string archive = DataPath("zip/7z-bzip2.zip").string();
+
+    const CliRun ours = RunCli({"extract", archive, (work / "ours").string()}, (work / "fresh").string());
+    EXPECT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(std::filesystem::file_size(work / "ours" / "manual.txt"), 21000u);
+
+    const std::string config = (work / "config").string();
+    ForgetProfileCache();
+    ResetSettings();
+    CurrentSettings().programs.pkunzip = "/opt/pkunzip/pkunzip";
+    ASSERT_TRUE(SaveOptions());
+    ASSERT_TRUE(SaveProgramLocations());
+    ASSERT_TRUE(WriteProfileString("win.ini", "Orvane", "win32_version", "1.0"));
+    const CliRun theirs = RunCli({"extract", archive, (work / "theirs").string()}, config);
+    EXPECT_EQ(theirs.status, 1);
+    EXPECT_NE(theirs.err.find("external unzip program"), std::string::npos) << theirs.err;
+    EXPECT_FALSE(std::filesystem::exists(work / "theirs" / "manual.txt"));
+    ResetSettings();
+    ForgetProfileCache();
 }
 
 TEST(Cli, VersionHelpAndUsage) {

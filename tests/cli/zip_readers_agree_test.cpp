@@ -61,8 +61,9 @@ Listed List(const fs::path& archive) {
 std::size_t FilesUnder(const fs::path& dir) {
     if (!fs::exists(dir)) return 0;
     std::size_t n = 0;
+    // A link member is written as a link, whose target may not be there.
     for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) ++n;
+        if (e.is_symlink() || e.is_regular_file()) ++n;
     return n;
 }
 
@@ -107,9 +108,11 @@ void CheckReadersAgree(const fs::path& archive) {
         if (r.status == 0) {
             EXPECT_EQ(FilesUnder(out / "t"), 1u) << r.output;
         }
-        // A name that is no file name (a NUL byte cut it short) is found
-        // and refused; every other member of a sound archive extracts.
-        const bool refusedName = r.output.find("cannot be used as a file name") != std::string::npos;
+        // A name that is no file name (a NUL byte cut it short), or a link
+        // that would lead out of the target, is found and refused; every
+        // other member of a sound archive extracts.
+        const bool refusedName = r.output.find("cannot be used as a file name") != std::string::npos ||
+                                 r.output.find("would lead outside the target directory") != std::string::npos;
         if (allGood && !refusedName) {
             EXPECT_EQ(r.status, 0) << r.output;
         }

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Checks that the engine library stands alone: it needs no shared library
-# outside an allow-list (the C and C++ runtimes, zlib, libdeflate, libmspack),
+# outside an allow-list (the C and C++ runtimes, zlib, libdeflate, libmspack,
+# libbz2, liblzma, libzstd, Nettle),
 # and it holds no copy of the program's services. A copy is hidden inside the
 # library (static, with hidden visibility) and so links cleanly, but a call
 # from the engine would reach the copy and not the program's own state.
@@ -15,7 +16,7 @@ set -u
 
 lib=$1
 shift
-allow='^(libc|libm|libstdc\+\+|libgcc_s|libz|libdeflate|libmspack)\.so(\.[0-9]+)*$'
+allow='^(libc|libm|libstdc\+\+|libgcc_s|libz|libdeflate|libmspack|libbz2|liblzma|libzstd|libnettle)\.so(\.[0-9]+)*$'
 allow="$allow"'|^ld-linux[-a-z0-9_.]*\.so(\.[0-9]+)*$'
 programs=
 while [ $# -gt 0 ]; do

@@ -7,6 +7,7 @@
 #include <elf.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -116,6 +117,67 @@ TEST(EngineEntry, AnImpossibleRequestNeverReportsSuccess) {
         EXPECT_EQ(ZIP(&r), ENGINE_RAN);
         EXPECT_NE(r.result, ZIP_OK);
         NameListFree(names);
+    }
+}
+
+// A password through the exported records both ways: ZIP encrypts with
+// the request's password, UNZIP asks its host for it with
+// MSG_ENGINE_PASSWORD, and a wrong password in the request writes nothing.
+TEST(EngineEntry, PasswordsThroughBothEntryPoints) {
+    testing::TempDir dir;
+    const std::string content(5000, 'q');
+    testing::WriteTextFile(dir / "plain.txt", content);
+    const std::string archive = (dir / "enc.zip").string();
+    const std::string file = (dir / "plain.txt").string();
+    for (int encryption : {ZIP_ENCRYPT_AES256, ZIP_ENCRYPT_TRADITIONAL}) {
+        SCOPED_TRACE(encryption);
+        std::filesystem::remove(archive);
+        {
+            RecordingHost host;
+            NameList* names = nullptr;
+            ASSERT_EQ(NameListAdd(&names, file.c_str()), 1);
+            ZipRequest r{};
+            r.archive = archive.c_str();
+            r.names = names;
+            r.action = ZIP_ACTION_ADD;
+            r.method = ZIP_METHOD_DEFLATE;
+            r.level = 5;
+            r.password = "entry pw";
+            r.encryption = encryption;
+            host.attach(r);
+            EXPECT_EQ(ZIP(&r), ENGINE_RAN);
+            EXPECT_EQ(r.result, ZIP_OK) << host.transcript();
+            NameListFree(names);
+        }
+        {
+            RecordingHost host;
+            host.answerPassword(std::string("entry pw"));
+            UnzipRequest r{};
+            r.kind = UNZIP_KIND_ZIP;
+            r.archive = archive.c_str();
+            const std::string out = (dir / ("out" + std::to_string(encryption))).string();
+            r.target = out.c_str();
+            host.attach(r);
+            EXPECT_EQ(UNZIP(&r), ENGINE_RAN);
+            EXPECT_EQ(r.result, UNZIP_OK) << host.transcript();
+            EXPECT_EQ(host.count(MSG_ENGINE_PASSWORD), 1u);
+            EXPECT_EQ(testing::ReadTextFile(out + "/plain.txt"), content);
+        }
+        {
+            RecordingHost host;
+            UnzipRequest r{};
+            r.kind = UNZIP_KIND_ZIP;
+            r.archive = archive.c_str();
+            const std::string out = (dir / ("wrong" + std::to_string(encryption))).string();
+            r.target = out.c_str();
+            r.password = "entry PW";
+            host.attach(r);
+            EXPECT_EQ(UNZIP(&r), ENGINE_RAN);
+            EXPECT_EQ(r.result, UNZIP_FAILED);
+            EXPECT_EQ(host.count(MSG_ENGINE_PASSWORD), 0u);
+            EXPECT_FALSE(std::filesystem::exists(out + "/plain.txt"));
+            EXPECT_EQ(host.transcript().find("entry PW"), std::string::npos);
+        }
     }
 }
 

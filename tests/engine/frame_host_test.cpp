@@ -274,5 +274,49 @@ TEST(HostBridgeTest, UnknownMessagesAndNullTexts) {
     EXPECT_EQ(HostBridge::Send(&bridge, MSG_ENGINE_OVERWRITE, 0, 0), ENGINE_OVERWRITE_CANCEL);
 }
 
+
+// The engine's password question: the frame hands its own buffer, takes
+// the answer only with 1, never reads past the buffer and wipes it; a host
+// that cannot ask (the plain EngineHost) declines, and a failed host stops.
+class AnsweringHost : public StandardEngineHost {
+public:
+    std::string answer;
+    bool give = true;
+    bool password(std::string_view memberName, std::string& out) override {
+        asked = std::string(memberName);
+        if (give) out = answer;
+        return give;
+    }
+    std::string asked;
+};
+
+TEST(HostBridgeTest, PasswordQuestion) {
+    ResetOutputLog();
+    AnsweringHost host;
+    HostBridge bridge(host);
+    engine::EngineContext ctx(engine::EngineKind::Unzip, &bridge, &bridge, &HostBridge::Send);
+    host.answer = "opens";
+    EXPECT_EQ(ctx.askPassword("dir/member.txt"), std::optional<std::string>("opens"));
+    EXPECT_EQ(host.asked, "dir/member.txt");
+    host.give = false;
+    EXPECT_EQ(ctx.askPassword("m"), std::nullopt);
+    // Longest that fits, and one byte too many.
+    host.give = true;
+    host.answer = std::string(ENGINE_PASSWORD_SIZE - 1, 'p');
+    EXPECT_EQ(ctx.askPassword("m"), std::optional<std::string>(host.answer));
+    host.answer += 'p';
+    EXPECT_EQ(ctx.askPassword("m"), std::nullopt);
+    // A host without the question declines, and a null query is refused.
+    struct Plain : StandardEngineHost {
+        bool password(std::string_view n, std::string& o) override { return EngineHost::password(n, o); }
+    } plain;
+    HostBridge plainBridge(plain);
+    engine::EngineContext plainCtx(engine::EngineKind::Unzip, &plainBridge, &plainBridge, &HostBridge::Send);
+    EXPECT_EQ(plainCtx.askPassword("m"), std::nullopt);
+    EXPECT_EQ(HostBridge::Send(&bridge, MSG_ENGINE_PASSWORD, 0, 0), 0);
+    // Nothing of it reaches the output log.
+    EXPECT_TRUE(OutputLog().lines.empty());
+}
+
 }  // namespace
 }  // namespace orvane

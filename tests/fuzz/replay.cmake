@@ -16,6 +16,12 @@ foreach(name inflate explode unshrink unreduce unlzh)
   orvane_fuzz_replay(${name} LIBS orvane_codecs)
 endforeach()
 orvane_fuzz_replay(unarj LIBS orvane_codecs)
+# The ZIP methods other archivers write.
+foreach(name deflate64 bunzip2 unlzma unzstd unxz)
+  orvane_fuzz_replay(${name} LIBS orvane_codecs)
+endforeach()
+# The framing of ZIP's two encryptions.
+orvane_fuzz_replay(zipcrypt LIBS orvane_codecs)
 
 # The ZIP directory reader, through the whole open path.
 orvane_fuzz_replay(listzip LIBS orvane_catalogue)

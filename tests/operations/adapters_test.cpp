@@ -174,7 +174,7 @@ protected:
         a.path = (dir / "work.zip").string();
         a.kind = KIND_ZIP;
     }
-    ArchiveEntry& Add(std::string path, std::uint32_t size, std::uint32_t dateTime = 0) {
+    ArchiveEntry& Add(std::string path, std::uint64_t size, std::uint32_t dateTime = 0) {
         auto e = std::make_unique<ArchiveEntry>();
         e->path = std::move(path);
         e->size = size;
@@ -223,8 +223,36 @@ TEST_F(AdapterTest, JobsTheUnzipEngineLeavesToTheExternalProgram) {
         {"internal unzip off", KIND_ZIP, [] { Options().internalUnzip = 0; }, false},
         {"spans disks", KIND_ZIP, [] { Open().zip.needs_external_unzip = true; }, false},
         {"method not built in", KIND_ZIP, [] { Open().zip.method_not_built_in = true; }, false},
-        {"an encrypted member", KIND_ZIP, [] { Open().list.any_encrypted = true; }, false},
-        {"a password set", KIND_ZIP, [] { Open().password = "secret"; }, false},
+        {"another archiver's method (bzip2, ...), no PKUNZIP", KIND_ZIP,
+         [] { Open().zip.method_of_other_archivers = true; }, true},
+        {"another archiver's method with PKUNZIP configured", KIND_ZIP,
+         [] {
+             Open().zip.method_of_other_archivers = true;
+             CurrentSettings().programs.pkunzip = "/opt/pkunzip";
+         },
+         false},
+        {"PKUNZIP configured, classic methods only", KIND_ZIP,
+         [] { CurrentSettings().programs.pkunzip = "/opt/pkunzip"; }, true},
+        {"an encrypted member", KIND_ZIP, [] { Open().list.any_encrypted = true; }, true},
+        {"a password set", KIND_ZIP, [] { Open().password = "secret"; }, true},
+        {"an encrypted member, PKUNZIP configured", KIND_ZIP,
+         [] {
+             Open().list.any_encrypted = true;
+             CurrentSettings().programs.pkunzip = "/opt/dos/pkunzip.exe";
+         },
+         false},
+        {"a password set, PKUNZIP configured", KIND_ZIP,
+         [] {
+             Open().password = "secret";
+             CurrentSettings().programs.pkunzip = "/opt/dos/pkunzip.exe";
+         },
+         false},
+        {"a password set, only PKZIP configured (not unzip's business)", KIND_ZIP,
+         [] {
+             Open().password = "secret";
+             CurrentSettings().programs.pkzip = "/opt/dos/pkzip.exe";
+         },
+         true},
         {"method above 6 but built in (deflate)", KIND_ZIP, [] { Open().zip.method_above_6 = true; }, true},
         {"internal zip off (not unzip's business)", KIND_ZIP, [] { Options().internalZip = 0; }, true},
         {"TAR", KIND_TAR, [] {}, true},
@@ -277,8 +305,28 @@ TEST_F(AdapterTest, JobsTheZipEngineLeavesToTheExternalProgram) {
         {"internal unzip off (not zip's business)", KIND_ZIP, [] { Options().internalUnzip = 0; }, true},
         {"spans disks", KIND_ZIP, [] { Open().zip.needs_external_unzip = true; }, false},
         {"unknown method", KIND_ZIP, [] { Open().zip.method_not_built_in = true; }, false},
-        {"an encrypted member", KIND_ZIP, [] { Open().list.any_encrypted = true; }, false},
-        {"a password set", KIND_ZIP, [] { Open().password = "secret"; }, false},
+        {"another archiver's method (copied as it is), no PKUNZIP", KIND_ZIP,
+         [] { Open().zip.method_of_other_archivers = true; }, true},
+        {"another archiver's method with PKUNZIP configured", KIND_ZIP,
+         [] {
+             Open().zip.method_of_other_archivers = true;
+             CurrentSettings().programs.pkunzip = "/opt/pkunzip";
+         },
+         false},
+        {"an encrypted member", KIND_ZIP, [] { Open().list.any_encrypted = true; }, true},
+        {"a password set", KIND_ZIP, [] { Open().password = "secret"; }, true},
+        {"an encrypted member, PKZIP configured", KIND_ZIP,
+         [] {
+             Open().list.any_encrypted = true;
+             CurrentSettings().programs.pkzip = "/opt/dos/pkzip.exe";
+         },
+         false},
+        {"a password set, PKZIP configured", KIND_ZIP,
+         [] {
+             Open().password = "secret";
+             CurrentSettings().programs.pkzip = "/opt/dos/pkzip.exe";
+         },
+         false},
         {"a spanning setting (no program here spans disks)", KIND_ZIP, [] { Options().spanMode = 2; }, true},
         {"LZH", KIND_LZH, [] {}, false},
         {"ARJ", KIND_ARJ, [] {}, false},

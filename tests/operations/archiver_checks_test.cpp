@@ -137,8 +137,9 @@ TEST_F(ArchiverChecks, ASpannedSetAlsoNeedsThePrograms) {
     Open().zip.needs_external_unzip = true;
     EXPECT_FALSE(LocateArchiver("pkunzip").has_value());
     ASSERT_TRUE(ui_.shown(318, 71));
-    EXPECT_EQ(ui_.find(318)->text.find("PKUNZIP not installed in Options/Program Locations dialog box but is required "
-                                       "for disk spanning."),
+    EXPECT_EQ(ui_.find(318)->text.find(
+                  "PKUNZIP not installed in Options/Program Locations dialog box but is required "
+                  "for disk spanning."),
               0u);
 }
 
@@ -423,6 +424,18 @@ TEST_F(ArchiverChecks, NamesThatWouldLeaveTheTargetRefuseTheExtraction) {
     ui_.clear();
     EXPECT_TRUE(BuildExtractCommand(MemberSpec::FromListFile(*file), "", true, false).has_value())
         << ui_.transcript();
+}
+
+TEST_F(ArchiverChecks, AnArcCommandIsCheckedForTheNamesItGives) {
+    CurrentSettings().programs.arc = program("arc", kModern, 100, false);
+    openArchive(KIND_ARC, "a.arc", {"GOOD.TXT", "..", "OTHER.TXT"});
+    EXPECT_TRUE(
+        BuildExtractCommand(MemberSpec::FromText("GOOD.TXT OTHER.TXT"), "", false, false).has_value());
+    EXPECT_FALSE(BuildExtractCommand(MemberSpec::FromText("GOOD.TXT .."), "", false, false).has_value());
+    EXPECT_TRUE(ui_.shown(662, 74));
+    ui_.clear();
+    EXPECT_FALSE(BuildExtractCommand({}, "", false, false).has_value());  // every member
+    EXPECT_TRUE(ui_.shown(662, 74));
 }
 
 TEST_F(ArchiverChecks, ArcExtractRunsInTheTarget) {

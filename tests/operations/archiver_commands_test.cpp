@@ -188,6 +188,13 @@ const CommandCase kCases[] = {
     {"zip delete typed spec", ProgramRole::Zip,
      With(Zip(Op::Delete), [](auto& r) { r.members.text = "*.bak"; }),
      "/opt/dos/PKZIP.EXE -d /home/u/a.zip *.bak", "PKZIP"},
+    // The archive keeps its full path however long the command gets (the
+    // limit is the runner's to check, and no drive-only form exists here).
+    {"zip delete of a deep archive names its full path", ProgramRole::Zip,
+     With(Req(Op::Delete, "/opt/dos/PKZIP.EXE", "/home/u/" + std::string(120, 'd') + "/a.zip"), ListFile),
+     "/opt/dos/PKZIP.EXE -d /home/u/dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"
+     "dddddddddddddddddddddddddddddddddddddddddd/a.zip @/tmp/qv1/QVT1",
+     "PKZIP"},
     // ---- PKUNZIP extract and test ----
     {"unzip extract everything here", ProgramRole::Zip, Unzip(Op::Extract),
      "/opt/dos/PKUNZIP.EXE /home/u/a.zip  ", "PKUNZIP"},

@@ -1,7 +1,7 @@
 // The built commands run for real, through the command runner and the
 // launcher qv: Debian's arj and arc do the work, and a recording stand-in
 // takes the place of PKZIP, PKUNZIP and LHA to show what they would be
-// given. Paths are kept short: the runner holds commands to 127 characters.
+// given.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>

@@ -51,8 +51,9 @@ TEST_F(Services_, FormatNumberGroupsInThrees) {
     struct Case { std::uint64_t value; const char* text; };
     const Case cases[] = {
         {0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {100000, "100,000"},
-        {0xFFFFFFFFu, "?"}, {0xFFFFFFFEu, "4,294,967,294"}, {1ull << 40, "1,099,511,627,776"},
-        {18446744073709551615ull, "18,446,744,073,709,551,615"},
+        {0xFFFFFFFFu, "4,294,967,295"}, {0xFFFFFFFEu, "4,294,967,294"}, {1ull << 40, "1,099,511,627,776"},
+        {18446744073709551614ull, "18,446,744,073,709,551,614"},
+        {18446744073709551615ull, "?"},   // the unknown size
     };
     for (const Case& c : cases) EXPECT_EQ(FormatNumber(c.value), c.text) << c.value;
 }

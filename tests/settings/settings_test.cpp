@@ -192,6 +192,25 @@ TEST_F(Settings_, OptionsSurviveSaveAndReload) {
     EXPECT_FALSE(CurrentSettings().firstRun);
 }
 
+// "ZipEncryption": 0 AES-256 (the default), 1 the traditional method; any
+// other stored value is read as the default, never as something weaker.
+TEST_F(Settings_, ZipEncryptionKey) {
+    LoadSettings(context);
+    EXPECT_EQ(CurrentSettings().zipEncryption, 0);
+    CurrentSettings().zipEncryption = 1;
+    ASSERT_TRUE(SaveOptions());
+    EXPECT_EQ(GetProfileString(kSettingsFile, "Orvane", "ZipEncryption", ""), "1");
+    ResetSettings();
+    EXPECT_EQ(LoadSettings(context), 0);
+    EXPECT_EQ(CurrentSettings().zipEncryption, 1);
+    for (const char* stored : {"2", "-1", "x", "0"}) {
+        ASSERT_TRUE(WriteProfileString(kSettingsFile, "Orvane", "ZipEncryption", stored));
+        ResetSettings();
+        EXPECT_EQ(LoadSettings(context), 0);
+        EXPECT_EQ(CurrentSettings().zipEncryption, 0) << stored;
+    }
+}
+
 TEST_F(Settings_, AnOlderRecordChangesOnlyItsOwnBytes) {
     LoadSettings(context);
     ASSERT_TRUE(SaveOptions());

@@ -61,9 +61,18 @@ xdotool windowfocus --sync "$w"
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 5 "$scratch/target"
 xdotool key Return
+# Copying takes a while in a sanitizer build on a loaded machine; a message
+# box setup is waiting on is named in its output (setup writes each message
+# to standard error too).
 tries=0
 while kill -0 $setup_pid 2>/dev/null; do
-  tries=$((tries + 1)); [ $tries -le 600 ] || fail "setup did not finish"; sleep 0.1
+  tries=$((tries + 1))
+  if [ $tries -gt 1800 ]; then
+    cat "$scratch/setup.out"
+    xdotool search --all --pid $setup_pid --name . getwindowname %@ 2>/dev/null
+    fail "setup did not finish"
+  fi
+  sleep 0.1
 done
 wait $setup_pid
 status=$?

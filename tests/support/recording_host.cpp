@@ -56,6 +56,7 @@ void RecordingHost::clear() {
     cancelAnswers_.clear();
     inputPumps_.clear();
     fileInUseAnswers_.clear();
+    passwordAnswers_.clear();
     hook_ = nullptr;
     events_.clear();
     pumps_ = 0;
@@ -127,6 +128,17 @@ bool RecordingHost::fileInUse(std::string_view path) {
     const bool ok = fileInUseAnswers_.front();
     fileInUseAnswers_.pop_front();
     return ok;
+}
+
+bool RecordingHost::password(std::string_view memberName, std::string& out) {
+    // The member's name is recorded, never the answer.
+    record({MSG_ENGINE_PASSWORD, 0, std::string(memberName), {}});
+    if (passwordAnswers_.empty()) return false;
+    std::optional<std::string> answer = std::move(passwordAnswers_.front());
+    passwordAnswers_.pop_front();
+    if (!answer) return false;
+    out = *answer;
+    return true;
 }
 
 void RecordingHost::meterRange(std::uint64_t units) { record({MSG_METER_RANGE, units, {}, {}}); }

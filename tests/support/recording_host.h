@@ -65,6 +65,8 @@ public:
     }
     // File-in-use boxes take the queued answers (true: OK), then OK.
     void answerFileInUse(bool ok) { fileInUseAnswers_.push_back(ok); }
+    // Password questions take the queued answers (none: Cancel), then Cancel.
+    void answerPassword(std::optional<std::string> answer) { passwordAnswers_.push_back(std::move(answer)); }
     // Called after each message is recorded (also for the adapters' calls),
     // for example to start a second run from inside the first.
     void onMessage(std::function<void(const HostEvent&)> hook) { hook_ = std::move(hook); }
@@ -100,6 +102,7 @@ public:
     void error(int errorClass, std::string_view text) override;
     bool pump() override;
     bool fileInUse(std::string_view path) override;
+    bool password(std::string_view memberName, std::string& out) override;
     void meterRange(std::uint64_t units) override;
     void meterPosition(std::uint64_t units) override;
     void hideMeter() override;
@@ -115,6 +118,7 @@ private:
     std::deque<bool> cancelAnswers_;
     std::set<int> inputPumps_;
     std::deque<bool> fileInUseAnswers_;
+    std::deque<std::optional<std::string>> passwordAnswers_;
     std::function<void(const HostEvent&)> hook_;
 
     std::vector<HostEvent> events_;

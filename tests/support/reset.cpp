@@ -5,6 +5,8 @@
 #include "operations/archivers/archiver.h"
 #include "operations/commands.h"
 #include "operations/confidence_test.h"
+#include "operations/external_job.h"
+#include "operations/view.h"
 #include "operations/runner/runner.h"
 #include "platform/misc.h"
 #include "platform/companions.h"
@@ -33,6 +35,9 @@ void ResetProgramState() {
     ClearArchivers();
     ForgetArjVersionCheck();
     ResetConfidenceHooks();
+    ResetExternalJobs();
+    ResetViewerLaunch();
+    ResetViewSession();
     ResetRunner();
 }
 

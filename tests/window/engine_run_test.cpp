@@ -12,6 +12,7 @@
 #include <map>
 #include "operations/adapters/engine_host.h"
 #include "operations/adapters/standard_host.h"
+#include "operations/password.h"
 #include "fixture.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/helpwin.h"
@@ -246,6 +247,37 @@ TEST_F(UnzipRunTest, AbortEndsWith99AndLeavesNoPartialFile) {
         ASSERT_TRUE(sizes.count(name)) << "a stray file " << name;
         EXPECT_EQ(size, sizes.at(name)) << name;
     }
+}
+
+// An encrypted archive opened in the window goes to the built-in engine,
+// which asks through the window for the password once; the answer becomes
+// the archive's password until it closes.
+TEST_F(UnzipRunTest, EncryptedMembersAskThroughTheWindowOnce) {
+    ASSERT_TRUE(open(DataPath("made/crypt-infozip-e.zip").string()));
+    EXPECT_TRUE(Open().list.any_encrypted);
+    EXPECT_TRUE(BuiltInHandlesArchive());
+    const fs::path target = dir() / "out";
+    fs::create_directories(target);
+    int asked = 0;
+    ui().answerDialog([&](int n, DialogState& state) {
+        EXPECT_EQ(n, kDialogPassword);
+        ++asked;
+        auto& p = dynamic_cast<PasswordDialogState&>(state);
+        EXPECT_FALSE(p.memberName.empty());
+        return AcceptPassword(p, "secret", nullptr) ? 1 : 2;
+    });
+    EXPECT_EQ(extract(target), UNZIP_OK) << ui().transcript();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(written(target), (std::map<std::string, std::uintmax_t>{
+                                   {"notes.txt", 3430}, {"data.bin", 5000}, {"empty.txt", 0}}));
+    EXPECT_EQ(Open().password, "secret");
+    // A second run takes the archive's password without asking.
+    const fs::path again = dir() / "again";
+    fs::create_directories(again);
+    EXPECT_EQ(extract(again), UNZIP_OK) << ui().transcript();
+    EXPECT_EQ(asked, 1);
+    CloseArchive();
+    EXPECT_EQ(Open().password, "");
 }
 
 // ---- The meter itself ------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "catalogue/formatdlg.h"
 #include "catalogue/namedlg.h"
 #include "operations/adapters/standard_host.h"
+#include "operations/password.h"
 #include "fixture.h"
 #include "platform/msgbox.h"
 #include "platform/qt/dialogs.h"
@@ -138,6 +139,76 @@ TEST_F(QtUiTest, TheOverwriteQuestion) {
     whenModal([](QWidget* modal) { modal->close(); });
     orvane::ui().dialog(kDialogOverwrite, state, nullptr);
     EXPECT_EQ(state.answer, ENGINE_OVERWRITE_CANCEL);
+}
+
+TEST_F(QtUiTest, ThePasswordDialog) {
+    PasswordDialogState state;
+    state.password = "old";
+    state.memberName = "docs/secret.txt";
+    bool hidden = false, limited = false, named = false, noted = false;
+    std::string shownText;
+    whenModal([&](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle().toStdString(), "Password");
+        auto* edit = qobject_cast<QLineEdit*>(FindControl(modal, kControlPasswordEdit));
+        ASSERT_NE(edit, nullptr);
+        hidden = edit->echoMode() == QLineEdit::Password;
+        limited = edit->maxLength() == kPasswordMaxLength;
+        shownText = edit->text().toStdString();
+        for (QLabel* l : modal->findChildren<QLabel*>()) {
+            if (l->text().contains("docs/secret.txt")) named = true;
+            if (l->text().startsWith("Note: Password will automatically be cleared")) noted = true;
+        }
+        edit->setText("with blank");
+        qobject_cast<QPushButton*>(FindControl(modal, 1))->click();
+    });
+    EXPECT_EQ(orvane::ui().dialog(kDialogPassword, state, nullptr), 1);
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(limited);
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(noted);
+    EXPECT_EQ(shownText, "old");
+    EXPECT_TRUE(state.accepted);
+    EXPECT_EQ(state.password, "with blank");
+
+    // Cancel leaves the state's password as it was.
+    whenModal([](QWidget* modal) {
+        qobject_cast<QLineEdit*>(FindControl(modal, kControlPasswordEdit))->setText("other");
+        qobject_cast<QPushButton*>(FindControl(modal, 2))->click();
+    });
+    EXPECT_EQ(orvane::ui().dialog(kDialogPassword, state, nullptr), 2);
+    EXPECT_FALSE(state.accepted);
+    EXPECT_EQ(state.password, "with blank");
+}
+
+// A refused text shows its message and the dialog stays up for another try.
+TEST_F(QtUiTest, ThePasswordDialogStaysUpAfterARefusal) {
+    PasswordDialogState state;
+    state.arj = true;
+    std::string refusal;
+    bool stillUp = false;
+    whenModal([&](QWidget* dialog) {
+        auto* edit = qobject_cast<QLineEdit*>(FindControl(dialog, kControlPasswordEdit));
+        ASSERT_NE(edit, nullptr);
+        edit->setText("two words");
+        // The refusal's box comes up over the dialog while OK's click runs.
+        whenModal([&, dialog, edit](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(message, nullptr);
+            refusal = message->text().toStdString();
+            message->button(QMessageBox::Ok)->click();
+            QTimer::singleShot(0, dialog, [&, dialog, edit] {
+                stillUp = dialog->isVisible();
+                edit->setText("oneword");
+                qobject_cast<QPushButton*>(FindControl(dialog, 1))->click();
+            });
+        });
+        qobject_cast<QPushButton*>(FindControl(dialog, 1))->click();
+    });
+    EXPECT_EQ(orvane::ui().dialog(kDialogPassword, state, nullptr), 1);
+    EXPECT_NE(refusal.find("Spaces are not allowed in passwords when working with ARJ files"), std::string::npos)
+        << refusal;
+    EXPECT_TRUE(stillUp);
+    EXPECT_EQ(state.password, "oneword");
 }
 
 // The program's registration, as start-up does it: a number in the table

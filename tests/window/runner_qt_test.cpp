@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -165,6 +166,33 @@ TEST_F(RunnerQtTest, AClickOffersToStopTheProgram) {
     EXPECT_TRUE(WIFSIGNALED(child->waitStatus()));
     EXPECT_EQ(WTERMSIG(child->waitStatus()), SIGTERM);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// While it waits the window paints but takes no typing and does not close.
+TEST_F(RunnerQtTest, TheWindowIsLockedWhileTheProgramRuns) {
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    window.resize(300, 200);
+    window.show();
+    edit->setFocus();
+    qt_->setMainWindow(&window);
+    auto child = StartSleep();
+    ASSERT_NE(child, nullptr);
+    bool stillShown = false;
+    QTimer::singleShot(30, &window, [&] {
+        QTest::keyClicks(edit, "typed");
+        window.close();
+        stillShown = window.isVisible();
+        child->terminate();
+    });
+    ProcessWait wait;
+    wait.label = "sleep";
+    EXPECT_EQ(orvane::ui().waitForProcess(*child, wait), WaitOutcome::Stopped);
+    EXPECT_TRUE(stillShown);
+    EXPECT_EQ(edit->text().toStdString(), "");
+    // Afterwards it takes input again.
+    QTest::keyClicks(edit, "now");
+    EXPECT_EQ(edit->text().toStdString(), "now");
 }
 
 TEST_F(RunnerQtTest, AProgramThatEndsEndsTheWaitWithoutAQuestion) {

@@ -138,7 +138,7 @@ int ExtractGzip(UnzipSession& run) {
     OutputPlace place;
     if (!run.testMode()) {
         // The single member is always wanted: the list names it.
-        UnzipSession::GateResult g = run.admit(name, dosTime, 0xFFFFFFFF);
+        UnzipSession::GateResult g = run.admit(name, dosTime, ENGINE_UNKNOWN_SIZE64);
         if (g.gate != UnzipSession::Gate::Go) return g.code;
         place = std::move(g.place);
     }

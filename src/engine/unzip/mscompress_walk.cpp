@@ -40,7 +40,7 @@ int ExtractMsCompress(UnzipSession& run) {
 
     OutputPlace place;
     if (!run.testMode()) {
-        UnzipSession::GateResult g = run.admit(name, dosTime, expected.value_or(0xFFFFFFFF));
+        UnzipSession::GateResult g = run.admit(name, dosTime, expected.value_or(ENGINE_UNKNOWN_SIZE64));
         if (g.gate != UnzipSession::Gate::Go) return g.code;
         place = std::move(g.place);
     }

@@ -15,7 +15,9 @@
 
 namespace orvane::engine {
 
-// 0 stored, 1 shrunk, 2 to 5 reduced, 6 imploded, 8 deflated.
+// 0 stored, 1 shrunk, 2 to 5 reduced, 6 imploded, 8 deflated, and the
+// methods other archivers write: 9 Deflate64, 12 bzip2, 14 LZMA, 93 zstd,
+// 95 xz (formats/zip_methods.h).
 bool MethodBuiltIn(std::uint16_t method);
 
 class MemberDecoder {
@@ -27,7 +29,7 @@ public:
 
     // Decodes one member; `flags` are the general-purpose flags (implode
     // reads its window and tree options there).
-    codecs::Status decode(std::uint16_t method, std::uint16_t flags, std::uint64_t size, ArchiveSource& in,
+    codecs::Status decode(std::uint16_t method, std::uint16_t flags, std::uint64_t size, codecs::ByteSource& in,
                            MemberSink& out);
 
     // Raw deflate from `in` (gzip members); `consumed` is set to the bytes
@@ -43,5 +45,7 @@ private:
 
 // Copies a stored member (or a TAR member's data) from its source.
 codecs::Status CopyStored(ArchiveSource& in, codecs::ByteSink& out);
+// The same from any source (a member being decrypted).
+codecs::Status CopyStored(codecs::ByteSource& in, codecs::ByteSink& out);
 
 }  // namespace orvane::engine

@@ -1,5 +1,7 @@
 // The unzip engine's body as the run frame calls it: the request record is
 // read into a job, and the frame's services are what the engine's host is.
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -37,6 +39,9 @@ public:
     }
     void warning(std::string_view text) override { ctx_.warning(text); }
     void error(int errorClass, std::string_view text) override { ctx_.error(errorClass, text); }
+    std::optional<std::string> askPassword(std::string_view memberName) override {
+        return ctx_.askPassword(memberName);
+    }
 
 private:
     EngineContext& ctx_;
@@ -57,7 +62,9 @@ int UnzipRun(EngineContext& ctx, const UnzipRequest& request) {
     job.kindValue = request.kindValue;
     if (request.password) job.password = std::string(request.password);
     FrameHost host(ctx);
-    return RunUnzip(job, host);
+    const int code = RunUnzip(job, host);
+    if (job.password) ::explicit_bzero(job.password->data(), job.password->capacity());
+    return code;
 }
 
 }  // namespace orvane::engine

@@ -151,6 +151,11 @@ Existing ProbeOutput(int dirfd, const std::string& name) {
     return e;
 }
 
+bool OutputTree::linkAt(const std::string& relPath) const {
+    struct stat st;
+    return root_ >= 0 && ::fstatat(root_, relPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
 // ---------------------------------------------------------------- OutputFile
 
 OutputFile::~OutputFile() { abandon(); }
@@ -219,13 +224,17 @@ bool OutputFile::skip(std::uint64_t n) {
     return true;
 }
 
-OutputFile::Commit OutputFile::commit(std::uint32_t dosDateTime) {
+OutputFile::Commit OutputFile::commit(std::uint32_t dosDateTime, const UnixDetails& unix, mode_t umask) {
     struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<std::time_t>(DosTimeToUnix(dosDateTime));
+    times[0].tv_sec = unix.accessed ? static_cast<std::time_t>(*unix.accessed) : 0;
+    times[0].tv_nsec = unix.accessed ? 0 : UTIME_OMIT;
+    times[1].tv_sec = unix.modified ? static_cast<std::time_t>(*unix.modified)
+                                    : static_cast<std::time_t>(DosTimeToUnix(dosDateTime));
     times[1].tv_nsec = 0;
     ::futimens(fd_, times);   // a file system without times still gets the data
+    // The file was made 0666 less the umask; a stored mode narrows or
+    // widens that within the umask, never to setuid, setgid or sticky.
+    if (unix.mode) (void)::fchmod(fd_, RestoredMode(*unix.mode, umask));
     if (anonymous_) {
         // Name the unnamed file: a free name at once; an existing file (the
         // replacement the user agreed to, or a file that took the free name

@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/unzip/unzip_unix.h"
+
 namespace orvane::engine {
 
 // The longest file-name component of the volume holding a directory
@@ -68,6 +70,10 @@ public:
 
     // The volume of the target keeps only 8.3 names (msdos file systems).
     bool shortNamesOnly() const { return shortNames_; }
+
+    // A symbolic link stands at relPath below the target (looked at with
+    // fstatat from the target's descriptor; the last part is not followed).
+    bool linkAt(const std::string& relPath) const;
 
 private:
     struct Level {
@@ -113,8 +119,10 @@ public:
     bool skip(std::uint64_t n);
     // Stamps the time, closes and renames over the final name. A failed
     // close is a failed write (delayed allocation reports a full disk there).
+    // `unix` gives the times in UTC, which take the DOS time's place, and
+    // the mode, whose permission bits are restored less those in `umask`.
     enum class Commit { Ok, WriteFailed, RenameFailed };
-    Commit commit(std::uint32_t dosDateTime);
+    Commit commit(std::uint32_t dosDateTime, const UnixDetails& unix = {}, mode_t umask = 022);
     // Closes and removes the file written so far.
     void abandon();
 

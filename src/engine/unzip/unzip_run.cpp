@@ -46,6 +46,7 @@ bool MemberSink::write(const std::uint8_t* data, std::size_t n) {
     crc_ = Crc32(crc_, data, n);
     produced_ += n;
     checked_ += n;
+    if (capture_) capture_->append(reinterpret_cast<const char*>(data), n);
     if (file_ && !put(data, n)) {
         writeFailed_ = true;
         return false;
@@ -236,6 +237,7 @@ int UnzipSession::openArchive() {
 }
 
 int UnzipSession::openTarget() {
+    umask_ = ProcessUmask();
     OutputTree::Result r = tree_.open(*job_.target);
     switch (r.status) {
     case OutputTree::Status::Ok:
@@ -324,6 +326,7 @@ UnzipSession::GateResult UnzipSession::admit(std::string_view name, std::uint32_
     g.place.dirfd = dirfd;
     g.place.fileName = cut == std::string::npos ? *rel : rel->substr(cut + 1);
     g.place.displayPath = tree_.prefix() + *rel;
+    g.place.relativePath = *rel;
 
     Existing e = ProbeOutput(dirfd, g.place.fileName);
     g.place.replacing = e.kind != Existing::Kind::None;
@@ -433,11 +436,44 @@ int UnzipSession::readFailure() {
     return fail(kUnzipFailed, kClassIo, FormatText("Error reading %s.  Possible cause: bad disk", {MessageName(archiveName_)}));
 }
 
+int UnzipSession::makeLink(const OutputPlace& place, std::string_view name, const std::string& target,
+                           const UnixDetails& unix) {
+    const bool inside = LinkStaysInside(place.relativePath, target, [this](const std::string& path) {
+        return linksMade_.count(path) == 0 && tree_.linkAt(path);
+    });
+    if (!inside) {
+        refuse(FormatText("Skipped %s: its symbolic link to %s would lead outside the target directory",
+                          {MessageName(name), MessageName(target)}));
+        return 0;
+    }
+    // Made under a hidden name and renamed into place: an existing file the
+    // user agreed to replace goes only when the link is there to take its
+    // name; a free name is never taken from a file that appeared meanwhile.
+    std::string temp = ".orvane-link-" + std::to_string(::getpid()) + "-" + std::to_string(linksMade_.size());
+    if (::symlinkat(target.c_str(), place.dirfd, temp.c_str()) != 0)
+        return fail(kUnzipFailed, kClassIo, FormatText("Can't create output file: %s", {MessageName(place.displayPath)}));
+    const unsigned flags = place.replacing ? 0 : RENAME_NOREPLACE;
+    if (::renameat2(place.dirfd, temp.c_str(), place.dirfd, place.fileName.c_str(), flags) != 0) {
+        ::unlinkat(place.dirfd, temp.c_str(), 0);
+        return fail(kUnzipFailed, kClassIo, FormatText("Can't create output file: %s", {MessageName(place.displayPath)}));
+    }
+    if (unix.modified) {
+        struct timespec times[2];
+        times[0].tv_sec = unix.accessed ? static_cast<std::time_t>(*unix.accessed) : 0;
+        times[0].tv_nsec = unix.accessed ? 0 : UTIME_OMIT;
+        times[1].tv_sec = static_cast<std::time_t>(*unix.modified);
+        times[1].tv_nsec = 0;
+        (void)::utimensat(place.dirfd, place.fileName.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+    linksMade_.insert(place.relativePath);
+    return 0;
+}
+
 int UnzipSession::commitOutput(const OutputPlace& place, OutputFile& file, MemberSink& sink,
-                           std::uint32_t dosDateTime) {
+                           std::uint32_t dosDateTime, const UnixDetails& unix) {
     if (!sink.flush()) return sinkFailure(sink, place.displayPath);
     if (testMode()) return 0;
-    switch (file.commit(dosDateTime)) {
+    switch (file.commit(dosDateTime, unix, umask_)) {
     case OutputFile::Commit::Ok:
         return 0;
     case OutputFile::Commit::WriteFailed:

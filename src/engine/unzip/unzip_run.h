@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -86,6 +87,9 @@ public:
     virtual int askOverwrite(const OverwriteInfo& query) = 0;
     virtual void warning(std::string_view text) = 0;
     virtual void error(int errorClass, std::string_view text) = 0;
+    // The password for the encrypted members of a request that gave none;
+    // none when the user declined. A host that cannot ask gives none.
+    virtual std::optional<std::string> askPassword(std::string_view /*memberName*/) { return std::nullopt; }
 };
 
 // The fixed work areas of a run: allocated once, used by every member.
@@ -140,6 +144,12 @@ private:
     bool writeFailed_ = false;
     bool aborted_ = false;
     bool countProgress_ = true;
+    std::string* capture_ = nullptr;
+
+public:
+    // The bytes go to `text` as well (a symbolic link's target, which is
+    // small: the limit bounds it).
+    void captureInto(std::string* text) { capture_ = text; }
 };
 
 // Reads one stretch of the archive (a member's compressed data) through
@@ -175,6 +185,7 @@ struct OutputPlace {
     int dirfd = -1;
     std::string fileName;      // the last component, in dirfd
     std::string displayPath;   // the whole path, for messages
+    std::string relativePath;  // the path below the target
     bool replacing = false;    // a file of that name exists and is to be replaced
 };
 
@@ -227,7 +238,13 @@ public:
     // Creates the temporary output file; 0 or the run's result.
     int createOutput(const OutputPlace& place, OutputFile& file);
     // Flushes the sink, stamps and renames the file; 0 or the run's result.
-    int commitOutput(const OutputPlace& place, OutputFile& file, MemberSink& sink, std::uint32_t dosDateTime);
+    int commitOutput(const OutputPlace& place, OutputFile& file, MemberSink& sink, std::uint32_t dosDateTime,
+                     const UnixDetails& unix = {});
+    // Makes a symbolic link member at `place` pointing at `target`, when it
+    // stays inside the target directory (LinkStaysInside); otherwise the
+    // member is refused with a warning. 0 or the run's result.
+    int makeLink(const OutputPlace& place, std::string_view name, const std::string& target,
+                 const UnixDetails& unix);
     // The result for a sink or source that stopped early (abort, write or
     // read failure); 0 when neither did.
     int sinkFailure(const MemberSink& sink, const std::string& displayPath);
@@ -257,6 +274,8 @@ private:
     std::uint64_t windowStart_ = 0, windowEnd_ = 0;   // the archive bytes in input_
     OutputTree tree_;
     bool yesToAll_ = false;
+    mode_t umask_ = 022;
+    std::set<std::string> linksMade_;   // paths below the target of the links this run made
     int refused_ = 0;
     int damaged_ = 0;
 };

@@ -56,42 +56,20 @@ ZipReadError ReadZipDirectory(int fd, std::uint64_t fileSize, ZipDirectory& out)
     std::vector<std::uint8_t> tail(tailSize);
     if (!ReadAt(fd, tailStart, tail.data(), tailSize)) return ZipReadError::ReadFailed;
 
-    const std::optional<std::size_t> found = formats::FindZipEnd(tail);
-    if (!found) return ZipReadError::NoEndRecord;
-    const formats::ZipEndRecord end = *formats::ParseZipEnd(std::span(tail).subspan(*found));
-    const std::uint64_t endPos = tailStart + *found;
-    std::uint64_t entries = end.entriesOnDisk;
-    std::uint64_t cdSize = end.centralSize;
-    std::uint64_t cdOffset = end.centralOffset;
-    std::uint64_t recordPos = endPos;   // the record that follows the directory
-
-    if (const std::optional<std::uint64_t> recorded = formats::FindZip64Locator(tail, *found)) {
-        // ZIP64: the real counts live in the ZIP64 end record. Its recorded
-        // offset does not count a prefix; when nothing is there, the record
-        // is looked for right before the locator, where writers put it.
-        const std::uint64_t locatorPos = endPos - formats::kZip64LocatorSize;
-        std::uint8_t rec[formats::kZip64EndSize];
-        std::uint64_t at = *recorded;
-        std::optional<formats::Zip64EndRecord> end64;
-        if (*recorded <= locatorPos && locatorPos - *recorded >= formats::kZip64EndSize &&
-            ReadAt(fd, at, rec, sizeof rec))
-            end64 = formats::ParseZip64End(rec);
-        if (!end64 && locatorPos >= formats::kZip64EndSize) {
-            at = locatorPos - formats::kZip64EndSize;
-            if (ReadAt(fd, at, rec, sizeof rec)) end64 = formats::ParseZip64End(rec);
-        }
-        if (!end64) return ZipReadError::Damaged;
-        entries = end64->entriesOnDisk;
-        cdSize = end64->centralSize;
-        cdOffset = end64->centralOffset;
-        recordPos = at;
+    formats::ZipDirectoryPlace place;
+    const formats::ZipReadAt readAt = [fd](std::uint64_t at, std::span<std::uint8_t> bytes) {
+        return ReadAt(fd, at, bytes.data(), bytes.size());
+    };
+    switch (formats::LocateZipDirectory(tail, fileSize, readAt, place)) {
+    case formats::ZipLocateStatus::Found: break;
+    case formats::ZipLocateStatus::NoEndRecord: return ZipReadError::NoEndRecord;
+    case formats::ZipLocateStatus::ReadFailed: return ZipReadError::ReadFailed;
+    case formats::ZipLocateStatus::Damaged: return ZipReadError::Damaged;
     }
-
-    // The directory ends where the end record begins; what the offsets do
-    // not account for is a prefix (a self-extractor's program, for one).
-    if (cdSize > recordPos || cdOffset > recordPos - cdSize) return ZipReadError::Damaged;
-    out.prefix = recordPos - cdSize - cdOffset;
-    const std::uint64_t cdPos = cdOffset + out.prefix;
+    const std::uint64_t entries = place.entriesOnDisk;
+    const std::uint64_t cdSize = place.centralSize;
+    out.prefix = place.prefix;
+    const std::uint64_t cdPos = place.centralOffset + out.prefix;
     if (entries > cdSize / formats::kZipCentralSize) return ZipReadError::Damaged;
 
     out.block.resize(static_cast<std::size_t>(cdSize));
@@ -116,12 +94,11 @@ ZipReadError ReadZipDirectory(int fd, std::uint64_t fileSize, ZipDirectory& out)
 
         // ZIP64 sizes and offset, each in the ZIP64 block when its 32-bit
         // field holds the marker. The disk number is not used here.
-        formats::Zip64Values v{h->size, h->compressedSize, h->localOffset, h->diskStart};
-        if (!formats::ResolveZip64(rest.subspan(formats::kZipCentralSize + h->nameLength, h->extraLength),
-                                   h->size == formats::kZip64Marker32,
-                                   h->compressedSize == formats::kZip64Marker32,
-                                   h->localOffset == formats::kZip64Marker32, false, v))
-            return ZipReadError::Damaged;
+        const std::optional<formats::Zip64Values> values =
+            formats::ZipCentralValues(*h, rest.subspan(formats::kZipCentralSize + h->nameLength, h->extraLength));
+        if (!values) return ZipReadError::Damaged;
+        const formats::Zip64Values& v = *values;
+        z.externalAttributes = h->externalAttributes;
         z.size = v.size;
         z.packedSize = v.compressedSize;
         if (v.localOffset > UINT64_MAX - out.prefix) return ZipReadError::Damaged;

@@ -37,6 +37,7 @@ struct ZipMember {
     std::uint16_t nameLength = 0;
     std::uint32_t extraOffset = 0;   // the central extra field, inside the block
     std::uint16_t extraLength = 0;
+    std::uint32_t externalAttributes = 0;   // the high half: Unix mode bits on host 3
     // Where the next member, or the central directory, begins: the member's
     // data, however long its local header turns out to be, must end by then.
     std::uint64_t limit = 0;

@@ -3,8 +3,9 @@
 // the old one's place, and for a move delete what went in.
 //
 // Nothing is written before every check that can refuse the run has passed
-// (the old archive's structure, the names, the ZIP format's 4 GiB and
-// 65,535-entry limits). Untouched members are copied byte for byte.
+// (the old archive's structure, the names, the level). Untouched members
+// are copied byte for byte; sizes and counts past 32 bits go into the ZIP64
+// records.
 #include "engine/zip/zip.h"
 
 #include <cerrno>
@@ -76,34 +77,13 @@ void Decide(ZipRun& run) {
     if (!any) run.ctx.failZip(ZIP_ERR_NOTHING, job.archive);
 }
 
-// The ZIP format holds no file of 4 GiB or more, no archive past 4 GiB and
-// no more than 65,535 entries: such a run is refused before anything is
-// written, instead of producing an archive that readers would misread.
-void CheckLimits(ZipRun& run) {
+// Sizes, offsets and counts past the 32-bit fields are written in the
+// ZIP64 records, so no size of file or archive and no number of entries is
+// refused; only the compression level is checked before anything is written.
+void CheckLevel(ZipRun& run) {
     const ZipJob& job = run.job;
-    std::size_t entries = run.found.size();
-    std::uint64_t certain = run.prefixLength + kZipEndSize + run.comment.size();
-    for (auto& m : run.members) {
-        if (job.action == ZIP_ACTION_DELETE && m->mark) continue;
-        ++entries;
-        if (m->mark) {
-            if (m->diskSize > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, m->diskName + " is 4 GiB or more");
-            certain += kZipLocalSize + m->rawName.size() + m->localExtra.size();
-            if (StoredAsIs(job, m->diskName, m->diskSize)) certain += m->diskSize;
-        } else {
-            certain += MemberSpan(*m);
-        }
-        certain += kZipCentralSize + m->rawName.size() + m->centralExtra.size() + m->comment.size();
-    }
-    for (const Found& f : run.found) {
-        if (f.size > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, f.diskName + " is 4 GiB or more");
-        certain += kZipLocalSize + kZipCentralSize + 2 * f.archiveName.size();
-        if (StoredAsIs(job, f.diskName, f.size)) certain += f.size;
-    }
-    if (entries > kMaxEntries) run.ctx.failZip(ZIP_ERR_REQUEST, "more than 65,535 entries");
     if (job.action != ZIP_ACTION_DELETE && job.method != 0 && (job.level < 1 || job.level > 9))
         run.ctx.failZip(ZIP_ERR_LOGIC, "bad pack level");
-    if (certain > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, "archive would pass 4 GiB");
 }
 
 void CheckWritable(ZipRun& run) {
@@ -150,7 +130,7 @@ void Execute(ZipRun& run) {
     CollectFiles(run);
     Decide(run);
     if (g_hooks.afterDecide) g_hooks.afterDecide();
-    CheckLimits(run);
+    CheckLevel(run);
     CheckWritable(run);
 
     TempFile temp;
@@ -212,10 +192,12 @@ void Execute(ZipRun& run) {
 
     // The central directory and the end record.
     std::uint64_t centralStart = out.pos();
-    for (Entry* e : written)
-        if (!out.put(CentralHeaderBytes(*e))) run.ctx.failZip(ZIP_ERR_TEMP, temp.path());
+    for (Entry* e : written) {
+        const std::vector<std::uint8_t> header = CentralHeaderBytes(*e);
+        if (header.empty()) run.ctx.failZip(ZIP_ERR_REQUEST, "extra field too long for " + e->name);
+        if (!out.put(header)) run.ctx.failZip(ZIP_ERR_TEMP, temp.path());
+    }
     std::uint64_t centralSize = out.pos() - centralStart;
-    if (out.pos() > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, "archive would pass 4 GiB");
     if (!out.put(EndRecordBytes(written.size(), centralSize, centralStart, run.comment)) || !out.flush())
         run.ctx.failZip(ZIP_ERR_TEMP, temp.path());
     if (run.archiveFd >= 0) {
@@ -252,6 +234,12 @@ ZipJob JobOf(const ZipRequest& request) {
     for (const NameList* n = request.names; n; n = n->next) job.names.emplace_back(NameListName(n));
     job.dosNames = request.dosNames != 0;
     job.exactNames = request.exactNames != 0;
+    // An empty password encrypts nothing, as no password.
+    if (request.password && request.password[0] && request.action != ZIP_ACTION_DELETE) {
+        job.encrypt = true;
+        job.password.text = request.password;
+        job.encryption = request.encryption == ZIP_ENCRYPT_TRADITIONAL ? ZIP_ENCRYPT_TRADITIONAL : ZIP_ENCRYPT_AES256;
+    }
     return job;
 }
 

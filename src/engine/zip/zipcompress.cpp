@@ -19,6 +19,8 @@
 #include "engine/zip/zipcompress.h"
 #include "codecs/crc32.h"
 #include "codecs/deflate.h"
+#include "codecs/zipaes.h"
+#include "codecs/zipcrypto.h"
 #include "formats/zip.h"
 #include "engine/zip/zipwrite.h"
 
@@ -46,8 +48,7 @@ bool HasStoredSuffix(std::string_view name) {
 // Reads the input file for the compressor or the stored copy: keeps the
 // count (and for the stored copy the CRC; the compressor keeps its own),
 // takes the progress steps (an abort unwinds from here), and stops as if at
-// the end on a read error or a file that grew to 4 GiB; the caller looks at
-// why it stopped.
+// the end on a read error; the caller looks at why it stopped.
 class FileSource final : public codecs::ByteSource {
 public:
     FileSource(ZipRun& run, int fd, bool keepCrc, std::string_view diskName)
@@ -65,22 +66,17 @@ public:
         }
         std::size_t got = static_cast<std::size_t>(k);
         count += got;
-        if (count > kZipLimit) {
-            tooBig = true;
-            return 0;
-        }
         if (keepCrc_) crc = codecs::Crc32(crc, {buf, got});
         if (count == got && got > 0 && Hooks().duringRead) Hooks().duringRead(diskName_);
         run_.ctx.progress(got);
         return got;
     }
 
-    bool stopped() const { return readError || tooBig; }
+    bool stopped() const { return readError; }
 
     std::uint32_t crc = 0;
     std::uint64_t count = 0;
     bool readError = false;
-    bool tooBig = false;
 
 private:
     ZipRun& run_;
@@ -99,7 +95,56 @@ struct Input {
 // Extra blocks that describe the old file rather than the member's name:
 // they would give the replaced member the old file's times, or (ZIP64) the
 // old sizes and a 64-bit data descriptor it does not have.
-constexpr std::uint16_t kStaleBlocks[] = {kZipExtraTime, kZipExtraUnixOld, kZipExtraNtfs, kZipExtraZip64};
+constexpr std::uint16_t kStaleBlocks[] = {kZipExtraTime, kZipExtraUnixOld, kZipExtraNtfs, kZipExtraZip64,
+                                          kZipExtraAes};
+
+// AES-256, AE-2: the MAC proves the data, so the CRC-32 is left at 0 (a
+// known CRC would tell something of the plain text of small files).
+constexpr int kAesStrength = 3;
+constexpr std::uint16_t kAesVersion = 2;
+constexpr std::uint16_t kVersionNeededAes = 51;
+
+// The encryption of one new member: its header goes out before the data,
+// its data passes through `sink`, its trailer (the AES MAC) follows.
+class MemberCipher {
+public:
+    MemberCipher(ZipRun& run, codecs::ByteSink& out) : run_(run), out_(out) {}
+
+    bool aes() const { return run_.job.encryption != ZIP_ENCRYPT_TRADITIONAL; }
+
+    // `check` is the traditional header's check byte.
+    bool begin(std::uint8_t check) {
+        if (aes()) {
+            aes_ = std::make_unique<codecs::ZipAesCipher>();
+            std::vector<std::uint8_t> head = codecs::ZipAesMakeHeader(*aes_, run_.job.password.text, kAesStrength);
+            if (head.empty()) return false;
+            aesSink_ = std::make_unique<codecs::ZipAesSink>(out_, *aes_);
+            return out_.write(head.data(), head.size());
+        }
+        keys_ = std::make_unique<codecs::ZipCryptoKeys>(run_.job.password.text);
+        std::array<std::uint8_t, codecs::kZipCryptoHeaderSize> head{};
+        if (!codecs::ZipCryptoMakeHeader(*keys_, check, head)) return false;
+        cryptoSink_ = std::make_unique<codecs::ZipCryptoSink>(out_, *keys_);
+        return out_.write(head.data(), head.size());
+    }
+    codecs::ByteSink& sink() {
+        if (aesSink_) return *aesSink_;
+        return *cryptoSink_;
+    }
+    bool end() {
+        if (!aes_) return true;
+        const auto mac = aes_->mac();
+        return out_.write(mac.data(), mac.size());
+    }
+
+private:
+    ZipRun& run_;
+    codecs::ByteSink& out_;
+    std::unique_ptr<codecs::ZipAesCipher> aes_;
+    std::unique_ptr<codecs::ZipCryptoKeys> keys_;
+    std::unique_ptr<codecs::ZipAesSink> aesSink_;
+    std::unique_ptr<codecs::ZipCryptoSink> cryptoSink_;
+};
 
 }  // namespace
 
@@ -129,7 +174,6 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
         beforeRead = st;
         ::fcntl(input.fd, F_SETFL, ::fcntl(input.fd, F_GETFL) & ~O_NONBLOCK);
         info.size = static_cast<std::uint64_t>(st.st_size);
-        if (info.size > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, e.diskName + " is 4 GiB or more");
     }
 
     bool stored = directory || StoredAsIs(run.job, e.diskName, info.size);
@@ -139,7 +183,8 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
     e.versionNeeded = stored ? 10 : 20;
     e.dosDateTime = info.dosDateTime;
     e.crc = 0;
-    e.size = static_cast<std::uint32_t>(info.size);
+    e.size = info.size;
+    e.localZip64 = !directory && NeedsLocalZip64(info.size);
     e.compressedSize = stored ? e.size : 0;
     e.diskStart = 0;
     e.internalAttributes = 0;
@@ -174,10 +219,22 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
             nameFlags = sn.utf8 ? kZipFlagUtf8 : 0;
         }
     }
+    // Directories hold no data to encrypt.
+    const bool encrypt = run.job.encrypt && !directory;
+    MemberCipher cipher(run, out);
+    if (encrypt) {
+        nameFlags = static_cast<std::uint16_t>(nameFlags | kZipFlagEncrypted);
+        if (cipher.aes()) {
+            // The block's method is set once the compressor has chosen; its
+            // size is fixed now, so the header keeps its length.
+            const std::vector<std::uint8_t> block = ZipAesExtraBlock({kAesVersion, kAesStrength, e.method});
+            e.localExtra.insert(e.localExtra.end(), block.begin(), block.end());
+            e.centralExtra.insert(e.centralExtra.end(), block.begin(), block.end());
+        }
+    }
     e.flags = e.localFlags = static_cast<std::uint16_t>(kZipFlagDescriptor | nameFlags);
     e.localOffset = out.pos();
     e.descriptorLength = 0;
-    if (out.pos() > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, "archive would pass 4 GiB");
 
     std::vector<std::uint8_t> header = LocalHeaderBytes(e);
     if (!out.put(header)) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
@@ -185,16 +242,24 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
 
     if (!directory) {
         FileSource src(run, input.fd, stored, e.diskName);
+        // The traditional header's check byte: the CRC is not known yet, so
+        // the member keeps its data descriptor and the byte comes from the
+        // time, as readers then expect.
+        if (encrypt && !cipher.begin(codecs::ZipCryptoCheckByte(kZipFlagDescriptor, 0, e.dosDateTime))) {
+            if (out.error()) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
+            run.ctx.failZip(ZIP_ERR_LOGIC, "no random bytes for the encryption of " + e.diskName);
+        }
+        codecs::ByteSink& data = encrypt ? cipher.sink() : static_cast<codecs::ByteSink&>(out);
         if (stored) {
             std::vector<std::uint8_t> buf(1 << 18);
             while (true) {
                 std::size_t n = src.read(buf.data(), buf.size());
                 if (n == 0) break;
-                if (!out.write(buf.data(), n)) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
+                if (!data.write(buf.data(), n)) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
             }
         } else {
             if (!run.deflater) run.deflater = std::make_unique<codecs::Deflater>();
-            codecs::DeflateResult r = run.deflater->run(src, out, codecs::DeflateOptions{run.job.level});
+            codecs::DeflateResult r = run.deflater->run(src, data, codecs::DeflateOptions{run.job.level});
             if (r.status == codecs::Status::BadLevel) run.ctx.failZip(ZIP_ERR_LOGIC, "bad pack level");
             if (r.status == codecs::Status::NoMemory) run.ctx.failZip(ZIP_ERR_MEMORY, zipping);
             if (r.status != codecs::Status::Ok) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
@@ -205,7 +270,6 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
         }
         // A file that cannot be read to its end is not stored cut short.
         if (src.readError) run.ctx.failZip(ZIP_ERR_READ, zipping);
-        if (src.tooBig) run.ctx.failZip(ZIP_ERR_REQUEST, e.diskName + " is 4 GiB or more");
         // The file as it was when the read began must be the file as it is
         // when it ended: else the member may hold a mix of old and new
         // parts, and a move must not delete the file.
@@ -214,14 +278,33 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
                              src.count != static_cast<std::uint64_t>(beforeRead.st_size);
         e.zipped = beforeRead;
         if (e.changedWhileRead) e.zipped = {};
+        if (encrypt && !cipher.end()) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
         e.crc = src.crc;
-        e.size = static_cast<std::uint32_t>(src.count);
-        std::uint64_t csize = out.pos() - dataStart;
-        if (csize > kZipLimit || out.pos() > kZipLimit) run.ctx.failZip(ZIP_ERR_REQUEST, "archive would pass 4 GiB");
-        e.compressedSize = static_cast<std::uint32_t>(csize);
+        e.size = src.count;
+        e.compressedSize = out.pos() - dataStart;
+        // The local header was written without room for 64-bit sizes: the
+        // file grew past what its size promised while it was read, and the
+        // header cannot take the member's sizes. The run stops; the old
+        // archive stays as it was.
+        if (!e.localZip64 && (ZipNeeds64(e.size) || ZipNeeds64(e.compressedSize)))
+            run.ctx.failZip(ZIP_ERR_REQUEST, e.diskName + " grew past 4 GiB while it was read");
     }
-    e.versionNeeded = e.method == 8 ? 20 : 10;
-    e.flags = e.localFlags = static_cast<std::uint16_t>(e.flags & ~kZipFlagDescriptor);
+    e.versionNeeded = e.localZip64 ? 45 : e.method == 8 ? 20 : 10;
+    const bool traditional = encrypt && !cipher.aes();
+    if (!traditional) e.flags = e.localFlags = static_cast<std::uint16_t>(e.flags & ~kZipFlagDescriptor);
+    if (encrypt && cipher.aes()) {
+        // Method 99 with the real method in the AES block (same size as before).
+        const ZipAesInfo aesInfo{kAesVersion, kAesStrength, e.method};
+        static constexpr std::uint16_t kAesBlock[] = {kZipExtraAes};
+        const std::vector<std::uint8_t> block = ZipAesExtraBlock(aesInfo);
+        e.localExtra = DropZipExtraBlocks(e.localExtra, kAesBlock);
+        e.centralExtra = DropZipExtraBlocks(e.centralExtra, kAesBlock);
+        e.localExtra.insert(e.localExtra.end(), block.begin(), block.end());
+        e.centralExtra.insert(e.centralExtra.end(), block.begin(), block.end());
+        e.method = kZipMethodAes;
+        e.versionNeeded = kVersionNeededAes;
+        e.crc = 0;
+    }
 
     header = LocalHeaderBytes(e);
     if (!out.patch(e.localOffset, header)) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
@@ -233,6 +316,16 @@ int CompressOne(ZipRun& run, OutArchive& out, Entry& target) {
                       static_cast<unsigned long long>(out.pos()));
         run.ctx.text(line);
         run.ctx.failZip(ZIP_ERR_LOGIC, "incorrect compressed size");
+    }
+    if (traditional) {
+        // The data descriptor the flag announces: signature, CRC, sizes.
+        std::array<std::uint8_t, kZipDescriptorSize> d{};
+        StoreLe32(d.data(), kZipDescriptorSig);
+        StoreLe32(d.data() + 4, e.crc);
+        StoreLe32(d.data() + 8, e.compressedSize);
+        StoreLe32(d.data() + 12, e.size);
+        if (!out.put(d)) run.ctx.failZip(ZIP_ERR_TEMP, zipping);
+        e.descriptorLength = kZipDescriptorSize;
     }
     e.wrote = true;
     if (e.changedWhileRead) {

@@ -2,6 +2,7 @@
 // member (old or new), the files found for adding, and the state of a run.
 #pragma once
 
+#include <string.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -22,6 +23,15 @@ class Deflater;
 
 namespace orvane::zip {
 
+// A password held by the engine: its bytes are wiped when it goes.
+struct Secret {
+    std::string text;
+    Secret() = default;
+    Secret(const Secret&) = default;
+    Secret& operator=(const Secret&) = default;
+    ~Secret() { ::explicit_bzero(text.data(), text.capacity()); }
+};
+
 // The request's options (a ZipRequest read into C++ types). Actions are
 // ZIP_ACTION_DELETE, _ADD, _UPDATE and _FRESHEN.
 struct ZipJob {
@@ -36,6 +46,9 @@ struct ZipJob {
     std::vector<std::string> names;
     bool dosNames = false;
     bool exactNames = false;  // names are literal: never patterns, never expanded
+    bool encrypt = false;     // the files added are encrypted with `password`
+    Secret password;
+    int encryption = ZIP_ENCRYPT_AES256;   // ZIP_ENCRYPT_*
 };
 
 struct Entry {
@@ -45,14 +58,17 @@ struct Entry {
     std::uint16_t method = 0;
     std::uint32_t dosDateTime = 0;
     std::uint32_t crc = 0;
-    std::uint32_t compressedSize = 0;
-    std::uint32_t size = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t size = 0;
     std::uint16_t diskStart = 0;
     std::uint16_t internalAttributes = 0;
     std::uint16_t localFlags = 0;      // bit 3: a data descriptor follows the data
     std::uint32_t externalAttributes = 0;
     std::uint64_t localOffset = 0;     // in the old archive, then in the new one
     std::uint32_t descriptorLength = 0;  // bytes of data descriptor after the data
+    // A new member's local header carries a ZIP64 block with both sizes
+    // (decided before its data is written, since the header cannot grow).
+    bool localZip64 = false;
 
     std::string rawName;               // the name's bytes as stored
     std::string name;                  // the same as UTF-8, for matching and texts

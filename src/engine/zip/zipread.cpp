@@ -9,11 +9,10 @@
 // each local header starts where the member before it ended and the
 // central directory after the last, so an archive whose directory points
 // several members at one header, or into another member's data (a zip
-// bomb), fails the agreement and is never copied into a new archive. The
-// new archive has 32-bit fields only, so an archive with a value that needs
-// ZIP64 is refused rather than misread; the ZIP64 records that zip writes
-// when reading a pipe, whatever the sizes, are taken when every value they
-// hold fits.
+// bomb), fails the agreement and is never copied into a new archive. Sizes,
+// offsets and counts come from the ZIP64 records wherever the 32-bit fields
+// hold the marker (formats/zip reads them); a marker whose value is missing
+// is damage.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,8 +123,8 @@ struct Walk {
         need(out + 4, N - 4);
     }
 
-    [[noreturn]] void zip64(std::string_view name) {
-        run.ctx.zipWarning("ZIP64 archives cannot be changed (not supported): ", name);
+    [[noreturn]] void missingZip64(std::string_view name) {
+        run.ctx.zipWarning("ZIP64 extra field missing or short for ", name);
         bad();
     }
 };
@@ -149,9 +148,6 @@ bool FindStart(Reader& in, std::uint64_t& start) {
     }
     return false;
 }
-
-// A size that does not fit the 32-bit fields this engine writes.
-bool Needs64Bits(std::uint64_t value) { return value > 0xFFFFFFFFu; }
 
 // The data descriptor after a member's data when its local header has no
 // sizes: looked for from the data's start, and taken only where its
@@ -190,15 +186,14 @@ void ReadLocal(Walk& w, std::size_t number) {
         w.bad();
     }
 
-    // A ZIP64 block in a local header is what a writer that could not know
-    // the sizes in advance (zip reading a pipe) puts there, whatever the
-    // sizes turn out to be. Such a member is taken when every value fits the
-    // 32-bit fields; the member is copied as it is, block and all.
+    // A ZIP64 block in a local header holds the sizes whose fields carry
+    // the marker, and makes a data descriptor's sizes 64-bit. The member is
+    // copied as it is, block and all.
     const bool zip64 = FindZipExtra(e->localExtra, kZipExtraZip64).has_value();
-    Zip64Values v{lf.size, lf.compressedSize, 0, 0};
-    if (!ResolveZip64(e->localExtra, lf.size == kZip64Marker32, lf.compressedSize == kZip64Marker32, false,
-                      false, v))
-        w.zip64(e->rawName);
+    const std::optional<Zip64Values> values = ZipLocalValues(lf, e->localExtra);
+    if (!values) w.missingZip64(e->rawName);
+    Zip64Values v = *values;
+    e->localZip64 = zip64;
     e->versionNeeded = lf.versionNeeded;
     e->flags = e->localFlags = lf.flags;
     e->method = lf.method;
@@ -209,7 +204,6 @@ void ReadLocal(Walk& w, std::size_t number) {
     if (lf.flags & kZipFlagDescriptor) {
         std::optional<ZipDescriptor> d;
         if (v.compressedSize != 0) {
-            if (Needs64Bits(v.compressedSize)) w.zip64(e->rawName);
             if (!w.in.skip(v.compressedSize)) w.shortRead();
             std::uint8_t bytes[kZip64DescriptorSize];
             const std::size_t length = zip64 ? kZip64DescriptorSize : kZipDescriptorSize;
@@ -230,9 +224,8 @@ void ReadLocal(Walk& w, std::size_t number) {
         e->crc = d->crc;
         e->descriptorLength = static_cast<std::uint32_t>(d->length);
     }
-    if (Needs64Bits(v.compressedSize) || Needs64Bits(v.size)) w.zip64(e->rawName);
-    e->compressedSize = static_cast<std::uint32_t>(v.compressedSize);
-    e->size = static_cast<std::uint32_t>(v.size);
+    e->compressedSize = v.compressedSize;
+    e->size = v.size;
     if (!(lf.flags & kZipFlagDescriptor) && !w.in.skip(v.compressedSize)) w.shortRead();
     run.members.push_back(std::move(e));
 }
@@ -252,28 +245,26 @@ void ReadCentral(Walk& w, std::size_t index) {
         w.bad();
     }
     Entry& e = *run.members[index];
-    // The central directory is written again from these fields: one whose
-    // value lives only in a ZIP64 block could not be.
-    if (cf.hasZip64Markers()) w.zip64(name);
+    const std::optional<Zip64Values> values = ZipCentralValues(cf, extra);
+    if (!values) w.missingZip64(name);
 
-    // The two headers must describe the same member: the fields they share,
-    // the place of the local header, and the name.
+    // The two headers must describe the same member: the fields they share
+    // (the sizes as 64-bit values, whichever field or block held them), the
+    // place of the local header, and the name.
     ZipLocalHeader fromLocal, fromCentral;
     fromLocal.versionNeeded = e.versionNeeded;
     fromLocal.flags = e.localFlags & 0x1FFF;
     fromLocal.method = e.method;
     fromLocal.dosDateTime = e.dosDateTime;
     fromLocal.crc = e.crc;
-    fromLocal.compressedSize = e.compressedSize;
-    fromLocal.size = e.size;
     fromLocal.nameLength = static_cast<std::uint16_t>(e.rawName.size());
-    fromCentral.versionNeeded = cf.versionNeeded;
+    // A local header with a ZIP64 block needs version 4.5 where its central
+    // header, holding no 64-bit value, may need less (zip -fz writes so).
+    fromCentral.versionNeeded = e.localZip64 ? e.versionNeeded : cf.versionNeeded;
     fromCentral.flags = cf.flags & 0x1FFF;
     fromCentral.method = cf.method;
     fromCentral.dosDateTime = cf.dosDateTime;
     fromCentral.crc = cf.crc;
-    fromCentral.compressedSize = cf.compressedSize;
-    fromCentral.size = cf.size;
     fromCentral.nameLength = cf.nameLength;
     std::uint8_t local[24], central[24];
     StoreZipSharedFields(fromLocal, local);
@@ -289,7 +280,14 @@ void ReadCentral(Walk& w, std::size_t index) {
         }
         w.bad();
     }
-    if (cf.localOffset != e.localOffset) {
+    if (values->compressedSize != e.compressedSize || values->size != e.size) {
+        run.ctx.zipWarning("local and central headers differ for ", e.rawName);
+        run.ctx.zipWarning(" sizes--local = " + std::to_string(e.compressedSize) + "/" + std::to_string(e.size) +
+                           ", central = " + std::to_string(values->compressedSize) + "/" +
+                           std::to_string(values->size));
+        w.bad();
+    }
+    if (values->localOffset != e.localOffset) {
         run.ctx.zipWarning("local offset in central header incorrect for ", e.rawName);
         w.bad();
     }
@@ -303,9 +301,7 @@ void ReadCentral(Walk& w, std::size_t index) {
     e.method = cf.method;
     e.dosDateTime = cf.dosDateTime;
     e.crc = cf.crc;
-    e.compressedSize = cf.compressedSize;
-    e.size = cf.size;
-    e.diskStart = cf.diskStart;
+    e.diskStart = static_cast<std::uint16_t>(values->diskStart);
     e.internalAttributes = cf.internalAttributes;
     e.externalAttributes = cf.externalAttributes;
     e.centralExtra = std::move(extra);
@@ -368,20 +364,27 @@ void ReadOldArchive(ZipRun& run) {
         s = w.sig();
     }
     const std::uint64_t directoryEnd = in.pos() - 4;
-    // ZIP64 end records are taken only to check that they repeat what the
-    // end record says; the new archive is written without them.
+    // A ZIP64 end record and its locator, when there are, hold the real
+    // counts, size and offset; the new archive gets them again only when
+    // it needs them.
     std::optional<Zip64EndRecord> end64;
     if (s == kZip64EndSig) {
         std::uint8_t r[kZip64EndSize];
         w.fixedPart(kZip64EndSig, r);
         end64 = ParseZip64End(r);
         if (end64->recordLength < kZip64EndSize || !in.skip(end64->recordLength - kZip64EndSize))
-            w.zip64(path);
+            w.shortRead();
         s = w.sig();
-        if (s != kZip64LocatorSig) w.zip64(path);
+        if (s != kZip64LocatorSig) {
+            run.ctx.zipWarning("ZIP64 end record without its locator");
+            w.bad();
+        }
     }
     if (s == kZip64LocatorSig) {
-        if (!end64) w.zip64(path);
+        if (!end64) {
+            run.ctx.zipWarning("ZIP64 locator without its end record");
+            w.bad();
+        }
         std::uint8_t l[kZip64LocatorSize];
         w.fixedPart(kZip64LocatorSig, l);
         s = w.sig();
@@ -397,16 +400,21 @@ void ReadOldArchive(ZipRun& run) {
     std::uint8_t h[kZipEndSize];
     w.fixedPart(kZipEndSig, h);
     const ZipEndRecord ef = *ParseZipEnd(h);
-    if (end64 && !Zip64EndAgrees(ef, *end64)) w.zip64(path);
-    if (ef.thisDisk != 0 || ef.centralDisk != 0 || ef.entriesOnDisk != ef.entriesTotal)
+    const std::uint64_t thisDisk = end64 ? end64->thisDisk : ef.thisDisk;
+    const std::uint64_t centralDisk = end64 ? end64->centralDisk : ef.centralDisk;
+    const std::uint64_t entriesOnDisk = end64 ? end64->entriesOnDisk : ef.entriesOnDisk;
+    const std::uint64_t entriesTotal = end64 ? end64->entriesTotal : ef.entriesTotal;
+    const std::uint64_t centralSize = end64 ? end64->centralSize : ef.centralSize;
+    const std::uint64_t centralOffset = end64 ? end64->centralOffset : ef.centralOffset;
+    if (thisDisk != 0 || centralDisk != 0 || entriesOnDisk != entriesTotal)
         run.ctx.zipWarning("multiple disk information ignored");
-    if (ef.entriesTotal != run.members.size()) {
+    if (entriesTotal != run.members.size()) {
         run.ctx.zipWarning("count in end of central directory incorrect");
         w.bad();
     }
-    if (ef.centralSize != directoryEnd - centralStart)
+    if (centralSize != directoryEnd - centralStart)
         run.ctx.zipWarning("central directory size is incorrect (made by stzip?)");
-    if (ef.centralOffset != centralStart) {
+    if (centralOffset != centralStart) {
         run.ctx.zipWarning("central directory start is incorrect");
         w.bad();
     }

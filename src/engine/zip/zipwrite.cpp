@@ -76,26 +76,47 @@ bool OutArchive::patch(std::uint64_t offset, std::span<const std::uint8_t> data)
     return true;
 }
 
+namespace {
+
+constexpr std::uint16_t kStaleZip64[] = {kZipExtraZip64};
+constexpr std::uint16_t kVersionZip64 = 45;
+constexpr std::uint16_t kVersionMadeByZip64 = (kZipHostUnix << 8) | kVersionZip64;
+
+std::uint32_t Field32(std::uint64_t value) {
+    return ZipNeeds64(value) ? kZip64Marker32 : static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> LocalHeaderBytes(const Entry& e) {
+    std::vector<std::uint8_t> extra = e.localExtra;
+    if (e.localZip64) {
+        const std::vector<std::uint8_t> block = Zip64Block(e.size, e.compressedSize, std::nullopt);
+        extra.insert(extra.begin(), block.begin(), block.end());
+    }
     ZipLocalHeader h;
     h.versionNeeded = e.versionNeeded;
     h.flags = e.localFlags;
     h.method = e.method;
     h.dosDateTime = e.dosDateTime;
     h.crc = e.crc;
-    h.compressedSize = e.compressedSize;
-    h.size = e.size;
+    h.compressedSize = e.localZip64 ? kZip64Marker32 : static_cast<std::uint32_t>(e.compressedSize);
+    h.size = e.localZip64 ? kZip64Marker32 : static_cast<std::uint32_t>(e.size);
     h.nameLength = static_cast<std::uint16_t>(e.rawName.size());
-    h.extraLength = static_cast<std::uint16_t>(e.localExtra.size());
+    h.extraLength = static_cast<std::uint16_t>(extra.size());
     std::vector<std::uint8_t> out(h.dataStart());
     StoreZipLocal(h, out.data());
     std::memcpy(out.data() + kZipLocalSize, e.rawName.data(), e.rawName.size());
-    if (!e.localExtra.empty())
-        std::memcpy(out.data() + kZipLocalSize + e.rawName.size(), e.localExtra.data(), e.localExtra.size());
+    if (!extra.empty()) std::memcpy(out.data() + kZipLocalSize + e.rawName.size(), extra.data(), extra.size());
     return out;
 }
 
 std::vector<std::uint8_t> CentralHeaderBytes(const Entry& e) {
+    std::vector<std::uint8_t> extra = DropZipExtraBlocks(e.centralExtra, kStaleZip64);
+    auto wide = [](std::uint64_t v) { return ZipNeeds64(v) ? std::optional<std::uint64_t>(v) : std::nullopt; };
+    const std::vector<std::uint8_t> block = Zip64Block(wide(e.size), wide(e.compressedSize), wide(e.localOffset));
+    extra.insert(extra.begin(), block.begin(), block.end());
+    if (extra.size() > 0xFFFF) return {};
     ZipCentralHeader h;
     h.versionMadeBy = e.versionMadeBy;
     h.versionNeeded = e.versionNeeded;
@@ -103,37 +124,53 @@ std::vector<std::uint8_t> CentralHeaderBytes(const Entry& e) {
     h.method = e.method;
     h.dosDateTime = e.dosDateTime;
     h.crc = e.crc;
-    h.compressedSize = e.compressedSize;
-    h.size = e.size;
+    h.compressedSize = Field32(e.compressedSize);
+    h.size = Field32(e.size);
     h.nameLength = static_cast<std::uint16_t>(e.rawName.size());
-    h.extraLength = static_cast<std::uint16_t>(e.centralExtra.size());
+    h.extraLength = static_cast<std::uint16_t>(extra.size());
     h.commentLength = static_cast<std::uint16_t>(e.comment.size());
     h.diskStart = e.diskStart;
     h.internalAttributes = e.internalAttributes;
     h.externalAttributes = e.externalAttributes;
-    h.localOffset = static_cast<std::uint32_t>(e.localOffset);
+    h.localOffset = Field32(e.localOffset);
     std::vector<std::uint8_t> out(h.recordLength());
     StoreZipCentral(h, out.data());
     std::uint8_t* p = out.data() + kZipCentralSize;
     std::memcpy(p, e.rawName.data(), e.rawName.size());
     p += e.rawName.size();
-    if (!e.centralExtra.empty()) std::memcpy(p, e.centralExtra.data(), e.centralExtra.size());
-    p += e.centralExtra.size();
+    if (!extra.empty()) std::memcpy(p, extra.data(), extra.size());
+    p += extra.size();
     if (!e.comment.empty()) std::memcpy(p, e.comment.data(), e.comment.size());
     return out;
 }
 
-std::vector<std::uint8_t> EndRecordBytes(std::size_t entries, std::uint64_t centralSize,
+std::vector<std::uint8_t> EndRecordBytes(std::uint64_t entries, std::uint64_t centralSize,
                                          std::uint64_t centralOffset,
                                          std::span<const std::uint8_t> comment) {
+    const bool zip64 = entries >= kZip64Marker16 || ZipNeeds64(centralSize) || ZipNeeds64(centralOffset);
+    std::vector<std::uint8_t> out;
+    if (zip64) {
+        Zip64EndRecord r64;
+        r64.versionMadeBy = kVersionMadeByZip64;
+        r64.versionNeeded = kVersionZip64;
+        r64.entriesOnDisk = r64.entriesTotal = entries;
+        r64.centralSize = centralSize;
+        r64.centralOffset = centralOffset;
+        out.resize(kZip64EndSize + kZip64LocatorSize);
+        StoreZip64End(r64, out.data());
+        // The ZIP64 end record follows the directory at once.
+        StoreZip64Locator(centralOffset + centralSize, out.data() + kZip64EndSize);
+    }
     ZipEndRecord r;
-    r.entriesOnDisk = r.entriesTotal = static_cast<std::uint16_t>(entries);
-    r.centralSize = static_cast<std::uint32_t>(centralSize);
-    r.centralOffset = static_cast<std::uint32_t>(centralOffset);
+    r.entriesOnDisk = r.entriesTotal =
+        entries >= kZip64Marker16 ? kZip64Marker16 : static_cast<std::uint16_t>(entries);
+    r.centralSize = Field32(centralSize);
+    r.centralOffset = Field32(centralOffset);
     r.commentLength = static_cast<std::uint16_t>(comment.size());
-    std::vector<std::uint8_t> out(kZipEndSize + comment.size());
-    StoreZipEnd(r, out.data());
-    if (!comment.empty()) std::memcpy(out.data() + kZipEndSize, comment.data(), comment.size());
+    const std::size_t at = out.size();
+    out.resize(at + kZipEndSize + comment.size());
+    StoreZipEnd(r, out.data() + at);
+    if (!comment.empty()) std::memcpy(out.data() + at + kZipEndSize, comment.data(), comment.size());
     return out;
 }
 

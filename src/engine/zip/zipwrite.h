@@ -38,10 +38,20 @@ private:
     int error_ = 0;
 };
 
-// The local header of an entry (name and local extra field included).
+// The local header of a new entry (name and local extra field included):
+// with `localZip64` its size fields hold the marker and a ZIP64 block both
+// sizes, as the format asks of a local header.
 std::vector<std::uint8_t> LocalHeaderBytes(const Entry& e);
+// The central header: each size or offset that does not fit 32 bits goes
+// into a ZIP64 block (made anew; an old one is dropped) with the marker in
+// its field, the way Info-ZIP writes them. Empty when the extra field would
+// pass its 65,535 bytes.
 std::vector<std::uint8_t> CentralHeaderBytes(const Entry& e);
-std::vector<std::uint8_t> EndRecordBytes(std::size_t entries, std::uint64_t centralSize,
+// The end of the archive for a directory of `entries` headers written at
+// `centralOffset`: the end record, and before it the ZIP64 end record and
+// its locator when the count, the size or the offset does not fit the end
+// record's fields (which then hold markers).
+std::vector<std::uint8_t> EndRecordBytes(std::uint64_t entries, std::uint64_t centralSize,
                                          std::uint64_t centralOffset,
                                          std::span<const std::uint8_t> comment);
 
@@ -55,9 +65,13 @@ std::uint64_t MemberSpan(const Entry& e);
 // Copies an untouched member; its offset becomes its new position.
 void CopyMember(ZipRun& run, OutArchive& out, Entry& e);
 
-// The ZIP format's 32-bit limits: the largest size or offset a field may
-// hold (0xFFFFFFFF itself tells readers to look for ZIP64 values).
-inline constexpr std::uint64_t kZipLimit = 0xFFFFFFFEull;
-inline constexpr std::size_t kMaxEntries = 65535;
+// A new member whose file is this large or larger gets a ZIP64 block in its
+// local header, which must be written before the data and cannot grow
+// afterwards. Info-ZIP gives the block to files past 4 GiB only; files just
+// below that get it here too, since the stored copy of a file of
+// 0xFFFFFFFF bytes needs the marker and deflate may grow data by its
+// stored blocks' 5 bytes in 65,535. Smaller files keep the plain header.
+inline std::uint64_t LocalZip64Threshold() { return 0xFFFFFFFFull - (0xFFFFFFFFull >> 13) - 1024; }
+inline bool NeedsLocalZip64(std::uint64_t fileSize) { return fileSize >= LocalZip64Threshold(); }
 
 }  // namespace orvane::zip

@@ -1,5 +1,9 @@
 #include "operations/adapters/engine_host.h"
 
+#include <string.h>
+
+#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace orvane {
@@ -47,6 +51,22 @@ std::intptr_t HostBridge::StopAnswer(unsigned msg) {
     }
 }
 
+// The answer goes into the engine's buffer; a password that does not fit
+// is refused rather than cut short (a shortened password would only be
+// "incorrect" later). The host's copy is wiped.
+std::intptr_t HostBridge::password(PasswordQuery* query) {
+    if (!query || !query->buffer || query->capacity == 0) return 0;
+    std::string answer;
+    const bool given = host_.password(TextOf(reinterpret_cast<std::intptr_t>(query->memberName)), answer);
+    std::intptr_t result = 0;
+    if (given && answer.size() < query->capacity && answer.find('\0') == std::string::npos) {
+        std::memcpy(query->buffer, answer.c_str(), answer.size() + 1);
+        result = 1;
+    }
+    ::explicit_bzero(answer.data(), answer.capacity());
+    return result;
+}
+
 std::intptr_t HostBridge::dispatch(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
     if (pending_) return StopAnswer(msg);
     try {
@@ -63,6 +83,7 @@ std::intptr_t HostBridge::dispatch(unsigned msg, std::uintptr_t wparam, std::int
         case MSG_ENGINE_ERROR: host_.error(static_cast<int>(wparam), TextOf(lparam)); return 1;
         case MSG_ENGINE_PUMP: return host_.pump() ? 1 : 0;
         case MSG_ENGINE_FILE_IN_USE: return host_.fileInUse(TextOf(lparam)) ? 1 : 0;
+        case MSG_ENGINE_PASSWORD: return password(reinterpret_cast<PasswordQuery*>(lparam));
         case MSG_METER_RANGE: host_.meterRange(wparam); return 1;
         case MSG_METER_POSITION: host_.meterPosition(wparam); return 1;
         default: return 0;

@@ -44,6 +44,14 @@ public:
     virtual bool pump() = 0;
     // MSG_ENGINE_FILE_IN_USE: true for OK (skip the file), false for Cancel.
     virtual bool fileInUse(std::string_view path) = 0;
+    // MSG_ENGINE_PASSWORD: true with the password in `out` when the user
+    // gave one for the encrypted members of the run; false skips them. A
+    // host that cannot ask keeps this answer.
+    virtual bool password(std::string_view memberName, std::string& out) {
+        (void)memberName;
+        (void)out;
+        return false;
+    }
 
     // ---- The progress meter (meter messages and the adapters) ----
     virtual void meterRange(std::uint64_t units) = 0;
@@ -78,6 +86,7 @@ public:
 private:
     std::intptr_t dispatch(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
     static std::intptr_t StopAnswer(unsigned msg);
+    std::intptr_t password(PasswordQuery* query);
 
     EngineHost& host_;
     std::exception_ptr pending_;

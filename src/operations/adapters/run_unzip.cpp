@@ -48,9 +48,10 @@ bool EngineMayUnzip(const OpenArchive& a, bool testing) {
     const OptionsRecord& o = Options();
     if (a.zip.needs_external_unzip) return false;   // the archive spans disks
     if (!o.internalUnzip) return false;
-    if (a.zip.method_not_built_in) return false;
-    if (a.list.any_encrypted) return false;
-    if (!a.password.empty()) return false;
+    if (Zip64GoesExternal(a, "pkunzip")) return false;
+    if (!ZipMethodsBuiltIn(a)) return false;
+    // Encrypted members and a password: ours unless the external program is configured.
+    if ((a.list.any_encrypted || !a.password.empty()) && !BuiltInUnzipDecrypts()) return false;
     return true;
 }
 
@@ -163,9 +164,16 @@ int RunUnzipEngine(const ListHost* listWindow, std::optional<std::string_view> m
         request.kindValue = o.tarCrLf ? 1 : 0;
     } else if (singleFile && !list.entries.empty()) {
         const ArchiveEntry& only = *list.entries.front();
-        request.kindValue = a.kind == KIND_GZIP ? only.date_time : only.size;
+        // A Microsoft-compress header holds a 32-bit size; one it does not
+        // record travels as the engine's unknown size.
+        const std::uint32_t size = only.size == kUnknownSize || only.size > 0xFFFFFFFFu
+                                       ? ENGINE_UNKNOWN_SIZE
+                                       : static_cast<std::uint32_t>(only.size);
+        request.kindValue = a.kind == KIND_GZIP ? only.date_time : size;
     }
     request.skipEmpty = a.zip.dir_without_slash ? 1 : 0;
+    // The password goes to the engine only; no log line names it.
+    if (!a.password.empty()) request.password = a.password.c_str();
 
     const std::uint64_t units = total / ENGINE_PROGRESS_UNIT;
     EnterBusy();

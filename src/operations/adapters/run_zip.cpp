@@ -26,9 +26,10 @@ bool EngineMayZip(const OpenArchive& a) {
     if (!DescriptorOf(a.kind).built_in.write) return false;
     if (a.zip.needs_external_unzip) return false;   // the archive spans disks
     if (!Options().internalZip) return false;
-    if (a.zip.method_not_built_in) return false;
-    if (a.list.any_encrypted) return false;
-    if (!a.password.empty()) return false;
+    if (Zip64GoesExternal(a, "pkzip")) return false;
+    if (!ZipMethodsBuiltIn(a)) return false;
+    // Encrypted members and a password: ours unless the external program is configured.
+    if ((a.list.any_encrypted || !a.password.empty()) && !BuiltInZipEncrypts()) return false;
     return true;
 }
 
@@ -110,6 +111,11 @@ int RunZipEngine(int operation, std::optional<std::string_view> namesText, const
     HostBridge bridge(host);
     bridge.attach(request);
     request.dosAlloc = settings.dosAlloc;
+    // New members are encrypted with the archive's password; no log line names it.
+    if (!deleting && !a.password.empty()) {
+        request.password = a.password.c_str();
+        request.encryption = settings.zipEncryption == 1 ? ZIP_ENCRYPT_TRADITIONAL : ZIP_ENCRYPT_AES256;
+    }
 
     EnterBusy();
     host.statusLine(statusText);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "operations/password.h"
 #include "platform/misc.h"
 #include "platform/msgbox.h"
 #include "platform/outlog.h"
@@ -73,6 +74,10 @@ bool StandardEngineHost::fileInUse(std::string_view path) {
         {MessageName(path)});
     return ShowMessageRaw(kFileInUseHelpTopic, nullptr, message, LoadText(311), MsgIcon::Error,
                           MsgButtons::OkCancel) == MsgResult::Ok;
+}
+
+bool StandardEngineHost::password(std::string_view memberName, std::string& out) {
+    return AskMemberPassword(memberName, out);
 }
 
 void StandardEngineHost::statusLine(std::string_view text) {

@@ -23,7 +23,7 @@ struct OverwriteDialogState : DialogState {
     std::uint64_t replaceSize = 0;
     std::uint32_t replaceDateTime = 0;
     std::string withName;
-    std::uint64_t withSize = 0;          // ENGINE_UNKNOWN_SIZE when unknown
+    std::uint64_t withSize = 0;          // ENGINE_UNKNOWN_SIZE64 when unknown
     std::uint32_t withDateTime = 0;
     bool allowYesToAll = true;
     int answer = ENGINE_OVERWRITE_CANCEL;
@@ -48,6 +48,8 @@ public:
     void error(int errorClass, std::string_view text) override;
     bool pump() override { return false; }
     bool fileInUse(std::string_view path) override;
+    // The Password dialog, naming the member.
+    bool password(std::string_view memberName, std::string& out) override;
 
     void meterRange(std::uint64_t) override {}
     void meterPosition(std::uint64_t) override {}

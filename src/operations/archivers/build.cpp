@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "catalogue/list.h"
 #include "formats/textformat.h"
@@ -53,7 +54,6 @@ ArchiverRequest BaseRequest(ArchiverOperation operation, std::string program) {
 // user knows which path or the password to change.
 bool CheckPassable(const ArchiverRequest& r, std::string_view label, Owner owner) {
     if (!CanPass(r.password)) {
-        (void)label;
         ShowError(kHelpPasswordQuote, owner, kTextPasswordQuote);
         return false;
     }
@@ -90,13 +90,17 @@ bool LeavesTarget(std::string_view name) {
     return false;
 }
 
-// The names the program will extract: those of the list file, or every
-// member (a typed specification may match any of them).
-bool CheckExtractedNames(const MemberSpec& members, std::string_view label, Owner owner) {
+// The names the program will extract: those of the list file, the names an
+// ARC command gives one by one, or every member (a typed specification may
+// match any of them).
+bool CheckExtractedNames(const MemberSpec& members, bool namesGiven, std::string_view label, Owner owner) {
     std::vector<std::string> names;
     if (!members.listFile.empty()) {
         std::ifstream in(members.listFile);
         for (std::string line; std::getline(in, line);) names.push_back(line);
+    } else if (namesGiven && !members.text.empty()) {
+        std::istringstream words(members.text);
+        for (std::string word; words >> word;) names.push_back(word);
     } else {
         for (const auto& entry : Open().list.entries) names.push_back(entry->path);
     }
@@ -217,7 +221,7 @@ std::optional<DosCommand> BuildExtractCommand(const MemberSpec& members, std::st
         if (cwd) r.archive = AddBackslash(cwd) + r.archive;
         std::free(cwd);
     }
-    if (!CheckExtractedNames(members, p->label, owner)) return std::nullopt;
+    if (!CheckExtractedNames(members, arc, p->label, owner)) return std::nullopt;
     std::optional<DosCommand> command = Finish(r, p->label, owner);
     // The ARC programs extract into the current directory: the target
     // becomes it, once nothing else can stop the command.

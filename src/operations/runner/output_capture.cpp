@@ -106,7 +106,9 @@ std::vector<std::string> OutputLines(std::string_view bytes) {
 void FillOutputLog(std::string_view maskedCommand, const std::string& outputPath,
                    const std::string& secondOutput, std::string_view password) {
     ClearOutputLog();
-    AppendOutputLine(maskedCommand);
+    // A name that is not UTF-8 (taken from an old archive as it is) must
+    // not put bytes the log cannot show into it.
+    AppendOutputLine(Utf8OrCp437(maskedCommand));
     AppendFileLines(outputPath, password, true);
     if (!secondOutput.empty()) AppendFileLines(secondOutput, password, false);
     ::unlink(outputPath.c_str());

@@ -33,15 +33,6 @@ constexpr int kHelpQuoteInPassword = 67;
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-// Characters, not bytes: the text is UTF-8 here, where DOS had one byte a
-// character, and the limit is the user's count of what the command says.
-std::size_t CharacterCount(std::string_view text) {
-    std::size_t n = 0;
-    for (const char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 void RemoveIfThere(std::string& path) {
     if (!path.empty()) ::unlink(path.c_str());
     path.clear();
@@ -60,7 +51,7 @@ int RunDosCommand(const DosCommand& command, bool /*minimised*/) {
         ShowError(kHelpQuoteInPassword, nullptr, kTextQuoteInPassword);
         return state.exitCode = kExitNotRun;
     }
-    if (CharacterCount(command.text) > kMaxDosCommandLength) {
+    if (command.text.size() > kMaxDosCommandLength) {
         ShowError(kHelpCommandTooLong, nullptr, kTextCommandTooLong);
         return state.exitCode = kExitNotRun;
     }

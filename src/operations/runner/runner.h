@@ -31,10 +31,12 @@
 
 namespace orvane {
 
-// Command texts are shorter than 128 characters (UTF-8 characters, not
-// bytes): 127 runs, 128 is refused with "DOS command too long" (395, help
-// topic 67).
-inline constexpr std::size_t kMaxDosCommandLength = 127;
+// The longest command text. The launcher receives the whole text as one
+// argument, and Linux holds one argument to 32 pages (131,072 bytes with its
+// terminating NUL), so that is the limit here, in bytes, where DOS had 127
+// characters; a longer text is refused with "DOS command too long" (395,
+// help topic 67) before anything runs.
+inline constexpr std::size_t kMaxDosCommandLength = 131071;
 
 // Exit codes with a meaning of their own.
 inline constexpr int kExitNotRun = -1;        // nothing ran; the reason has been shown

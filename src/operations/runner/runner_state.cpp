@@ -1,9 +1,7 @@
 // The runner's program-wide state and where the launcher lives.
-#include <unistd.h>
-
-#include <climits>
-
 #include "operations/runner/runner.h"
+
+#include "platform/companions.h"
 
 namespace orvane {
 namespace {
@@ -17,13 +15,9 @@ void ResetRunner() { g_runner = RunnerState{}; }
 
 std::string LauncherPath() {
     if (!g_runner.launcher.empty()) return g_runner.launcher;
-    // qv is installed beside the program (start-up checks that it is there).
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "qv";
-    std::string path(self, static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    return path.substr(0, slash == std::string::npos ? 0 : slash + 1) + "qv";
+    // Start-up has not looked yet (a test, the command-line tool): qv beside
+    // the program, or in the installed layout.
+    return FindCompanions(ProgramDirectoryOfThisProcess()).qv;
 }
 
 }  // namespace orvane

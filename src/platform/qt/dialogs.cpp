@@ -30,6 +30,8 @@
 #include "platform/qt/dlgfmcfg.h"
 #include "platform/qt/dlgloc.h"
 #include "platform/qt/dlgwelcome.h"
+#include "platform/qt/passworddlg.h"
+#include "platform/qt/opdialogs.h"
 #include "platform/qt/qtui.h"
 
 namespace orvane {
@@ -210,7 +212,7 @@ int RunArchiveFormat(DialogState& base, QWidget* owner) {
 }
 
 QString SizeDateLine(std::uint64_t size, std::uint32_t dateTime) {
-    const QString sizeText = size == ENGINE_UNKNOWN_SIZE ? QString("?") : QString::fromStdString(FormatNumber(size));
+    const QString sizeText = size == ENGINE_UNKNOWN_SIZE64 ? QString("?") : QString::fromStdString(FormatNumber(size));
     return QString("%1 bytes   %2   %3")
         .arg(sizeText, QString::fromStdString(FormatDosDate(dateTime)), QString::fromStdString(FormatDosTime(dateTime)));
 }
@@ -272,7 +274,10 @@ void RegisterPlatformDialogs(QtUi& ui) {
     RegisterProgramLocationsDialog(ui);
     RegisterWelcomeDialog(ui);
     RegisterShellConfigurationDialog(ui);
+    RegisterAddDialog(ui);
+    RegisterExtractDialogs(ui);
     RegisterRunnerDialogs(ui);
+    RegisterPasswordDialog(ui);
 }
 
 }  // namespace orvane

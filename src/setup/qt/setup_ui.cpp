@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "platform/qt/dialogs.h"
 #include "platform/qt/instance.h"
@@ -120,12 +121,16 @@ void StatusDialog::reject() {
 QtSetupUi::QtSetupUi() = default;
 QtSetupUi::~QtSetupUi() = default;
 
-void QtSetupUi::message(int, const std::string& text, SetupIcon icon) {
+void QtSetupUi::message(int number, const std::string& text, SetupIcon icon) {
+    // Also on standard error: a terminal that started setup (or a log) keeps
+    // why it stopped after the box is gone.
+    std::fprintf(stderr, "setup: %d: %s\n", number, text.c_str());
     QMessageBox box(IconOf(icon), Caption(), Q(text), QMessageBox::Ok, status_ && status_->isVisible() ? status_.get() : nullptr);
     box.exec();
 }
 
 void QtSetupUi::alreadyRunning() {
+    std::fprintf(stderr, "setup: %s\n", std::string(kTextAlreadyRunning).c_str());
     QMessageBox box(QMessageBox::Critical, Caption(), Q(std::string(kTextAlreadyRunning)), QMessageBox::Ok);
     box.exec();
 }

@@ -25,6 +25,10 @@ const Source kSources[] = {
     {"tar/ustar-tree.tar", engine::kKindTar},       {"gz/two-members.gz", engine::kKindGzip},
     {"Z/manual-b12.txt.Z", engine::kKindGzip},      {"szdd/readme.tx_", engine::kKindMsCompress},
     {"kwaj/manual-lzh.kwj", engine::kKindMsCompress},
+    // The methods other archivers write.
+    {"zip/7z-deflate64-long.zip", engine::kKindZip}, {"zip/7z-bzip2.zip", engine::kKindZip},
+    {"zip/7z-lzma.zip", engine::kKindZip},           {"zip/7z-lzma-noeos.zip", engine::kKindZip},
+    {"zip/py-zstd.zip", engine::kKindZip},           {"zip/7z-xz.zip", engine::kKindZip},
 };
 
 // A small deterministic generator, so a failure can be repeated.

@@ -19,7 +19,8 @@ using Kind = UnzipEvent::Kind;
 // program and is "unknown compression" here.
 bool BuiltInMethod(const std::string& method) {
     for (const char* m : {"stored(0)", "shrink(1)", "reduce1(2)", "reduce2(3)", "reduce3(4)", "reduce4(5)",
-                          "implode(6)", "deflate(8)"})
+                          "implode(6)", "deflate(8)", "deflate64(9)", "bzip2(12)", "lzma(14)", "zstd(93)",
+                          "xz(95)"})
         if (method.rfind(m, 0) == 0) return true;
     return false;
 }
@@ -89,8 +90,25 @@ TEST(UnzipFixtures, ZipArchivesTestClean) {
     }
 }
 
+// Deflate64, bzip2, LZMA (with and without the end marker), xz and zstd as
+// 7-Zip (and, for zstd, the zstd program) wrote them.
+TEST(UnzipFixtures, MethodsOfOtherArchiversExtract) {
+    const std::map<std::string, std::vector<ManifestLine>> all = ByArchive("zip");
+    for (const char* archive : {"zip/7z-deflate64.zip", "zip/7z-bzip2.zip", "zip/7z-lzma.zip",
+                                "zip/7z-lzma-noeos.zip", "zip/7z-xz.zip", "zip/py-zstd.zip"}) {
+        SCOPED_TRACE(archive);
+        ASSERT_TRUE(all.count(archive));
+        EXPECT_TRUE(Handled(all.at(archive)));
+        TempDir dir;
+        TestUnzipHost host;
+        ASSERT_EQ(RunJob(ExtractJob(DataPath(archive), dir / "out"), host), 0) << host.transcript();
+        for (const ManifestLine& m : all.at(archive))
+            if (m.member.back() != '/') ExpectMember(dir / "out" / m.member, m);
+    }
+}
+
 TEST(UnzipFixtures, MethodsTheEngineLacksAreRefused) {
-    for (const char* archive : {"zip/7z-bzip2.zip", "zip/7z-lzma.zip", "zip/7z-deflate64.zip"}) {
+    for (const char* archive : {"zip/7z-ppmd.zip"}) {
         SCOPED_TRACE(archive);
         TempDir dir;
         TestUnzipHost host;

@@ -39,6 +39,8 @@ int RunJob(const engine::UnzipJob& job, TestUnzipHost& host) {
     for (int a : host.overwriteAnswers) rec.answerOverwrite(a);
     rec.setDefaultOverwrite(host.defaultAnswer);
     if (host.abortAtPump) rec.abortAtPump(host.abortAtPump);
+    for (const auto& a : host.passwordAnswers) rec.answerPassword(a);
+    host.passwordQuestions.clear();
     if (host.onPump)
         rec.onMessage([&host](const HostEvent& e) {
             if (e.msg == MSG_ENGINE_PUMP) host.onPump(static_cast<int>(e.wparam));
@@ -89,6 +91,9 @@ int RunJob(const engine::UnzipJob& job, TestUnzipHost& host) {
             host.events.push_back({UnzipEvent::Kind::Overwrite, 0, q.diskPath, q});
             break;
         }
+        case MSG_ENGINE_PASSWORD:
+            host.passwordQuestions.push_back(e.text);
+            break;
         case MSG_ENGINE_PROGRESS:
             host.lastPosition = e.wparam;
             ++host.progressMessages;

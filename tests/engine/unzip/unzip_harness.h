@@ -8,6 +8,7 @@
 #include <functional>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct TestUnzipHost {
     int abortAtPump = 0;
     // Called at every pump with its number (from 1), while the engine runs.
     std::function<void(int pump)> onPump;
+    // Password questions take these answers in turn (none: Cancel), then Cancel.
+    std::deque<std::optional<std::string>> passwordAnswers;
+    // The member named by each password question the engine asked.
+    std::vector<std::string> passwordQuestions;
 
     std::vector<UnzipEvent> events;
     std::uint64_t lastPosition = 0;   // the last progress position, in units of 10,240 bytes

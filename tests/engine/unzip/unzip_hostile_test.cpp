@@ -108,18 +108,19 @@ TEST(UnzipHostile, SymbolicLinksInTheTargetAreNeverFollowed) {
     }
 }
 
-TEST(UnzipHostile, LinkMembersAreNeverMadeNorFollowed) {
-    // zip-symlink-escape.zip: the link member comes out as a plain file
-    // holding its target's name, so the member below it has no directory to
-    // go to and the run stops there.
+TEST(UnzipHostile, LinkMembersLeadingOutsideAreNeverMadeNorFollowed) {
+    // zip-symlink-escape.zip: the link member "evil" points at
+    // "../outside" and is refused; the member below it then goes into a
+    // directory of that name inside the target, as any other would.
     TempDir dir;
     TestUnzipHost host;
-    EXPECT_EQ(RunJob(ExtractJob(DataPath("made/zip-symlink-escape.zip"), dir / "out"), host), 1);
-    EXPECT_EQ(host.texts(Kind::Error),
-              std::vector<std::string>{"Could not create directory " + (dir / "out" / "evil").string() +
-                                       "\n\rA file with same name already exists\n\rAborting extract operation"});
+    EXPECT_EQ(RunJob(ExtractJob(DataPath("made/zip-symlink-escape.zip"), dir / "out"), host), 2);
+    EXPECT_EQ(host.texts(Kind::Warning),
+              std::vector<std::string>{"Skipped evil: its symbolic link to ../outside would lead outside the "
+                                       "target directory"});
     EXPECT_FALSE(fs::is_symlink(dir / "out" / "evil"));
-    EXPECT_EQ(ReadFile(dir / "out" / "evil"), "../outside");
+    EXPECT_EQ(ReadFile(dir / "out" / "evil" / "payload.txt").size(), 7u);
+    EXPECT_EQ(ReadFile(dir / "out" / "safe.txt").size(), 4u);
     EXPECT_FALSE(fs::exists(dir / "outside"));
 }
 

@@ -160,27 +160,44 @@ TEST(ZipRead, OverlappingMembersAreRefusedUntouched) {
     }
 }
 
-// ZIP64 is refused rather than misread: archives whose directory needs the
-// ZIP64 records (zip -fz, zip -fz from a pipe).
-TEST(ZipRead, Zip64ArchivesAreRefused) {
-    for (const char* fixture : {"zip/zip64-forced.zip", "made/zip64-pipe.zip"}) {
+// Archives with ZIP64 records (zip -fz, zip -fz from a pipe, 7zz from a
+// pipe, bsdtar and Python with ZIP64 forced) are changed like any other: old members copied byte for byte, and
+// the new archive, needing no 64-bit value, written without ZIP64 records.
+TEST(ZipRead, Zip64ArchivesCanBeChanged) {
+    for (const char* fixture : {"zip/zip64-forced.zip", "made/zip64-pipe.zip", "made/zip64-7zz-stdin.zip",
+                                "made/zip64-bsdtar.zip", "made/zip64-python.zip"}) {
         SCOPED_TRACE(fixture);
         TempDir tmp;
         fs::copy_file(DataPath(fixture), tmp / "z.zip");
-        std::string before = ReadFile(tmp / "z.zip");
+        // The test's own reader knows no ZIP64: unzip tells the members.
+        const std::string before = RunTool({"unzip", "-Z1", (tmp / "z.zip").string()}).output;
+        const std::string crcs = RunTool({"unzip", "-Zv", (tmp / "z.zip").string()}).output;
         WriteFile(tmp / "new.txt", "new");
         ChangeDir cd(tmp.path());
         ZipOutcome o = RunZip(Job(tmp / "z.zip", ZIP_ACTION_ADD, {"new.txt"}));
-        EXPECT_EQ(o.result, ZIP_ERR_FORMAT) << o.host.transcript();
-        EXPECT_TRUE(o.host.hasWarning("ZIP64 archives cannot be changed")) << o.host.transcript();
-        EXPECT_TRUE(ReadFile(tmp / "z.zip") == before);
+        ASSERT_EQ(o.result, 0) << o.host.transcript();
+        RawZip after = ReadRawZip(tmp / "z.zip");
+        ASSERT_TRUE(after.ok) << after.error;
+        EXPECT_EQ(RunTool({"unzip", "-Z1", (tmp / "z.zip").string()}).output, before + "new.txt\n");
+        for (const RawMember& m : after.members) {
+            if (m.name == "new.txt" || m.name.back() == '/') continue;
+            char crc[9];
+            std::snprintf(crc, sizeof crc, "%08x", m.crc);
+            EXPECT_NE(crcs.find(crc), std::string::npos) << m.name;
+        }
+        EXPECT_EQ(ReadFile(tmp / "z.zip").find(std::string("PK\6\6", 4)), std::string::npos);
+        EXPECT_EQ(RunTool({"unzip", "-tq", (tmp / "z.zip").string()}).status, 0);
+        EXPECT_EQ(RunTool({"7zz", "t", (tmp / "z.zip").string()}).status, 0);
+        EXPECT_EQ(RunTool({"bsdtar", "-tf", (tmp / "z.zip").string()}).status, 0);
     }
 }
 
-// A ZIP64 end record that repeats the end record's values adds nothing: the
-// archive is changed and written without it. One that says otherwise keeps
-// the archive refused.
-TEST(ZipRead, Zip64EndRecordsAreCheckedAgainstTheEndRecord) {
+// A ZIP64 end record is the truth about the directory: the new archive is
+// written without one when nothing needs it. A record whose total or
+// offset does not match the directory walked keeps the archive refused;
+// another count on this disk or another size is warned about, as for the
+// plain end record.
+TEST(ZipRead, Zip64EndRecordsAreCheckedAgainstTheDirectory) {
     const std::string bytes = ReadFile(DataPath("made/zip64-locator.zip"));
     const std::size_t end64 = bytes.rfind(std::string("PK\6\6", 4));
     ASSERT_NE(end64, std::string::npos);
@@ -196,18 +213,34 @@ TEST(ZipRead, Zip64EndRecordsAreCheckedAgainstTheEndRecord) {
         EXPECT_EQ(RunTool({"unzip", "-tq", (tmp / "z.zip").string()}).status, 0);
         EXPECT_EQ(RunTool({"7zz", "t", (tmp / "z.zip").string()}).status, 0);
     }
-    for (std::size_t field : {24u, 32u, 40u, 48u}) {   // the counts, the size, the offset
-        SCOPED_TRACE(field);
+    struct Case {
+        std::size_t field;
+        bool refused;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {24, false, "multiple disk information ignored"},
+        {32, true, "count in end of central directory incorrect"},
+        {40, false, "central directory size is incorrect"},
+        {48, true, "central directory start is incorrect"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
         TempDir tmp;
         std::string other = bytes;
-        other[end64 + field + 4] = 1;   // a value past 32 bits
+        other[end64 + c.field + 4] = 1;   // a value past 32 bits
         WriteFile(tmp / "z.zip", other);
         WriteFile(tmp / "new.txt", "new");
         ChangeDir cd(tmp.path());
         ZipOutcome o = RunZip(Job(tmp / "z.zip", ZIP_ACTION_ADD, {"new.txt"}));
-        EXPECT_EQ(o.result, ZIP_ERR_FORMAT) << o.host.transcript();
-        EXPECT_TRUE(o.host.hasWarning("ZIP64 archives cannot be changed")) << o.host.transcript();
-        EXPECT_TRUE(ReadFile(tmp / "z.zip") == other);
+        EXPECT_TRUE(o.host.hasWarning(c.warning)) << o.host.transcript();
+        if (c.refused) {
+            EXPECT_EQ(o.result, ZIP_ERR_FORMAT) << o.host.transcript();
+            EXPECT_TRUE(ReadFile(tmp / "z.zip") == other);
+        } else {
+            EXPECT_EQ(o.result, 0) << o.host.transcript();
+            EXPECT_EQ(RunTool({"unzip", "-tq", (tmp / "z.zip").string()}).status, 0);
+        }
     }
 }
 
@@ -278,7 +311,7 @@ TEST(ZipRead, PipeArchiveWithALargeDescriptorSizeIsRefused) {
     ChangeDir cd(tmp.path());
     ZipOutcome o = RunZip(Job(tmp / "z.zip", ZIP_ACTION_ADD, {"new.txt"}));
     EXPECT_EQ(o.result, ZIP_ERR_FORMAT) << o.host.transcript();
-    EXPECT_TRUE(o.host.hasWarning("ZIP64 archives cannot be changed")) << o.host.transcript();
+    EXPECT_TRUE(o.host.hasWarning("local and central headers differ for -")) << o.host.transcript();
     EXPECT_TRUE(ReadFile(tmp / "z.zip") == bytes);
 }
 

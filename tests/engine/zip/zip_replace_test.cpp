@@ -256,40 +256,10 @@ TEST(ZipReplace, ArchiveInAMissingDirectoryCannotBeCreated) {
     EXPECT_EQ(o.host.of(HostMessage::Error)[0], "Error: Could not create output file (" + (tmp / "nodir/x.zip").string() + ")");
 }
 
-// The ZIP format's limits are checked before anything is written.
-TEST(ZipReplace, FilesOf4GiBAreRefusedBeforeWriting) {
-    TempDir tmp;
-    ChangeDir cd(tmp.path());
-    {
-        int fd = ::open((tmp / "huge.bin").c_str(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(1ull << 32)), 0);   // sparse, 4 GiB
-        ::close(fd);
-    }
-    WriteFile(tmp / "a.txt", "a");
-    ASSERT_EQ(RunZip(Job(tmp / "l.zip", ZIP_ACTION_ADD, {"a.txt"})).result, 0);
-    std::string before = ReadFile(tmp / "l.zip");
-    ZipOutcome o = RunZip(Job(tmp / "l.zip", ZIP_ACTION_ADD, {"huge.bin"}));
-    EXPECT_EQ(o.result, ZIP_ERR_REQUEST);
-    EXPECT_EQ(o.host.of(HostMessage::Error)[0], "Error: Invalid ZIP request (huge.bin is 4 GiB or more)");
-    EXPECT_TRUE(ReadFile(tmp / "l.zip") == before);
-    EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
-    // A little less fits in the size field, but not in the archive with
-    // the member that is already there: the archive would pass 4 GiB.
-    ASSERT_EQ(::truncate((tmp / "huge.bin").c_str(), static_cast<off_t>((1ull << 32) - 64)), 0);
-    auto job = Job(tmp / "l.zip", ZIP_ACTION_ADD, {"huge.bin"});
-    job.method = 0;
-    job.level = 0;
-    o = RunZip(job);
-    EXPECT_EQ(o.result, ZIP_ERR_REQUEST);
-    EXPECT_EQ(o.host.of(HostMessage::Error)[0], "Error: Invalid ZIP request (archive would pass 4 GiB)");
-    EXPECT_TRUE(ReadFile(tmp / "l.zip") == before);
-    EXPECT_TRUE(TempLeftovers(tmp.path()).empty());
-}
-
-// An old archive of 65,535 members (the most the format counts) takes no
-// further member.
-TEST(ZipReplace, MoreThan65535EntriesAreRefused) {
+// An old archive of 65,535 members (the most the end record counts) takes
+// a further member: the count then goes into a ZIP64 end record, which
+// unzip, 7zz and bsdtar read, and so does the list.
+TEST(ZipReplace, MoreThan65535EntriesGetAZip64EndRecord) {
     TempDir tmp;
     std::string local, central;
     for (int i = 0; i < 65535; ++i) {
@@ -316,14 +286,36 @@ TEST(ZipReplace, MoreThan65535EntriesAreRefused) {
     ASSERT_EQ(RunTool({"unzip", "-tq", (tmp / "many.zip").string()}).status, 0);
     WriteFile(tmp / "one.txt", "1");
     ChangeDir cd(tmp.path());
-    ZipOutcome o = RunZip(Job(tmp / "many.zip", ZIP_ACTION_ADD, {"one.txt"}));
-    EXPECT_EQ(o.result, ZIP_ERR_REQUEST) << o.host.transcript();
-    EXPECT_EQ(o.host.of(HostMessage::Error)[0], "Error: Invalid ZIP request (more than 65,535 entries)");
-    // Replacing a member keeps the count: that is allowed.
+    // Replacing a member keeps the count of 65,535, which is the marker in
+    // a 16-bit field: like Info-ZIP, the engine then writes the ZIP64 end
+    // record too, so that no reader takes the count for a marker or back.
     WriteFile(tmp / "00007", "x");
-    o = RunZip(Job(tmp / "many.zip", ZIP_ACTION_ADD, {"00007"}));
+    ZipOutcome o = RunZip(Job(tmp / "many.zip", ZIP_ACTION_ADD, {"00007"}));
     EXPECT_EQ(o.result, 0) << o.host.transcript();
-    EXPECT_EQ(ReadRawZip(tmp / "many.zip").members.size(), 65535u);
+    EXPECT_NE(ReadFile(tmp / "many.zip").find(std::string("PK\6\6", 4)), std::string::npos);
+    EXPECT_EQ(RunTool({"unzip", "-tq", (tmp / "many.zip").string()}).status, 0);
+
+    o = RunZip(Job(tmp / "many.zip", ZIP_ACTION_ADD, {"one.txt"}));
+    ASSERT_EQ(o.result, 0) << o.host.transcript();
+    const std::string bytes = ReadFile(tmp / "many.zip");
+    const std::size_t endAt = bytes.rfind(std::string("PK\5\6", 4));
+    ASSERT_NE(endAt, std::string::npos);
+    EXPECT_EQ(bytes.substr(endAt + 8, 4), std::string("\xff\xff\xff\xff", 4)) << "both counts are markers";
+    ASSERT_GE(endAt, 76u);
+    EXPECT_EQ(bytes.substr(endAt - 20, 4), std::string("PK\6\7", 4)) << "the locator before the end record";
+    EXPECT_EQ(bytes.substr(endAt - 76, 4), std::string("PK\6\6", 4)) << "the ZIP64 end record before it";
+    for (const std::vector<std::string>& check :
+         {std::vector<std::string>{"unzip", "-tq", (tmp / "many.zip").string()},
+          std::vector<std::string>{"7zz", "t", (tmp / "many.zip").string()},
+          std::vector<std::string>{"bsdtar", "-tf", (tmp / "many.zip").string()}}) {
+        const ToolResult r = RunTool(check);
+        EXPECT_EQ(r.status, 0) << check[0] << ": " << r.output.substr(0, 2000);
+    }
+    EXPECT_NE(RunTool({"unzip", "-Z1", (tmp / "many.zip").string()}).output.find("one.txt"), std::string::npos);
+    // And the engine reads its own archive back: one more member goes in.
+    WriteFile(tmp / "two.txt", "2");
+    o = RunZip(Job(tmp / "many.zip", ZIP_ACTION_ADD, {"two.txt"}));
+    EXPECT_EQ(o.result, 0) << o.host.transcript();
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ int RunZipWith(const zip::ZipJob& job, RecordingZipHost& host) {
     r.names = names;
     r.dosNames = job.dosNames;
     r.exactNames = job.exactNames;
+    if (job.encrypt) r.password = job.password.text.c_str();
+    r.encryption = job.encryption;
     HostBridge bridge(host);
     bridge.attach(r);
     engine::EngineContext ctx(engine::EngineKind::Zip, r.host, r.meter, r.send);

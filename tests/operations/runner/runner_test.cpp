@@ -86,11 +86,11 @@ TEST_F(RunnerTest, TheExitCodeAndBothStreamsReachTheLogAndNothingStaysBehind) {
     EXPECT_NE(trace().find(kQv + " ,"), std::string::npos) << trace();
 }
 
-TEST_F(RunnerTest, ACommandOf127CharactersRunsAndOneOf128IsRefused) {
+TEST_F(RunnerTest, ACommandOfTheLongestLengthRunsAndOneByteMoreIsRefused) {
     // printf with a padded argument: the text is exactly the length wanted.
     const std::string base = "printf %s ";
-    const std::string ok = base + std::string(kMaxDosCommandLength - base.size(), 'x');  // 127
-    ASSERT_EQ(ok.size(), 127u);
+    const std::string ok = base + std::string(kMaxDosCommandLength - base.size(), 'x');
+    ASSERT_EQ(ok.size(), 131071u);
     EXPECT_EQ(RunDosCommand(command(ok), true), 0);
     EXPECT_TRUE(ui.messages().empty()) << ui.transcript();
 
@@ -101,13 +101,13 @@ TEST_F(RunnerTest, ACommandOf127CharactersRunsAndOneOf128IsRefused) {
     EXPECT_TRUE(OutputLog().lines.empty());
     EXPECT_TRUE(leftInTemp().empty());
 
-    // Characters count, not bytes: 127 of them with two-byte ones runs.
+    // Bytes count: a text of two-byte characters at the limit runs.
     ui.clear();
     const std::string accented =
-        base + std::string(kMaxDosCommandLength - base.size() - 4, 'x') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";
+        base + std::string(kMaxDosCommandLength - base.size() - 8, 'x') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";
     EXPECT_EQ(RunDosCommand(command(accented), true), 0);
     EXPECT_TRUE(ui.messages().empty()) << ui.transcript();
-    EXPECT_EQ(RunDosCommand(command(accented + "\xc3\xa9"), true), kExitNotRun);
+    EXPECT_EQ(RunDosCommand(command(accented + "x"), true), kExitNotRun);
     EXPECT_TRUE(ui.shown(395, 67)) << ui.transcript();
 }
 
@@ -136,6 +136,11 @@ TEST_F(RunnerTest, AHighByteGoesThroughABatchFileThatIsGoneAfterwards) {
     EXPECT_EQ(trace().find(".bat", trace().rfind("true")), std::string::npos);
 }
 
+TEST_F(RunnerTest, BytesThatAreNotUtf8ReachTheLogAsCodePage437) {
+    EXPECT_EQ(RunDosCommand(command("printf %s \x82t\x82"), true), 0);
+    EXPECT_EQ(OutputLogText(), "printf %s \xc3\xa9t\xc3\xa9\n\xc3\xa9t\xc3\xa9\n");
+}
+
 TEST_F(RunnerTest, LeftoverTriosAreSteppedOver) {
     auto runDir = RunDirectory::Create();
     ASSERT_NE(runDir, nullptr);
@@ -152,6 +157,23 @@ TEST_F(RunnerTest, LeftoverTriosAreSteppedOver) {
     ASSERT_TRUE(next);
     EXPECT_EQ(next->number, 4u);  // the run's own WD and WO went with its log
     EXPECT_EQ(next->wo, runDir->file("WO4"));
+}
+
+TEST_F(RunnerTest, TheNextRunClearsWhatThePreviousOneLeftInTheCallersDirectory) {
+    auto runDir = RunDirectory::Create();
+    ASSERT_NE(runDir, nullptr);
+    // No exit code: the output file stays where the run left it.
+    fakeLauncher("echo printed > \"$wo\"");
+    DosCommand c = command("first");
+    c.directory = runDir.get();
+    EXPECT_EQ(RunDosCommand(c, true), kExitNoExitCode);
+    EXPECT_TRUE(fs::exists(runDir->file("WO1")));
+    // The next run removes it first and takes the same number again.
+    Runner().launcher = kQv;
+    c.text = "true";
+    EXPECT_EQ(RunDosCommand(c, true), 0);
+    EXPECT_NE(trace().find(runDir->file("WO1") + " true"), std::string::npos) << trace();
+    EXPECT_TRUE(fs::is_empty(runDir->path()));
 }
 
 TEST_F(RunnerTest, NoFreeTrioIsRefused) {
@@ -440,7 +462,7 @@ TEST_F(RunnerCallers, RunAndReport) {
 
     // A refused run is a failure, never a success.
     ui.clear();
-    EXPECT_EQ(RunDosCommandAndReport(command(std::string(128, 'x'))), 1);
+    EXPECT_EQ(RunDosCommandAndReport(command(std::string(kMaxDosCommandLength + 1, 'x'))), 1);
     EXPECT_TRUE(ui.shown(395, 67));
     EXPECT_TRUE(ui.dialogs().empty());
 }

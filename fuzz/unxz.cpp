@@ -1,0 +1,10 @@
+// Fuzz target: xz (method 95) on arbitrary bytes (see zipmethod_fuzz.h).
+#include "codecs/xz.h"
+#include "zipmethod_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace orvane::codecs;
+    return orvane::fuzz::CheckMethod(data, size, [](ByteSource& in, ByteSink& out, std::uint64_t want) {
+        return Unxz(in, out, want, nullptr);
+    });
+}

@@ -12,7 +12,6 @@
 #include "platform/menus.h"
 #include "platform/misc.h"
 #include "platform/msgbox.h"
-#include "platform/texts.h"
 #include "settings/settings.h"
 
 namespace orvane {

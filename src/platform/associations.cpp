@@ -5,8 +5,6 @@
 // setting the program's settings aside ("/install") does not lose it.
 #include "platform/associations.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -244,7 +242,10 @@ bool SetAssociations(bool on, std::string_view program, const AssociationPaths& 
     const fs::path entry = paths.applications / kDesktopEntryName;
     const fs::path keptEntry = fs::path(record).parent_path() / "orvane.desktop.before";
     std::error_code ec;
-    if (on) fs::create_directories(fs::path(record).parent_path(), ec);
+    if (on) {
+        SettingsDirectory(true);   // private (0700) when it is made here
+        fs::create_directories(fs::path(record).parent_path(), ec);
+    }
 
     // The desktop entry. A user copy that is not ours is kept aside and
     // comes back on removal.

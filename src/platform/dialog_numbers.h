@@ -10,6 +10,7 @@
 namespace orvane {
 
 inline constexpr int kDialogInformation = 100;      // Archive Information
+inline constexpr int kDialogShellConfiguration = 300; // the desktop configuration ("/fmc")
 inline constexpr int kDialogOpenArchive = 352;      // the Open file dialog (the number of its title)
 inline constexpr int kDialogNewArchive = 353;       // the New file dialog
 inline constexpr int kDialogWaiting = 400;          // waiting for a user's program to finish
@@ -20,6 +21,7 @@ inline constexpr int kDialogView = 800;             // how View shows members
 inline constexpr int kDialogNonZeroLevel = 900;     // "Error": non-zero error level from command
 inline constexpr int kDialogCreateDir = 1300;       // Create Directory (from the Extract dialog)
 inline constexpr int kDialogNameQuestion = 1700;    // the member name a compressed file does not store
+inline constexpr int kDialogWelcome = 1800;         // the first run's Welcome
 inline constexpr int kDialogInterrupted = 2000;     // Archive Operation Interrupted
 inline constexpr int kDialogConfiguration = 2300;   // the general options
 inline constexpr int kDialogDosCommandError = 2400; // what an archiver's exit code means
@@ -41,6 +43,7 @@ struct DialogInfo {
 
 inline constexpr DialogInfo kDialogs[] = {
     {kDialogInformation, "Archive Information", false},
+    {kDialogShellConfiguration, "File Manager Configuration", false},
     {kDialogOpenArchive, "Open Archive", false},
     {kDialogNewArchive, "New Archive", false},
     {kDialogWaiting, "Orvane", false},
@@ -51,6 +54,7 @@ inline constexpr DialogInfo kDialogs[] = {
     {kDialogNonZeroLevel, "Error", false},
     {kDialogCreateDir, "Create Directory", false},
     {kDialogNameQuestion, "Filename", true},
+    {kDialogWelcome, "Welcome To Orvane", false},
     {kDialogInterrupted, "Archive Operation Interrupted", false},
     {kDialogConfiguration, "Configuration", false},
     {kDialogDosCommandError, "DOS Command Error", true},

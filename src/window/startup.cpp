@@ -15,6 +15,7 @@
 #include "operations/add.h"
 #include "operations/archivers/archiver.h"
 #include "operations/confidence_test.h"
+#include "operations/confirmrun.h"
 #include "operations/programs.h"
 #include "operations/extract.h"
 #include "operations/runner/runner.h"
@@ -33,6 +34,7 @@
 #include "platform/texts.h"
 #include "window/hooks.h"
 #include "window/listview.h"
+#include "window/shellhooks.h"
 #include "window/stat.h"
 #include "window/win.h"
 #include "window/windlg.h"
@@ -77,6 +79,11 @@ StartupHooks& TheStartupHooks() { return g_startupHooks; }
 std::optional<std::vector<std::string>> ParseCommandLine(const std::vector<std::string>& args, StartupFlags& flags) {
     std::size_t i = 0;
     auto at = [&](std::string_view word) { return i < args.size() && EqualsNoCase(args[i], word); };
+    if (at("/confirmrun")) {
+        flags.confirmRun = true;
+        flags.noReuse = true;
+        return std::vector<std::string>(args.begin() + 1, args.end());
+    }
     if (at("/extract")) {
         flags.extract = true;
         flags.noReuse = true;
@@ -93,6 +100,12 @@ std::optional<std::vector<std::string>> ParseCommandLine(const std::vector<std::
         ++i;
     }
     if (at("/cd")) ++i;
+    if (at("/add")) {
+        flags.add = true;
+        flags.noReuse = true;
+        ++i;
+        return std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    }
 
     std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     if (rest.empty() || rest.front().empty() || rest.front().front() != '/') return rest;
@@ -112,6 +125,7 @@ std::optional<std::vector<std::string>> ParseCommandLine(const std::vector<std::
         flags.keepBatch = true;
     } else if (EqualsNoCase(first, "/NI")) {
         flags.noReuse = true;
+        flags.noIntroduction = true;
         rest.erase(rest.begin());
     }
     return rest;
@@ -183,7 +197,13 @@ bool Startup::begin() {
     std::optional<std::vector<std::string>> remaining = ParseCommandLine(args_, g_flags);
     if (!remaining) return false;
     remaining_ = std::move(*remaining);
-    if (!g_flags.test && !g_flags.trace && !g_flags.setup && !g_flags.install && !remaining_.empty())
+    if (g_flags.confirmRun) {
+        exitCode_ = ConfirmAndRun(remaining_);
+        return false;
+    }
+    if (g_flags.add)
+        for (std::string& name : remaining_) name = Absolute(name);
+    else if (!g_flags.test && !g_flags.trace && !g_flags.setup && !g_flags.install && !remaining_.empty())
         remaining_.front() = Absolute(remaining_.front());
     if (ReuseRunningWindow(remaining_, g_flags)) return false;
 
@@ -215,10 +235,13 @@ bool Startup::begin() {
     DirectoryChoice& start = CurrentSettings().startDir;
     if (start.mode != DIR_MODE_OTHER && !start.path.empty() && ::chdir(start.path.c_str()) != 0) start.path.clear();
 
-    if (const char* bench = std::getenv("ORVANE_BENCH_FIRST_PAINT"); bench && *bench == '1')
-        window_->reportFirstPaint(std::chrono::steady_clock::now());
+    const char* bench = std::getenv("ORVANE_BENCH_FIRST_PAINT");
+    const bool benchFirstPaint = bench && *bench == '1';
+    if (benchFirstPaint) window_->reportFirstPaint(std::chrono::steady_clock::now());
 
-    if (!remaining_.empty() && !g_flags.test && !g_flags.trace && !g_flags.setup && !g_flags.install)
+    if (g_flags.add && !remaining_.empty())
+        window_->receiveDrop(kDropModeAdd, remaining_);
+    else if (!remaining_.empty() && !g_flags.test && !g_flags.trace && !g_flags.setup && !g_flags.install)
         window_->receiveDrop(kDropModeCommandLine, {remaining_.front()});
     if (g_flags.extract && !Open().path.empty() && !Open().list.display.empty()) window_->post(CMD_EXTRACT);
     if (Open().path.empty() && Options().autoOpenDialog) window_->post(CMD_OPEN);
@@ -232,16 +255,23 @@ bool Startup::begin() {
     window_->setStartupComplete(true);
     window_->applyAlwaysOnTop();
 
-    const MainWindowHooks& hooks = WindowHooksOfMain();
+    // "/NI" opens what it names without the first-run dialogs (another
+    // window started it for a member), and so does the first-paint
+    // measurement: either runs as a program without the introduction.
+    static const MainWindowHooks kNoIntroduction;
+    const bool introduce = !g_flags.noIntroduction && !benchFirstPaint;
+    const MainWindowHooks& hooks = introduce ? WindowHooksOfMain() : kNoIntroduction;
     if (hooks.expressSetupChosen && hooks.expressSetupChosen() && hooks.runFirstTimeSetup) {
         window_->statusBar()->setStatusText(LoadText(kTextExpressSetup), std::string());
         window_->statusBar()->repaint();
         hooks.runFirstTimeSetup();
         window_->refreshStatusBar();
-    } else if (g_flags.setup && hooks.runFirstTimeSetup) {
-        hooks.runFirstTimeSetup();
+    } else if ((g_flags.setup || firstRun) && hooks.runFirstTimeSetup) {
+        hooks.runFirstTimeSetup();   // the custom setup
     }
-    if (CurrentSettings().upgradedRelease) {
+    // Settings of an older release (also one too old to take over, which
+    // starts as a first run) get the upgrade notice in place of the hint.
+    if (CurrentSettings().upgradedRelease || CurrentSettings().upgradedFromOtherRelease) {
         if (hooks.showUpgradeNotice) hooks.showUpgradeNotice();
     } else if (firstRun) {
         // The introduction ends by saving the options. Without it the first
@@ -296,6 +326,7 @@ int RunOrvane(int argc, char** argv) {
     SetUi(&qtUi);
     RegisterProgramOperations();
     WindowHooksOfMain().virusScannerConfigured = VirusScannerConfigured;
+    InstallShellHooks();
     RegisterPasswordOperation();
     RegisterStandardArchivers();
     RegisterAddOperation();

@@ -16,12 +16,15 @@ class MainWindow;
 struct StartupFlags {
     bool extract = false;      // "/extract": post Extract once the archive is open
     bool noReuse = false;      // "/extract", "/NI": never hand over to a running window
+    bool noIntroduction = false;   // "/NI": no first-run dialogs
     bool fileManager = false;  // "/fm"
     bool install = false;      // "/install": start with fresh settings
     bool setup = false;        // "/installs", "/installr": the first-time setup steps
     bool test = false;         // "/TEST": the confidence test on the rest
     bool trace = false;        // "/DEBUG", "/DEBUGX": fresh settings, trace log on
     bool keepBatch = false;    // "/DEBUGX": the command runner keeps its batch file
+    bool add = false;          // "/add": the files that follow are offered for adding
+    bool confirmRun = false;   // "/confirmrun": ask, then run the command that follows
 };
 
 // The flags of this run (read by the rest of the program).
@@ -35,7 +38,11 @@ struct StartupHooks {
 StartupHooks& TheStartupHooks();
 
 // The switches, each a whole argument compared without case, in their order:
-// "/extract"; "/fmc" (ends the program), "/fmx" or "/fm"; "/cd"; then one of
+// "/confirmrun" (a menu icon of an archive's program: the rest is the
+// command, run only after the user agrees); "/extract"; "/fmc" (ends the
+// program), "/fmx" or "/fm"; "/cd"; "/add" (the
+// desktop's "Add to Archive…": every remaining name is a file to add, in a
+// window of its own); then one of
 // "/install", "/installs", "/installr", "/DEBUG", "/DEBUGX" (each only as the
 // last argument, and then itself the remaining text), "/TEST" or "/NI"
 // (followed by the rest). Returns the remaining arguments, or nullopt when

@@ -2,6 +2,8 @@
 // ResetProgramState, and what the window adds (its hooks, the help window).
 #pragma once
 
+#include "operations/firstrun.h"
+#include "platform/menus.h"
 #include "platform/qt/helpwin.h"
 #include "support/reset.h"
 #include "window/hooks.h"
@@ -11,6 +13,8 @@ namespace orvane::testing {
 inline void ResetWindowProgramState() {
     ResetProgramState();
     ResetMainWindowHooks();
+    ResetFirstRun();
+    TheMenuPolicy() = {};
     CloseHelpWindow();
 }
 

@@ -44,14 +44,19 @@ TEST(ParseCommandLineTest, SwitchesAreWholeArgumentsWithoutCase) {
         {{"/test"}, {}, {.test = true}},
         {{"/DEBUG"}, {"/DEBUG"}, {.trace = true}},
         {{"/debugx"}, {"/debugx"}, {.trace = true, .keepBatch = true}},
-        {{"/NI", "a.zip"}, {"a.zip"}, {.noReuse = true}},
-        {{"/ni", "A.ZIP"}, {"A.ZIP"}, {.noReuse = true}},
+        {{"/NI", "a.zip"}, {"a.zip"}, {.noReuse = true, .noIntroduction = true}},
+        {{"/ni", "A.ZIP"}, {"A.ZIP"}, {.noReuse = true, .noIntroduction = true}},
         {{"/cdrom/x.zip"}, {"/cdrom/x.zip"}, {}},   // a path, not "/cd" and a name
         {{"/nix.zip"}, {"/nix.zip"}, {}},
         {{"/extractor.zip"}, {"/extractor.zip"}, {}},
-        {{"/cd", "/NI", "b.zip"}, {"b.zip"}, {.noReuse = true}},
-        {{"/NI", "/extract", "b.zip"}, {"/extract", "b.zip"}, {.noReuse = true}},   // only in their order
+        {{"/cd", "/NI", "b.zip"}, {"b.zip"}, {.noReuse = true, .noIntroduction = true}},
+        {{"/NI", "/extract", "b.zip"}, {"/extract", "b.zip"}, {.noReuse = true, .noIntroduction = true}},   // only in their order
         {{"a b.zip"}, {"a b.zip"}, {}},   // one argument, never split
+        // "Add to Archive…": every name after it is a file, even one that looks like a switch.
+        {{"/add", "a.txt", "/NI", "b c.txt"}, {"a.txt", "/NI", "b c.txt"}, {.noReuse = true, .add = true}},
+        {{"/addx.txt"}, {"/addx.txt"}, {}},
+        // A menu icon's command: every argument after the switch is the command's own.
+        {{"/confirmrun", "/tmp/co/setup.sh", "/NI"}, {"/tmp/co/setup.sh", "/NI"}, {.noReuse = true, .confirmRun = true}},
     };
     for (const Case& c : cases) {
         StartupFlags f;
@@ -66,6 +71,9 @@ TEST(ParseCommandLineTest, SwitchesAreWholeArgumentsWithoutCase) {
         EXPECT_EQ(f.test, c.expect.test) << c.args.front();
         EXPECT_EQ(f.trace, c.expect.trace) << c.args.front();
         EXPECT_EQ(f.keepBatch, c.expect.keepBatch) << c.args.front();
+        EXPECT_EQ(f.add, c.expect.add) << c.args.front();
+        EXPECT_EQ(f.noIntroduction, c.expect.noIntroduction) << c.args.front();
+        EXPECT_EQ(f.confirmRun, c.expect.confirmRun) << c.args.front();
     }
 }
 

@@ -56,8 +56,9 @@ ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export ASAN_OPTIONS
 
 cp "$archive" "$scratch/a.zip"
+# /NI: the window without the first-run dialogs (a fresh settings folder is a first run).
 env -u WAYLAND_DISPLAY DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$runtime" \
-  XDG_CONFIG_HOME="$scratch/config" HOME="$scratch/home" "$program" "$scratch/a.zip" \
+  XDG_CONFIG_HOME="$scratch/config" HOME="$scratch/home" "$program" /NI "$scratch/a.zip" \
   >"$scratch/window.out" 2>"$scratch/window.err" &
 window_pid=$!
 

@@ -27,7 +27,9 @@
 #include "operations/adapters/standard_host.h"
 #include "platform/intl.h"
 #include "platform/misc.h"
+#include "platform/qt/dlgfmcfg.h"
 #include "platform/qt/dlgloc.h"
+#include "platform/qt/dlgwelcome.h"
 #include "platform/qt/passworddlg.h"
 #include "platform/qt/opdialogs.h"
 #include "platform/qt/qtui.h"
@@ -270,6 +272,8 @@ void RegisterPlatformDialogs(QtUi& ui) {
     ui.registerDialog(kDialogArchiveFormat, RunArchiveFormat);
     ui.registerDialog(kDialogOverwrite, RunOverwrite);
     RegisterProgramLocationsDialog(ui);
+    RegisterWelcomeDialog(ui);
+    RegisterShellConfigurationDialog(ui);
     RegisterAddDialog(ui);
     RegisterExtractDialogs(ui);
     RegisterRunnerDialogs(ui);

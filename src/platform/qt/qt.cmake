@@ -4,6 +4,8 @@ add_library(orvane_platform_qt STATIC
   ${CMAKE_SOURCE_DIR}/src/platform/qt/qtui.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/qt/dialogs.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/qt/dlgloc.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/qt/dlgwelcome.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/qt/dlgfmcfg.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/qt/passworddlg.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/qt/pump.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/qt/instance.cpp

@@ -13,8 +13,12 @@ void SetupMeter::setRange(unsigned range) {
 }
 
 void SetupMeter::setPosition(unsigned position) {
+    // Painted at once, but only when what it shows changes: the copy moves
+    // the position every 10 KB, thousands of times for a large file, and the
+    // bar and its text change a hundred times at most.
+    const unsigned before = percent();
     position_ = position;
-    repaint();
+    if (percent() != before) repaint();
 }
 
 unsigned SetupMeter::percent() const {

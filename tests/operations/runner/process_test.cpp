@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace orvane {
@@ -25,19 +26,24 @@ std::unique_ptr<ChildProcess> StartShell(const std::string& script, bool* thread
 }
 
 TEST(ChildProcess, ACompletionOfAnotherProcessIsStale) {
-    std::mutex lock;
-    std::condition_variable posted;
-    int completions = 0;
-    SetProcessEndedWake([&] {
-        std::lock_guard<std::mutex> hold(lock);
-        ++completions;
-        posted.notify_all();
+    // The wake runs on a waiting thread, which may still be calling it after
+    // the test has moved on: what it touches is owned by the wake itself.
+    struct Posted {
+        std::mutex lock;
+        std::condition_variable posted;
+        int completions = 0;
+    };
+    const auto state = std::make_shared<Posted>();
+    SetProcessEndedWake([state] {
+        std::lock_guard<std::mutex> hold(state->lock);
+        ++state->completions;
+        state->posted.notify_all();
     });
     auto first = StartShell("exit 0");
     ASSERT_NE(first, nullptr);
     {
-        std::unique_lock<std::mutex> hold(lock);
-        posted.wait(hold, [&] { return completions == 1; });
+        std::unique_lock<std::mutex> hold(state->lock);
+        state->posted.wait(hold, [&] { return state->completions == 1; });
     }
     // The first one's wait was given up; its completion is still queued
     // when the second one is waited for.

@@ -10,6 +10,9 @@ _orvane_cli() {
     fi
 
     local command=${words[1]}
+    if [[ $prev == --pattern ]]; then
+        return
+    fi
     if [[ $prev == --sort ]]; then
         COMPREPLY=($(compgen -W "name path type size packed ratio date" -- "$cur"))
         return
@@ -19,9 +22,9 @@ _orvane_cli() {
     local options
     case $command in
         list) options="--sort" ;;
-        extract) options="--paths --overwrite --quiet" ;;
-        test) options="--quiet" ;;
-        add | freshen | update | move) options="-r -p -0 -1 -2 -3 -4 -5 -6 -7 -8 -9 --dos-names -q" ;;
+        extract) options="--paths --overwrite --pattern --quiet --password --password-stdin" ;;
+        test) options="--quiet --password --password-stdin" ;;
+        add | freshen | update | move) options="-r -p -0 -1 -2 -3 -4 -5 -6 -7 -8 -9 --dos-names -q --password --password-stdin" ;;
         delete) options="--exact -q" ;;
         selftest) options="" ;;
     esac
@@ -34,7 +37,7 @@ _orvane_cli() {
     # extraction's third is its target directory.
     local operand=0 i
     for ((i = 2; i < cword; i++)); do
-        [[ ${words[i]} == -* || ${words[i - 1]} == --sort ]] || ((operand++))
+        [[ ${words[i]} == -* || ${words[i - 1]} == --sort || ${words[i - 1]} == --pattern ]] || ((operand++))
     done
     if [[ $command == selftest || ($command == extract && $operand -eq 1) ]]; then
         _filedir -d

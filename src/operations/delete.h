@@ -53,7 +53,7 @@ bool DeleteEntireArchive(Owner owner);
 int DeleteMembers(DeleteChoice choice, const std::vector<std::string>& names, int* outcome = nullptr);
 
 // The Delete command: the dialog, then DeleteMembers with the selected
-// entries of `list` or the specification. `leaveCheckOut` as in the state.
+// entries of `list` or the typed patterns. `leaveCheckOut` as in the state.
 int DeleteCommand(const ListHost& list, Owner owner, std::function<bool()> leaveCheckOut = {});
 
 // The stored names of the entries selected in `list`, in display order.

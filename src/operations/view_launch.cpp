@@ -82,8 +82,8 @@ std::optional<ProgramArgv> ParseDesktopExec(std::string_view exec, std::string_v
             case '%': out += '%'; break;
             case 'c': out += name; break;
             case 'k': out += location; break;
-            // A file code inside a longer argument: the specification
-            // leaves it undefined; the file is passed on its own instead.
+            // A file code inside a longer argument: the Desktop Entry rules
+            // leave it undefined; the file is passed on its own instead.
             case 'f':
             case 'F':
             case 'u':

@@ -52,8 +52,8 @@ struct MemberSpec {
     // Not empty: the names are in this list file, one per line; the command
     // names it as "@" and the path. Wins over `text`.
     std::string listFile;
-    // Otherwise the specification as text: empty for every member, a
-    // specification the user typed (DOS patterns separated by blanks), or
+    // Otherwise the member names as text: empty for every member, the
+    // patterns the user typed (DOS patterns separated by blanks), or
     // the blank-separated names of ArcMemberNames. Put in as it is.
     std::string text;
 
@@ -69,7 +69,7 @@ struct MemberSpec {
     }
 
     bool empty() const { return listFile.empty() && text.empty(); }
-    // The specification as the command's rules test it ("@/tmp/.../QVT1").
+    // The member text as the command's rules test it ("@/tmp/.../QVT1").
     std::string logical() const { return listFile.empty() ? text : "@" + listFile; }
 };
 
@@ -208,7 +208,7 @@ std::optional<std::string> WriteNameListFile(std::span<const std::string> names,
                                              std::string_view directory = {}, Owner owner = nullptr);
 // The full stored names of the selected entries of the list, in list order.
 std::vector<std::string> SelectedMemberNames();
-// WriteNameListFile of the selected entries; the spec names the list file.
+// WriteNameListFile of the selected entries; the command names the list file.
 std::optional<MemberSpec> WriteMemberListFile(std::string_view directory = {}, Owner owner = nullptr);
 // Deletes a list file after its command (message 446 on failure), and the
 // private directory when WriteNameListFile made one for it.

@@ -10,8 +10,6 @@
 #include "cli/cliui.h"
 #include "cli/password.h"
 #include "formats/dostime.h"
-#include "operations/external_programs.h"
-#include "operations/runner/runner.h"
 #include "platform/misc.h"
 #include "platform/outlog.h"
 
@@ -96,15 +94,6 @@ void CliEngineHost::statusLine(std::string_view text) {
 #include "platform/ui.h"
 
 namespace orvane::cli {
-
-void UseCliExternalPrograms() {
-    UseExternalPrograms();
-    const std::string beside = LauncherPath();
-    if (::access(beside.c_str(), X_OK) == 0) return;
-    const std::size_t slash = beside.rfind('/');
-    const std::string built = beside.substr(0, slash == std::string::npos ? 0 : slash + 1) + "../window/qv";
-    if (::access(built.c_str(), X_OK) == 0) Runner().launcher = built;
-}
 
 bool OpenArchiveForEngine(std::string_view archive) {
     const int before = Reported();

@@ -41,11 +41,6 @@ private:
 
 namespace orvane::cli {
 
-// The external archivers (through the command runner and qv) for the jobs
-// the engines leave, as in the program. qv is looked for beside orvane-cli,
-// then beside orvanent in the build tree.
-void UseCliExternalPrograms();
-
 // Opens ARCHIVE as the program's open archive and reads its directory, as
 // the list command does; false (with the message shown) when it cannot.
 bool OpenArchiveForEngine(std::string_view archive);

@@ -7,21 +7,14 @@
 
 #include "catalogue/kinds.h"
 #include "operations/archivers/archiver.h"
+#include "operations/external_programs.h"
 #include "operations/runner/runner.h"
+#include "platform/companions.h"
 #include "platform/misc.h"
 #include "settings/settings.h"
 
 namespace orvane::cli {
 namespace {
-
-std::string ExecutableDirectory() {
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string path(buf, static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
 
 bool IsExecutable(const std::string& path) {
     struct stat st;
@@ -46,10 +39,12 @@ void SelectionHost::select(std::size_t position, bool on) {
 }
 
 void PrepareExternalPrograms(bool writing) {
-    RegisterStandardArchivers();
+    UseExternalPrograms();
     if (Runner().launcher.empty()) {
-        const std::string here = ExecutableDirectory();
-        for (const std::string& candidate : {here + "/qv", here + "/../window/qv"}) {
+        // The companions of an installed or set-up copy; in the build tree
+        // the launcher is built beside the window program instead.
+        const std::string here = ProgramDirectoryOfThisProcess();
+        for (const std::string& candidate : {FindCompanions(here).qv, here + "/../window/qv"}) {
             if (!IsExecutable(candidate)) continue;
             Runner().launcher = candidate;
             break;

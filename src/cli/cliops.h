@@ -28,8 +28,9 @@ private:
     std::vector<bool> selected_;
 };
 
-// The launcher beside the tool (or, in the build tree, beside the
-// program); with `writing`, the open archive's writing program from the
+// The external archivers (through the command runner and qv) for the jobs
+// the engines leave, as in the program: the launcher beside the tool or in
+// its installed layout (in the build tree, beside the program); with `writing`, the open archive's writing program from the
 // PATH when the settings name none: nothing else writes ARJ or LZH
 // archives, and the tool never changes the settings to name one.
 void PrepareExternalPrograms(bool writing);

@@ -7,6 +7,7 @@
 
 #include "catalogue/list.h"
 #include "cli/clihost.h"
+#include "cli/cliops.h"
 #include "cli/cliui.h"
 #include "cli/commands.h"
 #include "operations/adapters/adapters.h"
@@ -44,7 +45,7 @@ int RunDelete(Args args) {
     }
     auto& cliUi = static_cast<CliUi&>(orvane::ui());
     const int before = Reported();
-    UseCliExternalPrograms();
+    PrepareExternalPrograms(false);
     CliEngineHost host(quiet);
     Adapters().host = &host;
     int outcome = -1;

@@ -7,6 +7,7 @@
 #include "catalogue/kinds.h"
 #include "catalogue/list.h"
 #include "cli/clihost.h"
+#include "cli/cliops.h"
 #include "cli/cliui.h"
 #include "cli/commands.h"
 #include "cli/password.h"
@@ -46,7 +47,7 @@ int RunTest(Args args) {
 
     auto& cliUi = static_cast<CliUi&>(orvane::ui());
     const int before = Reported();
-    UseCliExternalPrograms();
+    PrepareExternalPrograms(false);
     CliEngineHost host(quiet);
     Adapters().host = &host;
     const int code = [&] {

@@ -89,11 +89,11 @@ bool CheckFile(SetupUi& ui, const SetupPlace& place, std::uint32_t stamp, const 
     const std::string path = place.directory + std::string(file.diskName);
     const std::optional<std::uint32_t> own = DosStampOf(path);
     if (!own) {
-        ui.message(kTextMissingFile, FormatSetupText(kTextMissingFile, {std::string(file.diskName)}), SetupIcon::Error);
+        ui.message(kTextMissingFile, FormatSetupText(kTextMissingFile, {file.diskName}), SetupIcon::Error);
         return false;
     }
     if (*own != stamp) {
-        ui.message(kTextStampMismatch, FormatSetupText(kTextStampMismatch, {std::string(file.diskName)}),
+        ui.message(kTextStampMismatch, FormatSetupText(kTextStampMismatch, {file.diskName}),
                    SetupIcon::Error);
         return false;
     }
@@ -120,7 +120,7 @@ public:
         const std::uint64_t freeKb = FreeBytes(target).value_or(0) / 1024;
         if (!EnoughSpace(freeKb, totalKb)) {
             ui_.message(kTextTooLittleSpace,
-                        FormatSetupText(kTextTooLittleSpace, {target, std::to_string(freeKb), std::to_string(totalKb)}),
+                        FormatSetupText(kTextTooLittleSpace, {target, static_cast<std::int64_t>(freeKb), static_cast<std::int64_t>(totalKb)}),
                         SetupIcon::Information);
             return false;
         }

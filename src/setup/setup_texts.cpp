@@ -1,6 +1,5 @@
 #include "setup/setup_texts.h"
 
-#include <initializer_list>
 
 namespace orvane::setup {
 namespace {
@@ -14,7 +13,7 @@ struct Entry {
 // directory asked for, where the DOS text named a drive.
 constexpr Entry kTexts[] = {
     {1003,
-     "The file system of %s contains %lluK of free disk space.\nSetup requires a minimum of %lluK.\n"
+     "The file system of %s contains %ldK of free disk space.\nSetup requires a minimum of %ldK.\n"
      "Please select another directory."},
     {1004, "The %s directory cannot be created.\nEnter another directory or try another drive."},
     {1005, "Setup has not completed installing the software.\nAre you sure you want to cancel?"},
@@ -40,29 +39,8 @@ std::string_view SetupTextOf(int number) {
     return {};
 }
 
-std::string FormatSetupText(int number, std::initializer_list<std::string> args) {
-    const std::string_view text = SetupTextOf(number);
-    std::string out;
-    auto next = args.begin();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        // "%s", "%llu" and "%%": the argument is already text.
-        std::size_t j = i + 1;
-        while (j < text.size() && (text[j] == 'l')) ++j;
-        if (j < text.size() && (text[j] == 's' || text[j] == 'u' || text[j] == 'd')) {
-            if (next != args.end()) out += *next++;
-            i = j;
-        } else if (j < text.size() && text[j] == '%') {
-            out += '%';
-            i = j;
-        } else {
-            out += '%';
-        }
-    }
-    return out;
+std::string FormatSetupText(int number, std::initializer_list<FormatArg> args) {
+    return FormatText(SetupTextOf(number), args);
 }
 
 }  // namespace orvane::setup

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/textformat.h"
+
 namespace orvane::setup {
 
 enum SetupText : int {
@@ -25,9 +27,8 @@ enum SetupText : int {
 // The text of a number; empty for a number setup does not have.
 std::string_view SetupTextOf(int number);
 
-// The text with its "%s" / "%llu" placeholders filled in order by `args`
-// (each already formatted as text).
-std::string FormatSetupText(int number, std::initializer_list<std::string> args = {});
+// The text with its placeholders filled in order by `args` (FormatText).
+std::string FormatSetupText(int number, std::initializer_list<FormatArg> args = {});
 
 inline constexpr std::string_view kTextAlreadyRunning = "SETUP is already running";
 

@@ -1,5 +1,6 @@
 #include "operations/view_launch.h"
 
+#include "formats/program_header.h"
 #include "platform/files.h"
 #include "platform/misc.h"
 
@@ -157,7 +158,7 @@ bool IsDosProgramFile(std::string_view path) {
     File f = File::Open(path);
     if (!f) return false;
     std::uint8_t magic[2] = {};
-    return f.readExact(magic) && magic[0] == 'M' && magic[1] == 'Z';
+    return f.readExact(magic) && HasMzSignature(magic);
 }
 
 }  // namespace orvane
